@@ -1,0 +1,67 @@
+// The fourteen options: which box, registry value, service or command stands behind each.
+#pragma once
+#include <array>
+#include <cstdint>
+#include "core/text.h"
+
+namespace korvane {
+
+// In the order the boxes stand on the window, top to bottom (also the snapshot order).
+enum class Option {
+    Trim, Superfetch, Prefetcher, PagingExecutive, SystemCache, NtfsMemory, BootDefrag,
+    LayoutIni, ShortNames, Indexing, Hibernation, SystemRestore, DefragService, ClearPageFile,
+};
+constexpr int kOptionCount = 14;
+
+enum class ValueKind { None, Dword, String };
+
+struct OptionInfo {
+    Option option;
+    const wchar_t* shortName;
+    int box;                  // n of CheckBoxn
+    const wchar_t* caption;
+    const wchar_t* key;       // under HKEY_LOCAL_MACHINE; null for command-only options
+    const wchar_t* value;
+    ValueKind kind;
+    bool createdWhenMissing;  // the state reading writes missingDefault when the value is absent
+    std::int32_t missingDefault;
+    std::int32_t tickedWhen;  // the value that ticks the box
+    std::int32_t applyTicked, applyCleared;
+    const wchar_t* tickedText;  // string options: the text that ticks / is written
+    const wchar_t* clearedText;
+    bool restart;             // a change leads to the restart prompt
+};
+
+extern const std::array<OptionInfo, kOptionCount> kCatalogue;
+const OptionInfo& Info(Option option);
+const OptionInfo* InfoForBox(int box);
+
+namespace keys {
+extern const wchar_t* const MemoryManagement;
+extern const wchar_t* const PrefetchParameters;
+extern const wchar_t* const FileSystem;
+extern const wchar_t* const BootOptimizeFunction;
+extern const wchar_t* const OptimalLayout;
+extern const wchar_t* const WSearch;
+extern const wchar_t* const SystemRestorePolicy;
+extern const wchar_t* const DefragSvc;
+extern const wchar_t* const SysMain;
+extern const wchar_t* const CurrentVersion;
+}  // namespace keys
+
+namespace commands {
+extern const wchar_t* const TrimOn;
+extern const wchar_t* const TrimQuery;
+extern const wchar_t* const StopSysMain;
+extern const wchar_t* const StartSysMain;
+extern const wchar_t* const DisableSysMain;
+extern const wchar_t* const AutoSysMain;
+extern const wchar_t* const HibernationOff;
+extern const wchar_t* const HibernationOn;
+extern const wchar_t* const StopDefrag;
+extern const wchar_t* const DisableDefrag;
+extern const wchar_t* const DemandDefrag;
+extern const wchar_t* const PageFileDelete;
+}  // namespace commands
+
+}  // namespace korvane

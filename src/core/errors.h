@@ -1,0 +1,26 @@
+// Failures are exceptions carrying the message the user sees.
+#pragma once
+#include <exception>
+#include "core/text.h"
+
+namespace korvane {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(Str message) : message_(std::move(message)) {}
+    const Str& Message() const { return message_; }
+    const char* what() const noexcept override { return "korvane::Exception"; }
+private:
+    Str message_;
+};
+
+class ERegistryException : public Exception { using Exception::Exception; };
+class EListError : public Exception { using Exception::Exception; };
+class EInOutError : public Exception { using Exception::Exception; };
+class EFCreateError : public Exception { using Exception::Exception; };
+class EFOpenError : public Exception { using Exception::Exception; };
+
+// "%s" replaced by the argument, as the messages are quoted.
+Str Format1(const Str& pattern, const Str& arg);
+
+}  // namespace korvane

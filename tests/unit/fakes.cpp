@@ -1,0 +1,378 @@
+#include "fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace korvane::test {
+
+const char* const kMM = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
+const char* const kPrefetch =
+    "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management\\PrefetchParameters";
+const char* const kFs = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\FileSystem";
+
+std::string Narrow(const Str& s) { return StrToUtf8(s); }
+
+namespace {
+std::string Lower(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+std::string Parent(const std::string& path) {
+    size_t p = path.rfind('\\');
+    return p == std::string::npos ? std::string() : path.substr(0, p);
+}
+std::string Leaf(const std::string& path) {
+    size_t p = path.rfind('\\');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+std::string Describe(std::uint32_t type, const Bytes& d) {
+    if (type == kRegDword && d.size() == 4)
+        return "dword " + std::to_string(d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24));
+    if (type == kRegSz || type == kRegExpandSz) {
+        Str s;
+        for (size_t i = 0; i + 1 < d.size(); i += 2) {
+            wchar_t c = static_cast<wchar_t>(d[i] | (d[i + 1] << 8));
+            if (!c) break;
+            s += c;
+        }
+        return "sz " + Narrow(s);
+    }
+    return "type" + std::to_string(type) + " (" + std::to_string(d.size()) + " bytes)";
+}
+}  // namespace
+
+// ---- registry
+
+FakeRegistry::KeyNode* FakeRegistry::Find(const std::string& path) {
+    auto it = keys_.find(Lower(path));
+    return it == keys_.end() ? nullptr : &it->second;
+}
+const FakeRegistry::KeyNode* FakeRegistry::Find(const std::string& path) const {
+    auto it = keys_.find(Lower(path));
+    return it == keys_.end() ? nullptr : &it->second;
+}
+FakeRegistry::KeyNode& FakeRegistry::Ensure(const std::string& path) {
+    if (KeyNode* k = Find(path)) return *k;
+    std::string parent = Parent(path);
+    if (!parent.empty()) Ensure(parent).subkeyOrder.push_back(Leaf(path));
+    KeyNode& k = keys_[Lower(path)];
+    k.display = path;
+    return k;
+}
+void FakeRegistry::CreateKey(const std::string& key) { Ensure(key); }
+void FakeRegistry::SetRaw(const std::string& key, const std::string& name, std::uint32_t type, const Bytes& data) {
+    Ensure(key).values[Lower(name)] = {name, RegValue{type, data}};
+}
+void FakeRegistry::SetDword(const std::string& key, const std::string& name, std::uint32_t v) {
+    SetRaw(key, name, kRegDword, Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                       static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)});
+}
+void FakeRegistry::SetString(const std::string& key, const std::string& name, const Str& v, std::uint32_t type) {
+    Bytes b;
+    for (wchar_t c : v) { b.push_back(static_cast<std::uint8_t>(c)); b.push_back(static_cast<std::uint8_t>(c >> 8)); }
+    b.push_back(0);
+    b.push_back(0);
+    SetRaw(key, name, type, b);
+}
+void FakeRegistry::SetMulti(const std::string& key, const std::string& name, const std::vector<Str>& items) {
+    SetRaw(key, name, kRegMultiSz, EncodeMultiString(items));
+}
+void FakeRegistry::DeleteValue(const std::string& key, const std::string& name) {
+    if (KeyNode* k = Find(key)) k->values.erase(Lower(name));
+}
+bool FakeRegistry::HasKey(const std::string& key) const { return Find(key) != nullptr; }
+const RegValue* FakeRegistry::Get(const std::string& key, const std::string& name) const {
+    const KeyNode* k = Find(key);
+    if (!k) return nullptr;
+    auto it = k->values.find(Lower(name));
+    return it == k->values.end() ? nullptr : &it->second.second;
+}
+bool FakeRegistry::Has(const std::string& key, const std::string& name) const { return Get(key, name) != nullptr; }
+std::uint32_t FakeRegistry::Dword(const std::string& key, const std::string& name) const {
+    const RegValue* v = Get(key, name);
+    EXPECT_TRUE(v && v->type == kRegDword && v->data.size() == 4) << key << "\\" << name;
+    if (!v || v->data.size() != 4) return 0xDEADBEEF;
+    return v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) | (static_cast<std::uint32_t>(v->data[3]) << 24);
+}
+Str FakeRegistry::String(const std::string& key, const std::string& name) const {
+    const RegValue* v = Get(key, name);
+    EXPECT_TRUE(v && (v->type == kRegSz || v->type == kRegExpandSz)) << key << "\\" << name;
+    Str s;
+    if (!v) return s;
+    for (size_t i = 0; i + 1 < v->data.size(); i += 2) {
+        wchar_t c = static_cast<wchar_t>(v->data[i] | (v->data[i + 1] << 8));
+        if (!c) break;
+        s += c;
+    }
+    return s;
+}
+std::string FakeRegistry::PathOf(Key key) const {
+    auto it = handles_.find(key);
+    return it == handles_.end() ? std::string() : it->second;
+}
+
+long FakeRegistry::OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) {
+    accessSeen.push_back(access);
+    std::string full = std::string(root == RootKey::LocalMachine ? "HKLM" : "HKCU") + "\\" + Narrow(path);
+    if (!path.empty() && path[0] == L'\\') return 161;  // ERROR_BAD_PATHNAME, as Windows answers a leading backslash
+    for (const auto& r : refuseOpens)
+        if (Lower(r) == Lower(full)) return kErrAccessDenied;
+    if (!Find(full)) {
+        if (!create) return kErrFileNotFound;
+        Ensure(full);
+        journal_.push_back("reg create " + full);
+    }
+    *out = next_++;
+    handles_[*out] = Find(full)->display;
+    return kErrSuccess;
+}
+void FakeRegistry::CloseKey(Key key) { handles_.erase(key); }
+long FakeRegistry::QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
+    std::string path = PathOf(key);
+    if (path.empty()) return kErrInvalidHandle;
+    const RegValue* v = Get(path, Narrow(name));
+    if (!v) return kErrFileNotFound;
+    *type = v->type;
+    std::uint32_t need = static_cast<std::uint32_t>(v->data.size());
+    if (!data) {
+        *size = need;
+        return kErrSuccess;
+    }
+    if (*size < need) {
+        *size = need;
+        return kErrMoreData;
+    }
+    std::copy(v->data.begin(), v->data.end(), data);
+    *size = need;
+    return kErrSuccess;
+}
+long FakeRegistry::SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
+    std::string path = PathOf(key);
+    if (path.empty()) return kErrInvalidHandle;
+    std::string full = path + "\\" + Narrow(name);
+    for (const auto& r : refuseWrites)
+        if (Lower(r) == Lower(full)) return kErrAccessDenied;
+    Bytes b(data, data + size);
+    journal_.push_back("reg set " + full + " = " + Describe(type, b));
+    SetRaw(path, Narrow(name), type, b);
+    return kErrSuccess;
+}
+long FakeRegistry::DeleteValue(Key key, const Str& name) {
+    std::string path = PathOf(key);
+    if (path.empty()) return kErrInvalidHandle;
+    if (!Has(path, Narrow(name))) return kErrFileNotFound;
+    journal_.push_back("reg delete " + path + "\\" + Narrow(name));
+    DeleteValue(path, Narrow(name));
+    return kErrSuccess;
+}
+long FakeRegistry::EnumSubKeys(Key key, std::vector<Str>* names) {
+    std::string path = PathOf(key);
+    if (path.empty()) return kErrInvalidHandle;
+    names->clear();
+    for (const auto& n : Find(path)->subkeyOrder) names->push_back(Utf8ToStr(n));
+    return kErrSuccess;
+}
+
+// ---- system
+
+MutexOutcome FakeSystem::CreateInstanceMutex(const Str& name) {
+    mutexNames.push_back(name);
+    journal.push_back("mutex " + Narrow(name));
+    return mutex;
+}
+bool FakeSystem::ExitWindowsPrivileged(unsigned flags) {
+    exitWindowsCalls.push_back(flags);
+    journal.push_back("exitwindows " + std::to_string(flags));
+    return true;
+}
+
+// ---- files
+
+std::string FakeFiles::Full(const Str& path) const {
+    std::string p = Narrow(path);
+    bool absolute = p.size() >= 2 && p[1] == ':';
+    return Lower(absolute ? p : Narrow(system.currentDir) + "\\" + p);
+}
+void FakeFiles::Put(const Str& path, const std::string& bytes) { files[Full(path)] = Bytes(bytes.begin(), bytes.end()); }
+bool FakeFiles::Has(const Str& path) const { return files.count(Full(path)) > 0; }
+std::string FakeFiles::Content(const Str& path) const {
+    auto it = files.find(Full(path));
+    return it == files.end() ? std::string() : std::string(it->second.begin(), it->second.end());
+}
+bool FakeFiles::FileExists(const Str& path) { return files.count(Full(path)) > 0; }
+bool FakeFiles::PathExists(const Str& path) { return files.count(Full(path)) || directories.count(Full(path)); }
+bool FakeFiles::CreateNewEmptyFile(const Str& path) {
+    std::string f = Full(path);
+    if (path.empty() || path == L"\\" || cannotCreateInCurrentDir || files.count(f) || directories.count(f) ||
+        readOnly.count(f))
+        return false;
+    files[f] = Bytes();
+    journal.push_back("file create " + f);
+    return true;
+}
+bool FakeFiles::DeleteFile(const Str& path) {
+    std::string f = Full(path);
+    journal.push_back("file delete " + f);
+    return files.erase(f) > 0;
+}
+std::optional<Str> FakeFiles::FindFirstName(const Str& path) {
+    std::string f = Full(path);
+    auto it = files.find(f);
+    if (it == files.end()) return std::nullopt;
+    return Utf8ToStr(f.substr(f.rfind('\\') + 1));
+}
+bool FakeFiles::ReadAll(const Str& path, Bytes* out, Str* reason) {
+    std::string f = Full(path);
+    if (unreadable.count(f) || !files.count(f)) {
+        *reason = L"Access is denied";
+        return false;
+    }
+    *out = files[f];
+    return true;
+}
+bool FakeFiles::WriteAll(const Str& path, const Bytes& data, Str* reason) {
+    std::string f = Full(path);
+    if (readOnly.count(f) || directories.count(f)) {
+        *reason = L"Access is denied";
+        return false;
+    }
+    files[f] = data;
+    journal.push_back("file write " + f);
+    return true;
+}
+Str FakeFiles::FromCodePage(unsigned codePage, const Bytes& bytes) {
+    Str s;
+    for (std::uint8_t b : bytes) {
+        if (codePage == 1251 && b >= 0xC0) s += static_cast<wchar_t>(0x410 + (b - 0xC0));
+        else s += static_cast<wchar_t>(b);
+    }
+    return s;
+}
+Bytes FakeFiles::ToCodePage(unsigned, const Str& text) {
+    Bytes b;
+    for (wchar_t c : text) b.push_back(c >= 0x410 && c <= 0x44F ? static_cast<std::uint8_t>(c - 0x410 + 0xC0)
+                                                                 : static_cast<std::uint8_t>(c < 256 ? c : '?'));
+    return b;
+}
+
+// ---- processes and shell
+
+std::vector<std::string> FakeProcesses::Commands() const {
+    std::vector<std::string> out;
+    for (const auto& e : journal)
+        if (e.rfind("cmd ", 0) == 0) out.push_back(e.substr(4));
+    return out;
+}
+std::optional<Bytes> FakeProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                                unsigned timeoutMs, size_t maxBytes) {
+    captured.push_back(Narrow(application) + "|" + Narrow(commandLine) + "|" + Narrow(directory));
+    lastTimeout = timeoutMs;
+    lastMaxBytes = maxBytes;
+    journal.push_back("query " + Narrow(commandLine));
+    return trimAnswer;
+}
+void FakeProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
+    std::string line = Narrow(commandLine);
+    std::string app = Narrow(application);
+    EXPECT_EQ(app, "C:\\Windows\\system32\\cmd.exe");
+    EXPECT_EQ(Narrow(directory), "C:\\Windows\\system32");
+    std::string prefix = "\"" + app + "\" /d ";
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+    journal.push_back("cmd " + line.substr(prefix.size()));
+}
+void FakeProcesses::WaitForStarted(unsigned timeoutMs) {
+    waits.push_back(timeoutMs);
+    journal.push_back("wait commands");
+}
+void FakeProcesses::StartShown(const Str& application, const Str& commandLine) {
+    journal.push_back("start " + Narrow(application) + " | " + Narrow(commandLine));
+}
+void FakeProcesses::Terminate(std::uint32_t pid) {
+    terminated.push_back(pid);
+    journal.push_back("terminate " + std::to_string(pid));
+}
+
+void FakeShell::Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters,
+                        const Str& directory, int show) {
+    journal.push_back("shell " + std::string(ownedByMain ? "main" : "none") + " verb=" + Narrow(verb) +
+                      " file=" + Narrow(file) + " params=" + Narrow(parameters) + " dir=" + Narrow(directory) +
+                      " show=" + std::to_string(show));
+}
+void FakeShell::ShowProperties(const Str& path) { journal.push_back("properties " + Narrow(path)); }
+
+// ---- windows
+
+void FakeUi::MessageBoxOk(const Str& text, const Str& title) {
+    messages.push_back(Narrow(title) + "|" + Narrow(text));
+    journal.push_back("message " + Narrow(text));
+}
+void FakeUi::DefaultErrorBox(const Str& text, const Str& title) {
+    errorBoxes.push_back(Narrow(title) + "|" + Narrow(text));
+    journal.push_back("error box " + Narrow(text));
+}
+std::optional<std::uint32_t> FakeUi::ChooseColour(std::uint32_t initial) {
+    colourDialogOpenedOn.push_back(initial);
+    return colourAnswer;
+}
+int FakeUi::MeasureText(const Str& text, const FontSpec& font) {
+    return static_cast<int>(text.size()) * 7 * font.points / 10;
+}
+void FakeUi::Quit() {
+    ++quits;
+    journal.push_back("quit");
+}
+void FakeUi::FormChanged(Form& form, FormProp what) {
+    if (what == FormProp::Shown) journal.push_back(std::string("show ") + form.name);
+    if (what == FormProp::Hidden) journal.push_back(std::string("hide ") + form.name);
+}
+
+// ---- world
+
+World::World() {
+    registry.SetString("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion", L"6.3");
+    registry.SetString("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion", "InstallationType", L"Client");
+    registry.SetDword(kPrefetch, "EnableSuperfetch", 3);
+    registry.SetDword(kPrefetch, "EnablePrefetcher", 3);
+    registry.SetDword(kMM, "DisablePagingExecutive", 0);
+    registry.SetDword(kMM, "LargeSystemCache", 0);
+    registry.SetDword(kMM, "ClearPageFileAtShutdown", 0);
+    registry.SetMulti(kMM, "PagingFiles", {L"?:\\pagefile.sys", L""});
+    registry.SetDword(kFs, "NtfsMemoryUsage", 0);
+    registry.SetDword(kFs, "NtfsDisable8dot3NameCreation", 2);
+    registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\services\\WSearch", "Start", 2);
+    registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\services\\WSearch", "DelayedAutoStart", 1);
+    registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\services\\defragsvc", "Start", 3);
+    registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\services\\SysMain", "Start", 2);
+    registry.SetDword("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout", "EnableAutoLayout", 1);
+    registry.SetString("HKLM\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction", "Enable", L"Y");
+    registry.SetDword("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore", "DisableSR", 0);
+    const std::string cls =
+        "HKLM\\SYSTEM\\ControlSet001\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}";
+    registry.SetString(cls + "\\0000", "InfSection", L"msahci_Inst");
+    registry.CreateKey(cls + "\\Properties");
+    files.Put(L"C:\\hiberfil.sys", "");
+    files.Put(L"C:\\Windows\\system32\\wbem\\WMIC.exe", "MZ");
+    processes.trimAnswer = Bytes();
+    const std::string trimOff = "NTFS DisableDeleteNotify = 1  (Allowed values : 0 - enable, 1 - disable)\r\n";
+    processes.trimAnswer = Bytes(trimOff.begin(), trimOff.end());
+}
+
+Program& World::Start(BuildInfo build) {
+    program = std::make_unique<Program>(platform, ui, build);
+    for (Form* f : std::initializer_list<Form*>{&program->Form1, &program->Form3, &program->Form4, &program->Form5,
+                                               &program->Form6})
+        f->sink = &ui;
+    program->Create();
+    return *program;
+}
+
+std::vector<std::string> World::Entries(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& e : journal)
+        if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+}
+
+}  // namespace korvane::test

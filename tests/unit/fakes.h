@@ -1,0 +1,197 @@
+// In-memory Windows for the unit tests: registry, files, processes, shell and windows.
+// Everything that changes the system is also written to one journal, in order.
+#pragma once
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/controls.h"
+#include "core/platform.h"
+#include "core/program.h"
+
+namespace korvane::test {
+
+using Journal = std::vector<std::string>;
+
+struct RegValue {
+    std::uint32_t type = kRegNone;
+    Bytes data;
+};
+
+class FakeRegistry : public RegistryApi {
+public:
+    explicit FakeRegistry(Journal& journal) : journal_(journal) {}
+
+    // Paths: "HKLM\\SYSTEM\\..." or "HKCU\\..."; compared without regard to ASCII case.
+    void SetDword(const std::string& key, const std::string& name, std::uint32_t v);
+    void SetString(const std::string& key, const std::string& name, const Str& v, std::uint32_t type = kRegSz);
+    void SetMulti(const std::string& key, const std::string& name, const std::vector<Str>& items);
+    void SetRaw(const std::string& key, const std::string& name, std::uint32_t type, const Bytes& data);
+    void CreateKey(const std::string& key);
+    void DeleteValue(const std::string& key, const std::string& name);
+    bool HasKey(const std::string& key) const;
+    bool Has(const std::string& key, const std::string& name) const;
+    const RegValue* Get(const std::string& key, const std::string& name) const;
+    std::uint32_t Dword(const std::string& key, const std::string& name) const;  // fails the test when absent or not a DWORD
+    Str String(const std::string& key, const std::string& name) const;
+
+    std::set<std::string> refuseWrites;   // "HKLM\\path\\name" (lower case not needed) whose writes fail
+    std::set<std::string> refuseOpens;    // keys that do not open
+    std::vector<std::uint32_t> accessSeen;  // access masks of every open
+    int openKeys() const { return static_cast<int>(handles_.size()); }
+
+    long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) override;
+    void CloseKey(Key key) override;
+    long QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override;
+    long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) override;
+    long DeleteValue(Key key, const Str& name) override;
+    long EnumSubKeys(Key key, std::vector<Str>* names) override;
+
+private:
+    struct KeyNode {
+        std::string display;
+        std::map<std::string, std::pair<std::string, RegValue>> values;  // lower name -> (name, value)
+        std::vector<std::string> subkeyOrder;                            // display names in creation order
+    };
+    KeyNode* Find(const std::string& path);
+    const KeyNode* Find(const std::string& path) const;
+    KeyNode& Ensure(const std::string& path);
+    std::string PathOf(Key key) const;
+    Journal& journal_;
+    std::map<std::string, KeyNode> keys_;  // lower-case full path
+    std::map<Key, std::string> handles_;
+    Key next_ = 0x100;
+};
+
+struct FakeSystem : SystemApi {
+    explicit FakeSystem(Journal& j) : journal(j) {}
+    Journal& journal;
+    Str programPath = L"C:\\Users\\me\\Downloads\\Korvane x64.exe";
+    Str windowsDir = L"C:\\Windows";
+    Str systemDir = L"C:\\Windows\\system32";
+    Str currentDir = L"C:\\Users\\me\\Downloads";
+    bool wow64 = false;
+    MutexOutcome mutex = MutexOutcome::Acquired;
+    std::vector<Str> mutexNames;
+    std::optional<Str> computerName = Str(L"DESKTOP-1");
+    std::vector<unsigned> exitWindowsCalls;
+
+    Str ProgramPath() override { return programPath; }
+    Str WindowsDirectory() override { return windowsDir; }
+    Str SystemDirectory() override { return systemDir; }
+    Str CurrentDirectory() override { return currentDir; }
+    bool IsWow64() override { journal.push_back("wow64?"); return wow64; }
+    MutexOutcome CreateInstanceMutex(const Str& name) override;
+    std::optional<Str> ComputerName() override { return computerName; }
+    bool ExitWindowsPrivileged(unsigned flags) override;
+};
+
+// Paths are full Windows paths or names relative to the current directory.
+struct FakeFiles : FileApi {
+    FakeFiles(Journal& j, FakeSystem& s) : journal(j), system(s) {}
+    Journal& journal;
+    FakeSystem& system;
+    std::map<std::string, Bytes> files;  // lower-case full path
+    std::set<std::string> directories;
+    std::set<std::string> readOnly;      // files that cannot be written or created
+    std::set<std::string> unreadable;
+    bool cannotCreateInCurrentDir = false;
+
+    std::string Full(const Str& path) const;
+    void Put(const Str& path, const std::string& bytes);
+    bool Has(const Str& path) const;
+    std::string Content(const Str& path) const;
+
+    bool FileExists(const Str& path) override;
+    bool PathExists(const Str& path) override;
+    bool CreateNewEmptyFile(const Str& path) override;
+    bool DeleteFile(const Str& path) override;
+    std::optional<Str> FindFirstName(const Str& path) override;
+    bool ReadAll(const Str& path, Bytes* out, Str* reason) override;
+    bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
+    unsigned AnsiCodePage() override { return 1251; }
+    Str FromCodePage(unsigned codePage, const Bytes& bytes) override;
+    Bytes ToCodePage(unsigned codePage, const Str& text) override;
+};
+
+struct FakeProcesses : ProcessApi {
+    explicit FakeProcesses(Journal& j) : journal(j) {}
+    Journal& journal;
+    std::optional<Bytes> trimAnswer = Bytes();  // nullopt: the console cannot be started
+    std::vector<std::string> captured;        // command lines of RunCaptured
+    unsigned lastTimeout = 0;
+    size_t lastMaxBytes = 0;
+    std::vector<ProcessEntry> running;
+    std::vector<std::uint32_t> terminated;
+    std::vector<unsigned> waits;
+
+    // Only the "/c ..." parameter texts of hidden commands, in order.
+    std::vector<std::string> Commands() const;
+
+    std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                     unsigned timeoutMs, size_t maxBytes) override;
+    void StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
+    void WaitForStarted(unsigned timeoutMs) override;
+    void StartShown(const Str& application, const Str& commandLine) override;
+    std::vector<ProcessEntry> Snapshot() override { return running; }
+    void Terminate(std::uint32_t pid) override;
+};
+
+struct FakeShell : ShellApi {
+    explicit FakeShell(Journal& j) : journal(j) {}
+    Journal& journal;
+    void Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                 int show) override;
+    void ShowProperties(const Str& path) override;
+};
+
+struct FakeUi : UiApi, ViewSink {
+    explicit FakeUi(Journal& j) : journal(j) {}
+    Journal& journal;
+    std::vector<std::string> messages;     // guard and gate boxes: "title|text"
+    std::vector<std::string> errorBoxes;   // default error boxes: "title|text"
+    std::optional<std::uint32_t> colourAnswer;
+    std::vector<std::uint32_t> colourDialogOpenedOn;
+    int quits = 0;
+
+    void MessageBoxOk(const Str& text, const Str& title) override;
+    void DefaultErrorBox(const Str& text, const Str& title) override;
+    std::optional<std::uint32_t> ChooseColour(std::uint32_t initial) override;
+    int MeasureText(const Str& text, const FontSpec& font) override;  // 7 px a character at 10 points
+    void Quit() override;
+    void ControlChanged(Control&, Prop) override {}
+    void FormChanged(Form& form, FormProp what) override;
+};
+
+// A whole machine with sensible defaults: Windows 8.1 client, every option value present
+// in its "off" state, search and defragmentation services present, one page file.
+struct World {
+    World();
+    Journal journal;
+    FakeRegistry registry{journal};
+    FakeSystem system{journal};
+    FakeFiles files{journal, system};
+    FakeProcesses processes{journal};
+    FakeShell shell{journal};
+    FakeUi ui{journal};
+    Platform platform{registry, system, files, processes, shell};
+
+    // Creates the program's windows and runs the start-up; the result is kept in `program`.
+    Program& Start(BuildInfo build = BuildInfo{});
+    std::unique_ptr<Program> program;
+    TForm1& form() { return program->Form1; }
+
+    // Journal entries that start with the prefix, in order.
+    std::vector<std::string> Entries(const std::string& prefix) const;
+    void ClearJournal() { journal.clear(); processes.captured.clear(); }
+};
+
+std::string Narrow(const Str& s);
+
+extern const char* const kMM;        // HKLM\...\Memory Management
+extern const char* const kPrefetch;  // HKLM\...\PrefetchParameters
+extern const char* const kFs;        // HKLM\...\FileSystem
+
+}  // namespace korvane::test
