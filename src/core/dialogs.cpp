@@ -69,8 +69,9 @@ TNoticeForm::TNoticeForm(TForm1& main, const char* name, const Str& text, const 
 }
 
 void TNoticeForm::Button1Click() {
-    Hide();
+    // The owner is enabled before its dialog hides, or Windows activates another application.
     main.SetEnabled(true);
+    Hide();
     main.Focus();
 }
 
