@@ -82,6 +82,17 @@ void FakeRegistry::SetMulti(const std::string& key, const std::string& name, con
 void FakeRegistry::DeleteValue(const std::string& key, const std::string& name) {
     if (KeyNode* k = Find(key)) k->values.erase(Lower(name));
 }
+void FakeRegistry::DeleteKey(const std::string& key) {
+    const std::string lower = Lower(key);
+    for (auto it = keys_.begin(); it != keys_.end();)
+        it = it->first == lower || it->first.rfind(lower + "\\", 0) == 0 ? keys_.erase(it) : std::next(it);
+    if (KeyNode* parent = Find(Parent(key))) {
+        auto& order = parent->subkeyOrder;
+        order.erase(std::remove_if(order.begin(), order.end(),
+                                   [&](const std::string& n) { return Lower(n) == Lower(Leaf(key)); }),
+                    order.end());
+    }
+}
 bool FakeRegistry::HasKey(const std::string& key) const { return Find(key) != nullptr; }
 const RegValue* FakeRegistry::Get(const std::string& key, const std::string& name) const {
     const KeyNode* k = Find(key);
@@ -116,6 +127,7 @@ std::string FakeRegistry::PathOf(Key key) const {
 long FakeRegistry::OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) {
     accessSeen.push_back(access);
     std::string full = std::string(root == RootKey::LocalMachine ? "HKLM" : "HKCU") + "\\" + Narrow(path);
+    opened.push_back(full);
     if (!path.empty() && path[0] == L'\\') return 161;  // ERROR_BAD_PATHNAME, as Windows answers a leading backslash
     for (const auto& r : refuseOpens)
         if (Lower(r) == Lower(full)) return kErrAccessDenied;

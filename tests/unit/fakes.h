@@ -31,6 +31,7 @@ public:
     void SetRaw(const std::string& key, const std::string& name, std::uint32_t type, const Bytes& data);
     void CreateKey(const std::string& key);
     void DeleteValue(const std::string& key, const std::string& name);
+    void DeleteKey(const std::string& key);  // with its subkeys
     bool HasKey(const std::string& key) const;
     bool Has(const std::string& key, const std::string& name) const;
     const RegValue* Get(const std::string& key, const std::string& name) const;
@@ -40,6 +41,7 @@ public:
     std::set<std::string> refuseWrites;   // "HKLM\\path\\name" (lower case not needed) whose writes fail
     std::set<std::string> refuseOpens;    // keys that do not open
     std::vector<std::uint32_t> accessSeen;  // access masks of every open
+    std::vector<std::string> opened;        // "HKLM\\path" of every open asked for, in order
     int openKeys() const { return static_cast<int>(handles_.size()); }
 
     long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) override;
