@@ -1,15 +1,101 @@
 // Hover descriptions in the footer and the jump into the registry editor.
 #include "core/Unit1.h"
 
+#include "core/hover_table.h"
+
 namespace korvane {
 
-void TForm1::HoverMove(Control&) {}
-void TForm1::HoverLeave(Control&) { RestoreFooter(); Label11.SetVisible(false); }
-void TForm1::Label7MouseMove() {}
-void TForm1::Label8MouseMove() {}
+namespace {
+constexpr int kMarkerGap = 16;  // the marker sits this far left of the hovered control
+}  // namespace
+
+void TForm1::HoverMove(Control& control) {
+    const HoverRow* row = FindHoverRow(control.name);
+    if (!row) return;
+    Str line2 = row->line2 ? row->line2 : L"";
+    Str line3 = row->line3 ? row->line3 : L"";
+    switch (row->flagLine) {
+        case HoverFlagLine::TrimState:
+            if (TrimWasOn == 1) {
+                line2 = kTrimOnLine;
+                // TRIM stays on once found on: the box has no click handling, so this marks nothing.
+                CheckBox3.SetChecked(true);
+            } else {
+                line2 = kTrimOffLine;
+            }
+            break;
+        case HoverFlagLine::DisableSRPresent:
+            line3 = DisableSRValuePresent != 0 ? kDisableSRLine : kValueMissingLine;
+            break;
+        case HoverFlagLine::AutoLayoutPresent:
+            line3 = AutoLayoutValuePresent != 0 ? kAutoLayoutLine : kValueMissingLine;
+            break;
+        case HoverFlagLine::BootOptimizePresent:
+            line3 = BootOptimizeValuePresent != 0 ? kBootOptimizeLine : kValueMissingLine;
+            break;
+        case HoverFlagLine::None:
+            break;
+    }
+    Label1.SetCaption(row->line1);
+    Label2.SetCaption(line2);
+    Label6.SetCaption(line3);
+    Label11.SetVisible(true);
+    Label11.SetBounds(control.left - kMarkerGap, control.top + row->markerOffset, Label11.width, Label11.height);
+}
+
+void TForm1::HoverLeave(Control&) {
+    RestoreFooter();
+    Label11.SetVisible(false);
+}
+
+void TForm1::Label7MouseMove() { Label6.SetCaption(kSaveLinkLine); }
+void TForm1::Label8MouseMove() { Label6.SetCaption(kLoadLinkLine); }
 void TForm1::StateLinkLeave() { RestoreFooter(); }
-void TForm1::OptionMouseDown(CheckBox&, MouseButton) {}
-void TForm1::KillProcessByName(const Str&) {}
-void TForm1::OpenRegistryEditorAt(const Str&) {}
+
+void TForm1::OptionMouseDown(CheckBox& box, MouseButton button) {
+    if (button != MouseButton::Right) return;
+    for (int n = 1; n <= kOptionCount; ++n) {
+        if (&Box(n) != &box) continue;
+        if (const wchar_t* path = JumpPath(n)) OpenRegistryEditorAt(path);
+        return;
+    }
+}
+
+void TForm1::KillProcessByName(const Str& exeName) {
+    const Str wanted = AsciiUpper(exeName);
+    for (const ProcessEntry& entry : platform.processes.Snapshot()) {
+        Str name = entry.exeFile.substr(0, entry.exeFile.find(L'\0'));
+        if (name.size() > 260) name.resize(260);
+        const size_t sep = name.find_last_of(L"\\:");
+        const Str base = sep == Str::npos ? name : name.substr(sep + 1);
+        if (AsciiUpper(base) == wanted || AsciiUpper(name) == wanted) platform.processes.Terminate(entry.pid);
+    }
+}
+
+void TForm1::OpenRegistryEditorAt(const Str& keyPath) {
+    KillProcessByName(L"regedit.exe");
+    Guarded([&] {
+        TRegistry reg = NewRegistry(RootKey::LocalMachine);
+        reg.Access = kAccessRule;
+        Str language;
+        if (reg.OpenKeyReadOnly(L"\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language"))
+            language = reg.ReadString(L"InstallLanguage");
+        const Str rootWord = language == L"0419" ? L"Компьютер" : L"Computer";
+        reg.CloseKey();
+
+        reg.RootKey = RootKey::CurrentUser;
+        reg.Access = kAccessRule;
+        if (!reg.OpenKey(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit", true))
+            throw ERegistryException(Format1(L"Failed to set data for '%s'", L"Lastkey"));
+        reg.WriteString(L"Lastkey", rootWord + keyPath);
+        reg.CloseKey();
+
+        // By full path: an elevated program must not pick up a "regedit.exe" from a search path.
+        const Str windows = WindowsDirectory();
+        if (windows.empty()) return;
+        const Str editor = windows + (windows.back() == L'\\' ? L"" : L"\\") + L"regedit.exe";
+        platform.processes.StartShown(editor, L"\"" + editor + L"\"");
+    });
+}
 
 }  // namespace korvane
