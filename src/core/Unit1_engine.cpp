@@ -166,7 +166,9 @@ void TForm1::Button1Click() {
     if (bootNew) BootOptimizeValuePresent = 1;
 
     // Layout.ini lives in the Windows directory's Prefetch folder, wherever Windows is.
-    Str layoutIni = WindowsDirectory() + L"\\Prefetch\\Layout.ini";
+    // Without a Windows directory there is no file to delete: a bare \Prefetch path would hit the current drive.
+    Str win = WindowsDirectory();
+    Str layoutIni = win.empty() ? Str() : win + L"\\Prefetch\\Layout.ini";
 
     if (TrimWasOn == 0 && CheckBox3.checked) {
         RunHiddenCommand(commands::TrimOn);
