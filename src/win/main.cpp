@@ -1,0 +1,38 @@
+// The program entry: the windows from the model, the start-up sequence, the message loop.
+#include "win/win.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <memory>
+
+#include "core/program.h"
+#include "win/win_platform.h"
+#include "win/window_layer.h"
+
+using namespace korvane;
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // The Properties sheet of the shell needs an apartment on this thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    auto platform = std::make_unique<win::WinPlatform>();
+    std::unique_ptr<Program> program;
+    win::WindowLayer layer(instance, [&program](const Exception& e) { program->Form1.ReportError(e); });
+    program = std::make_unique<Program>(platform->platform, layer);
+
+    win::FormWindow& main = layer.Create({&program->Form1, nullptr});
+    win::g_mainWindow = main.hwnd;
+    for (Form* dialog : {static_cast<Form*>(&program->Form3), static_cast<Form*>(&program->Form4),
+                         static_cast<Form*>(&program->Form5), static_cast<Form*>(&program->Form6)})
+        layer.Create({dialog, main.hwnd});
+
+    bool running = false;
+    layer.Guard([&] { running = program->Create(); });
+    if (!running || program->Form1.Terminated()) return 0;
+
+    layer.ShowMain(program->Form1);
+    return layer.Run();
+}

@@ -1,0 +1,33 @@
+# The Windows program: "Korvane x64.exe" or "Korvane x32.exe" in the build directory.
+enable_language(RC)
+
+if(NOT KORVANE_ARCH)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(KORVANE_ARCH x32)
+  else()
+    set(KORVANE_ARCH x64)
+  endif()
+endif()
+
+file(GLOB KORVANE_WIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win/*.cpp)
+set(KORVANE_RC ${CMAKE_SOURCE_DIR}/src/win/res/korvane.rc)
+if(KORVANE_ARCH STREQUAL "x32")
+  set_source_files_properties(${KORVANE_RC} PROPERTIES COMPILE_DEFINITIONS KORVANE_X32)
+endif()
+set_source_files_properties(${KORVANE_RC} PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/win/res/korvane.ico;${CMAKE_SOURCE_DIR}/src/win/res/korvane.manifest")
+
+add_executable(korvane WIN32 ${KORVANE_WIN_SOURCES} ${KORVANE_RC})
+set_target_properties(korvane PROPERTIES
+  OUTPUT_NAME "Korvane ${KORVANE_ARCH}"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_compile_definitions(korvane PRIVATE UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
+
+# Small and self-contained: no runtime DLLs beside the system's, no time stamp in the file.
+set(KORVANE_SIZE_FLAGS -Os -ffunction-sections -fdata-sections)
+target_compile_options(korvane_core PRIVATE ${KORVANE_SIZE_FLAGS})
+target_compile_options(korvane PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KORVANE_SIZE_FLAGS} -Wall -Wextra -municode>)
+target_link_options(korvane PRIVATE
+  -static -static-libgcc -static-libstdc++ -mwindows -municode -s
+  -Wl,--gc-sections -Wl,--tsaware -Wl,--no-insert-timestamp)
+target_link_libraries(korvane PRIVATE korvane_core comctl32 comdlg32 shell32 ole32 advapi32 gdi32 user32 kernel32)

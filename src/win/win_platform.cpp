@@ -1,0 +1,396 @@
+#include "win/win_platform.h"
+
+#include <shellapi.h>
+#include <tlhelp32.h>
+#if defined(__i386__)
+#include <intrin.h>
+#endif
+
+namespace korvane::win {
+
+HWND g_mainWindow = nullptr;
+
+namespace {
+
+HKEY RootHandle(RootKey root) { return root == RootKey::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+HKEY AsKey(RegistryApi::Key key) { return reinterpret_cast<HKEY>(key); }
+
+// The Win32 calls that return a path into a caller's buffer and the size they need when it is too small.
+template <class F> Str GrowingPath(F call) {
+    std::vector<wchar_t> buf(MAX_PATH + 1);
+    for (;;) {
+        UINT n = call(buf.data(), static_cast<UINT>(buf.size()));
+        if (n == 0) return Str();
+        if (n < buf.size()) return Str(buf.data(), n);
+        buf.resize(n + 1);
+    }
+}
+
+// CreateProcessW may write into the command line.
+std::vector<wchar_t> Writable(const Str& s) {
+    std::vector<wchar_t> v(s.begin(), s.end());
+    v.push_back(0);
+    return v;
+}
+
+const wchar_t* OrNull(const Str& s) { return s.empty() ? nullptr : s.c_str(); }
+
+}  // namespace
+
+Str SystemErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    Str s = n && text ? Str(text, n) : Str();
+    if (text) LocalFree(text);
+    while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n' || s.back() == L' ' || s.back() == L'.')) s.pop_back();
+    if (s.empty()) s = L"System error " + std::to_wstring(code);
+    return s;
+}
+
+// ---- registry
+
+long WinRegistry::OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) {
+    HKEY key = nullptr;
+    LONG rc = create ? RegCreateKeyExW(RootHandle(root), path.c_str(), 0, nullptr, 0, access, nullptr, &key, nullptr)
+                     : RegOpenKeyExW(RootHandle(root), path.c_str(), 0, access, &key);
+    *out = rc == ERROR_SUCCESS ? reinterpret_cast<Key>(key) : 0;
+    return rc;
+}
+
+void WinRegistry::CloseKey(Key key) {
+    if (key) RegCloseKey(AsKey(key));
+}
+
+long WinRegistry::QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
+    DWORD t = 0, n = size ? *size : 0;
+    LONG rc = RegQueryValueExW(AsKey(key), name.c_str(), nullptr, &t, data, &n);
+    if (type) *type = t;
+    if (size) *size = n;
+    return rc;
+}
+
+long WinRegistry::SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
+    return RegSetValueExW(AsKey(key), name.c_str(), 0, type, data, size);
+}
+
+long WinRegistry::DeleteValue(Key key, const Str& name) { return RegDeleteValueW(AsKey(key), name.c_str()); }
+
+long WinRegistry::EnumSubKeys(Key key, std::vector<Str>* names) {
+    names->clear();
+    wchar_t buf[256];  // key names are at most 255 characters
+    for (DWORD i = 0;; ++i) {
+        DWORD n = 256;
+        LONG rc = RegEnumKeyExW(AsKey(key), i, buf, &n, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS) return rc;
+        names->emplace_back(buf, n);
+    }
+}
+
+// ---- system
+
+Str WinSystem::ProgramPath() {
+    std::vector<wchar_t> buf(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return Str();
+        if (n < buf.size()) return Str(buf.data(), n);
+        buf.resize(buf.size() * 2);
+    }
+}
+
+Str WinSystem::WindowsDirectory() { return GrowingPath([](wchar_t* b, UINT n) { return GetWindowsDirectoryW(b, n); }); }
+
+Str WinSystem::SystemDirectory() { return GrowingPath([](wchar_t* b, UINT n) { return GetSystemDirectoryW(b, n); }); }
+
+Str WinSystem::CurrentDirectory() {
+    return GrowingPath([](wchar_t* b, UINT n) { return static_cast<UINT>(GetCurrentDirectoryW(n, b)); });
+}
+
+bool WinSystem::IsWow64() {
+#if defined(__i386__)
+    return __readfsdword(0xC0) != 0;  // WOW32Reserved of the 32-bit thread environment block
+#else
+    return false;
+#endif
+}
+
+MutexOutcome WinSystem::CreateInstanceMutex(const Str& name) {
+    // Kept open for the process's life: the system releases it when the process ends.
+    HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!h) return MutexOutcome::Failed;
+    switch (WaitForSingleObject(h, 0)) {
+        case WAIT_OBJECT_0: return MutexOutcome::Acquired;
+        case WAIT_ABANDONED: return MutexOutcome::Abandoned;
+        case WAIT_TIMEOUT: return MutexOutcome::TimedOut;
+        default: return MutexOutcome::Failed;
+    }
+}
+
+std::optional<Str> WinSystem::ComputerName() {
+    wchar_t buf[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD n = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(buf, &n)) return std::nullopt;
+    return Str(buf, n);
+}
+
+bool WinSystem::ExitWindowsPrivileged(unsigned flags) {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        TOKEN_PRIVILEGES tp{};
+        if (LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &tp.Privileges[0].Luid)) {
+            tp.PrivilegeCount = 1;
+            tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+            TOKEN_PRIVILEGES previous{};
+            DWORD returned = 0;
+            AdjustTokenPrivileges(token, FALSE, &tp, sizeof(previous), &previous, &returned);
+        }
+        CloseHandle(token);
+    }
+    return ExitWindowsEx(flags, 0) != FALSE;
+}
+
+// ---- files
+
+bool WinFiles::FileExists(const Str& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool WinFiles::PathExists(const Str& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool WinFiles::CreateNewEmptyFile(const Str& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+bool WinFiles::DeleteFile(const Str& path) { return DeleteFileW(path.c_str()) != FALSE; }
+
+std::optional<Str> WinFiles::FindFirstName(const Str& path) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(path.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    FindClose(h);
+    return Str(fd.cFileName);
+}
+
+bool WinFiles::ReadAll(const Str& path, Bytes* out, Str* reason) {
+    out->clear();
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (reason) *reason = SystemErrorText(GetLastError());
+        return false;
+    }
+    bool ok = true;
+    std::uint8_t buf[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+            if (reason) *reason = SystemErrorText(GetLastError());
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        out->insert(out->end(), buf, buf + got);
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+bool WinFiles::WriteAll(const Str& path, const Bytes& data, Str* reason) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (reason) *reason = SystemErrorText(GetLastError());
+        return false;
+    }
+    size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        DWORD wrote = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 20));
+        if (!WriteFile(h, data.data() + done, chunk, &wrote, nullptr)) {
+            if (reason) *reason = SystemErrorText(GetLastError());
+            ok = false;
+            break;
+        }
+        done += wrote;
+    }
+    if (!CloseHandle(h) && ok) {
+        if (reason) *reason = SystemErrorText(GetLastError());
+        ok = false;
+    }
+    return ok;
+}
+
+unsigned WinFiles::AnsiCodePage() { return GetACP(); }
+
+Str WinFiles::FromCodePage(unsigned codePage, const Bytes& bytes) {
+    if (bytes.empty()) return Str();
+    const char* src = reinterpret_cast<const char*>(bytes.data());
+    int n = MultiByteToWideChar(codePage, 0, src, static_cast<int>(bytes.size()), nullptr, 0);
+    if (n <= 0) return Str();
+    Str s(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, src, static_cast<int>(bytes.size()), &s[0], n);
+    return s;
+}
+
+Bytes WinFiles::ToCodePage(unsigned codePage, const Str& text) {
+    if (text.empty()) return Bytes();
+    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return Bytes();
+    Bytes b(static_cast<size_t>(n));
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), reinterpret_cast<char*>(b.data()), n,
+                        nullptr, nullptr);
+    return b;
+}
+
+// ---- processes
+
+WinProcesses::~WinProcesses() {
+    for (HANDLE h : started_) CloseHandle(h);
+}
+
+std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                               unsigned timeoutMs, size_t maxBytes) {
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return std::nullopt;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);  // only the child's end is inherited
+
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    si.wShowWindow = SW_HIDE;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    PROCESS_INFORMATION pi{};
+    std::vector<wchar_t> cmd = Writable(commandLine);
+    BOOL started = CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, TRUE,
+                                  CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED, nullptr, OrNull(directory), &si, &pi);
+    CloseHandle(writeEnd);  // our copy: the pipe ends when the child's copies close
+    if (!started) {
+        CloseHandle(readEnd);
+        return std::nullopt;
+    }
+    // In a job, so that a time-out ends the console and whatever it started.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+        AssignProcessToJobObject(job, pi.hProcess);
+    }
+    ResumeThread(pi.hThread);
+    CloseHandle(pi.hThread);
+
+    Bytes out;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    bool exited = false;
+    for (;;) {
+        DWORD avail = 0;
+        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) break;  // broken: all writers gone
+        if (avail) {
+            std::uint8_t buf[4096];
+            DWORD got = 0;
+            if (!ReadFile(readEnd, buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr) || got == 0) break;
+            size_t keep = std::min<size_t>(got, maxBytes - std::min(maxBytes, out.size()));
+            out.insert(out.end(), buf, buf + keep);
+            continue;
+        }
+        if (GetTickCount64() >= deadline) break;
+        if (exited) {
+            // The console is gone; a tool it started may still hold the pipe.
+            Sleep(10);
+            continue;
+        }
+        exited = WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0;
+    }
+    if (GetTickCount64() >= deadline && !exited) TerminateProcess(pi.hProcess, 1);
+    if (job) CloseHandle(job);  // ends what is still running
+    CloseHandle(pi.hProcess);
+    CloseHandle(readEnd);
+    return out;
+}
+
+void WinProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION pi{};
+    std::vector<wchar_t> cmd = Writable(commandLine);
+    if (!CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        OrNull(directory), &si, &pi))
+        return;
+    CloseHandle(pi.hThread);
+    started_.push_back(pi.hProcess);
+}
+
+void WinProcesses::WaitForStarted(unsigned timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (HANDLE h : started_) {
+        ULONGLONG now = GetTickCount64();
+        DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        WaitForSingleObject(h, left);
+    }
+}
+
+void WinProcesses::StartShown(const Str& application, const Str& commandLine) {
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::vector<wchar_t> cmd = Writable(commandLine);
+    if (!CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        nullptr, &si, &pi))
+        return;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+std::vector<ProcessEntry> WinProcesses::Snapshot() {
+    std::vector<ProcessEntry> list;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return list;
+    PROCESSENTRY32W pe{};
+    pe.dwSize = sizeof(pe);
+    for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
+        list.push_back(ProcessEntry{pe.th32ProcessID, Str(pe.szExeFile)});
+    CloseHandle(snap);
+    return list;
+}
+
+void WinProcesses::Terminate(std::uint32_t pid) {
+    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (!h) return;
+    TerminateProcess(h, 0);
+    CloseHandle(h);
+}
+
+// ---- shell
+
+void WinShell::Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                       int show) {
+    ShellExecuteW(ownedByMain ? g_mainWindow : nullptr, OrNull(verb), file.c_str(), parameters.c_str(),
+                  OrNull(directory), show);
+}
+
+void WinShell::ShowProperties(const Str& path) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = 0x44C;  // SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI
+    info.hwnd = g_mainWindow;
+    info.lpVerb = L"Properties";
+    info.lpFile = path.c_str();
+    info.lpParameters = L"";
+    info.lpDirectory = path.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    ShellExecuteExW(&info);
+    if (info.hProcess) CloseHandle(info.hProcess);
+}
+
+}  // namespace korvane::win

@@ -1,0 +1,84 @@
+// The core's platform interfaces on the real Win32 API.
+#pragma once
+#include "win/win.h"
+
+#include <vector>
+
+#include "core/platform.h"
+
+namespace korvane::win {
+
+// Set once the main window exists; shell calls and message boxes are owned by it.
+extern HWND g_mainWindow;
+
+// The system's text for an error code, without the trailing line break.
+Str SystemErrorText(DWORD code);
+
+class WinRegistry : public RegistryApi {
+public:
+    long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) override;
+    void CloseKey(Key key) override;
+    long QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override;
+    long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) override;
+    long DeleteValue(Key key, const Str& name) override;
+    long EnumSubKeys(Key key, std::vector<Str>* names) override;
+};
+
+class WinSystem : public SystemApi {
+public:
+    Str ProgramPath() override;
+    Str WindowsDirectory() override;
+    Str SystemDirectory() override;
+    Str CurrentDirectory() override;
+    bool IsWow64() override;
+    MutexOutcome CreateInstanceMutex(const Str& name) override;
+    std::optional<Str> ComputerName() override;
+    bool ExitWindowsPrivileged(unsigned flags) override;
+};
+
+class WinFiles : public FileApi {
+public:
+    bool FileExists(const Str& path) override;
+    bool PathExists(const Str& path) override;
+    bool CreateNewEmptyFile(const Str& path) override;
+    bool DeleteFile(const Str& path) override;
+    std::optional<Str> FindFirstName(const Str& path) override;
+    bool ReadAll(const Str& path, Bytes* out, Str* reason) override;
+    bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
+    unsigned AnsiCodePage() override;
+    Str FromCodePage(unsigned codePage, const Bytes& bytes) override;
+    Bytes ToCodePage(unsigned codePage, const Str& text) override;
+};
+
+class WinProcesses : public ProcessApi {
+public:
+    ~WinProcesses() override;
+    std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                     unsigned timeoutMs, size_t maxBytes) override;
+    void StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
+    void WaitForStarted(unsigned timeoutMs) override;
+    void StartShown(const Str& application, const Str& commandLine) override;
+    std::vector<ProcessEntry> Snapshot() override;
+    void Terminate(std::uint32_t pid) override;
+
+private:
+    std::vector<HANDLE> started_;
+};
+
+class WinShell : public ShellApi {
+public:
+    void Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                 int show) override;
+    void ShowProperties(const Str& path) override;
+};
+
+struct WinPlatform {
+    WinRegistry registry;
+    WinSystem system;
+    WinFiles files;
+    WinProcesses processes;
+    WinShell shell;
+    Platform platform{registry, system, files, processes, shell};
+};
+
+}  // namespace korvane::win

@@ -1,0 +1,568 @@
+#include "win/window_layer.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+
+#include "win/win_platform.h"
+
+namespace korvane::win {
+
+namespace {
+
+const wchar_t kFormClass[] = L"KorvaneForm";
+constexpr UINT kDmGetDefId = WM_USER + 0;  // DM_GETDEFID
+constexpr WORD kDcHasDefId = 0x534B;       // DC_HASDEFID
+
+WindowLayer* g_layer = nullptr;
+
+LRESULT CALLBACK FormWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* fw = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        fw->hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(fw));
+    }
+    auto* fw = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!fw || !g_layer) return DefWindowProcW(hwnd, msg, wp, lp);
+    return g_layer->FormProc(*fw, msg, wp, lp);
+}
+
+struct Subclassed {
+    ChildWindow* child;
+    WNDPROC base;
+};
+
+// The original window procedures of the subclassed children, by window.
+std::map<HWND, Subclassed>& SubclassTable() {
+    static std::map<HWND, Subclassed> table;
+    return table;
+}
+
+LRESULT CALLBACK ChildWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto it = SubclassTable().find(hwnd);
+    if (it == SubclassTable().end()) return DefWindowProcW(hwnd, msg, wp, lp);
+    return g_layer->ChildProc(*it->second.child, msg, wp, lp);
+}
+
+LRESULT CallBase(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp) {
+    return CallWindowProcW(SubclassTable()[cw.hwnd].base, cw.hwnd, msg, wp, lp);
+}
+
+bool HasMouseHandlers(const Control& c) {
+    return c.link || c.onClick || c.onMouseMove || c.onMouseLeave || c.onMouseDown;
+}
+
+RECT RectInParent(HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+MouseButton ButtonOf(UINT msg) {
+    switch (msg) {
+        case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: return MouseButton::Right;
+        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: return MouseButton::Middle;
+        default: return MouseButton::Left;
+    }
+}
+
+bool InClient(HWND hwnd, LPARAM lp) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    return PtInRect(&r, p) != FALSE;
+}
+
+}  // namespace
+
+DWORD LabelWindow::Style() const {
+    auto* l = static_cast<Label*>(model);
+    // Without SS_NOTIFY a label is transparent to the mouse: the form gets it (the hover marker).
+    return SS_NOPREFIX | (l->centred ? SS_CENTER : SS_LEFTNOWORDWRAP) | (HasMouseHandlers(*model) ? SS_NOTIFY : 0);
+}
+
+DWORD MemoWindow::Style() const {
+    bool scroll = std::strcmp(model->name, "Memo3") == 0 || std::strcmp(model->name, "Memo4") == 0;
+    return ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | (scroll ? WS_VSCROLL : 0);
+}
+
+ChildWindow* FormWindow::Find(HWND h) const {
+    for (const auto& c : children)
+        if (c->hwnd == h) return c.get();
+    return nullptr;
+}
+
+WindowLayer::WindowLayer(HINSTANCE instance, std::function<void(const Exception&)> reportError)
+    : instance_(instance), reportError_(std::move(reportError)) {
+    g_layer = this;
+    HDC screen = GetDC(nullptr);
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi_ <= 0) dpi_ = 96;
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = FormWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kFormClass;
+    RegisterClassExW(&wc);
+}
+
+WindowLayer::~WindowLayer() {
+    for (auto& f : forms_)
+        if (f->brush) DeleteObject(f->brush);
+    for (auto& [key, font] : fonts_) DeleteObject(font);
+    g_layer = nullptr;
+}
+
+void WindowLayer::Guard(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const Exception& e) {
+        if (reportError_) reportError_(e);
+    }
+}
+
+HWND WindowLayer::MainWindow() const { return g_mainWindow; }
+
+FormWindow* WindowLayer::Find(Form& form) {
+    for (auto& f : forms_)
+        if (f->model == &form) return f.get();
+    return nullptr;
+}
+
+FormWindow* WindowLayer::FormOf(HWND hwnd) {
+    for (auto& f : forms_)
+        if (f->hwnd == hwnd) return f.get();
+    return nullptr;
+}
+
+HFONT WindowLayer::Font(const FontSpec& spec) {
+    auto key = std::make_tuple(spec.face, spec.points, spec.russian);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    LOGFONTW lf{};
+    lf.lfHeight = -MulDiv(spec.points, dpi_, 72);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = spec.russian ? RUSSIAN_CHARSET : ANSI_CHARSET;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = CLEARTYPE_QUALITY;
+    lf.lfPitchAndFamily = DEFAULT_PITCH;
+    lstrcpynW(lf.lfFaceName, spec.face.c_str(), LF_FACESIZE);
+    HFONT f = CreateFontIndirectW(&lf);
+    fonts_[key] = f;
+    return f;
+}
+
+FormWindow& WindowLayer::Create(const FormArgs& args) {
+    forms_.push_back(std::make_unique<FormWindow>());
+    FormWindow& fw = *forms_.back();
+    Form& form = *args.model;
+    fw.model = &form;
+    fw.brush = CreateSolidBrush(form.color);
+
+    DWORD style = form.dialog ? WS_POPUP | WS_CAPTION : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    DWORD exStyle = form.dialog ? WS_EX_DLGMODALFRAME : WS_EX_APPWINDOW;
+    RECT r{0, 0, Scale(form.clientWidth), Scale(form.clientHeight)};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    CreateWindowExW(exStyle, kFormClass, form.caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+                    r.bottom - r.top, args.owner, nullptr, instance_, &fw);
+
+    bool first = true;
+    for (Control* c : form.controls) {
+        std::unique_ptr<ChildWindow> cw;
+        switch (c->kind) {
+            case ControlKind::CheckBox: cw = std::make_unique<CheckBoxWindow>(); break;
+            case ControlKind::Button: cw = std::make_unique<ButtonWindow>(); break;
+            case ControlKind::Label: cw = std::make_unique<LabelWindow>(); break;
+            case ControlKind::Memo: cw = std::make_unique<MemoWindow>(); break;
+        }
+        cw->model = c;
+        cw->form = &fw;
+        DWORD s = WS_CHILD | cw->Style() | (c->visible ? WS_VISIBLE : 0) | (c->enabled ? 0 : WS_DISABLED);
+        if (first && (s & WS_TABSTOP)) {
+            s |= WS_GROUP;
+            first = false;
+        }
+        cw->hwnd = CreateWindowExW(c->kind == ControlKind::Memo ? WS_EX_CLIENTEDGE : 0, cw->ClassName(),
+                                   c->caption.c_str(), s, Scale(c->left), Scale(c->top), Scale(c->width),
+                                   Scale(c->height), fw.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->id)),
+                                   instance_, nullptr);
+        SendMessageW(cw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c->font)), FALSE);
+        if (c->kind == ControlKind::CheckBox)
+            SendMessageW(cw->hwnd, BM_SETCHECK, static_cast<CheckBox*>(c)->checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        auto base = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(cw->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChildWndProc)));
+        SubclassTable()[cw->hwnd] = Subclassed{cw.get(), base};
+        fw.children.push_back(std::move(cw));
+    }
+    // A dialog's focus starts on its default button, else on its first button.
+    for (auto& c : fw.children)
+        if (c->model->kind == ControlKind::Button && c->model->visible &&
+            (!fw.lastFocus || static_cast<Button*>(c->model)->isDefault))
+            fw.lastFocus = c->hwnd;
+    for (auto& c : fw.children)
+        if (form.activeControl && c->model == form.activeControl) fw.lastFocus = c->hwnd;
+    form.sink = this;
+    return fw;
+}
+
+void WindowLayer::CentreOver(FormWindow& fw, HWND over) {
+    RECT o, w;
+    if (over && IsWindowVisible(over) && !IsIconic(over)) {
+        GetWindowRect(over, &o);
+    } else {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &o, 0);
+    }
+    GetWindowRect(fw.hwnd, &w);
+    int width = w.right - w.left, height = w.bottom - w.top;
+    int x = o.left + ((o.right - o.left) - width) / 2;
+    int y = o.top + ((o.bottom - o.top) - height) / 2;
+    SetWindowPos(fw.hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WindowLayer::ShowMain(Form& form) {
+    FormWindow* fw = Find(form);
+    if (!fw) return;
+    CentreOver(*fw, nullptr);
+    if (form.activeControl)
+        for (auto& c : fw->children)
+            if (c->model == form.activeControl) fw->lastFocus = c->hwnd;
+    ShowWindow(fw->hwnd, SW_SHOWNORMAL);
+    UpdateWindow(fw->hwnd);
+    SetForegroundWindow(fw->hwnd);
+    RestoreFocus(*fw);
+    fw->everShown = true;
+    form.shown = true;
+}
+
+void WindowLayer::RestoreFocus(FormWindow& fw) {
+    HWND target = fw.lastFocus;
+    if (!target || !IsWindow(target) || !IsWindowVisible(target) || !IsWindowEnabled(target))
+        target = GetNextDlgTabItem(fw.hwnd, nullptr, FALSE);
+    if (target && !IsWindowEnabled(target)) target = nullptr;
+    SetFocus(target ? target : fw.hwnd);
+}
+
+void WindowLayer::PlaceChild(ChildWindow& cw, bool repaintOldArea) {
+    RECT old = RectInParent(cw.hwnd);
+    Control& c = *cw.model;
+    MoveWindow(cw.hwnd, Scale(c.left), Scale(c.top), Scale(c.width), Scale(c.height), TRUE);
+    // A label that shrank or moved leaves its old text on the form's background.
+    if (repaintOldArea) InvalidateRect(GetParent(cw.hwnd), &old, TRUE);
+}
+
+// ---- UiApi
+
+void WindowLayer::MessageBoxOk(const Str& text, const Str& title) {
+    HWND owner = MainWindow() && IsWindowVisible(MainWindow()) ? MainWindow() : nullptr;
+    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK);
+}
+
+void WindowLayer::DefaultErrorBox(const Str& text, const Str& title) {
+    HWND owner = MainWindow() && IsWindowVisible(MainWindow()) ? MainWindow() : nullptr;
+    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+}
+
+std::optional<std::uint32_t> WindowLayer::ChooseColour(std::uint32_t initial) {
+    static COLORREF custom[16] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                  0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof(cc);
+    cc.hwndOwner = MainWindow();
+    cc.rgbResult = initial;
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT;
+    if (!ChooseColorW(&cc)) return std::nullopt;
+    return static_cast<std::uint32_t>(cc.rgbResult);
+}
+
+int WindowLayer::MeasureText(const Str& text, const FontSpec& font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Font(font));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return MulDiv(size.cx, 96, dpi_);
+}
+
+void WindowLayer::Quit() { PostQuitMessage(0); }
+
+// ---- ViewSink
+
+void WindowLayer::ControlChanged(Control& control, Prop what) {
+    FormWindow* fw = Find(control.owner);
+    ChildWindow* cw = nullptr;
+    if (fw)
+        for (auto& c : fw->children)
+            if (c->model == &control) cw = c.get();
+    if (!cw) return;
+    switch (what) {
+        case Prop::Caption:
+            SetWindowTextW(cw->hwnd, control.caption.c_str());
+            if (control.kind == ControlKind::Label) InvalidateRect(cw->hwnd, nullptr, TRUE);
+            break;
+        case Prop::Checked:
+            SendMessageW(cw->hwnd, BM_SETCHECK,
+                         static_cast<CheckBox&>(control).checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
+        case Prop::Enabled:
+            EnableWindow(cw->hwnd, control.enabled);
+            break;
+        case Prop::Visible:
+            ShowWindow(cw->hwnd, control.visible ? SW_SHOWNA : SW_HIDE);
+            break;
+        case Prop::Bounds:
+            PlaceChild(*cw, control.kind == ControlKind::Label);
+            break;
+        case Prop::Font:
+            SendMessageW(cw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(control.font)), TRUE);
+            break;
+    }
+}
+
+void WindowLayer::FormChanged(Form& form, FormProp what) {
+    FormWindow* fw = Find(form);
+    if (!fw) return;
+    switch (what) {
+        case FormProp::Enabled: {
+            HWND focus = GetFocus();
+            if (!form.enabled && focus && IsChild(fw->hwnd, focus)) fw->lastFocus = focus;
+            EnableWindow(fw->hwnd, form.enabled);
+            break;
+        }
+        case FormProp::Color: {
+            HBRUSH old = fw->brush;
+            fw->brush = CreateSolidBrush(form.color);
+            if (old) DeleteObject(old);
+            RedrawWindow(fw->hwnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+            break;
+        }
+        case FormProp::Shown: {
+            // The alignment of a label may have changed since its window was made.
+            for (auto& c : fw->children) {
+                if (c->model->kind != ControlKind::Label) continue;
+                LONG_PTR s = GetWindowLongPtrW(c->hwnd, GWL_STYLE);
+                LONG_PTR want = (s & ~static_cast<LONG_PTR>(SS_TYPEMASK | SS_NOTIFY)) | c->Style();
+                if (s != want) {
+                    SetWindowLongPtrW(c->hwnd, GWL_STYLE, want);
+                    InvalidateRect(c->hwnd, nullptr, TRUE);
+                }
+            }
+            if (IsWindowVisible(fw->hwnd)) {
+                SetForegroundWindow(fw->hwnd);
+                BringWindowToTop(fw->hwnd);
+                break;
+            }
+            CentreOver(*fw, form.centredOver ? (Find(*form.centredOver) ? Find(*form.centredOver)->hwnd : nullptr)
+                                             : GetWindow(fw->hwnd, GW_OWNER));
+            ShowWindow(fw->hwnd, SW_SHOW);
+            SetForegroundWindow(fw->hwnd);
+            BringWindowToTop(fw->hwnd);
+            fw->everShown = true;
+            break;
+        }
+        case FormProp::Hidden: {
+            if (!IsWindowVisible(fw->hwnd)) break;
+            // Hiding the active window while its owner is disabled would hand the activation to
+            // another application: let the owner take it, then put its enabled state back.
+            HWND owner = GetWindow(fw->hwnd, GW_OWNER);
+            bool ownerDisabled = owner && !IsWindowEnabled(owner);
+            if (ownerDisabled) EnableWindow(owner, TRUE);
+            ShowWindow(fw->hwnd, SW_HIDE);
+            if (ownerDisabled) {
+                FormWindow* o = FormOf(owner);
+                if (o && !o->model->enabled) EnableWindow(owner, FALSE);
+            }
+            break;
+        }
+        case FormProp::Focus: {
+            if (!IsWindowVisible(fw->hwnd)) break;
+            SetForegroundWindow(fw->hwnd);
+            SetActiveWindow(fw->hwnd);
+            BringWindowToTop(fw->hwnd);
+            RestoreFocus(*fw);
+            break;
+        }
+    }
+}
+
+// ---- messages
+
+LRESULT WindowLayer::FormProc(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp) {
+    Form& form = *fw.model;
+    HWND hwnd = fw.hwnd;
+    switch (msg) {
+        case WM_ERASEBKGND: {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(reinterpret_cast<HDC>(wp), &r, fw.brush);
+            return 1;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            ChildWindow* cw = fw.Find(reinterpret_cast<HWND>(lp));
+            if (!cw || cw->model->kind == ControlKind::Memo) break;
+            HDC dc = reinterpret_cast<HDC>(wp);
+            SetTextColor(dc, cw->model->font.color);
+            SetBkColor(dc, form.color);
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(fw.brush);
+        }
+        case WM_COMMAND: {
+            // IDOK and IDCANCEL from the dialog manager (Enter, Esc) match no control id.
+            ChildWindow* cw = fw.Find(reinterpret_cast<HWND>(lp));
+            if (cw && HIWORD(wp) == BN_CLICKED && LOWORD(wp) == cw->model->id) Guard([cw] { cw->Clicked(); });
+            return 0;
+        }
+        case kDmGetDefId:
+            for (auto& c : fw.children)
+                if (c->model->kind == ControlKind::Button && static_cast<Button*>(c->model)->isDefault)
+                    return MAKELONG(c->model->id, kDcHasDefId);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wp) == WA_INACTIVE) {
+                HWND f = GetFocus();
+                if (f && IsChild(hwnd, f)) fw.lastFocus = f;
+            } else if (!HIWORD(wp)) {
+                RestoreFocus(fw);
+            }
+            return 0;
+        case WM_CLOSE:
+            Guard([&form] {
+                if (!form.onCloseQuery || form.onCloseQuery()) {
+                    if (form.onClose) form.onClose();
+                }
+            });
+            return 0;
+        case WM_HELP:
+            return TRUE;  // F1 is handled as a key; help must not open twice
+        case WM_MOUSEMOVE:
+            if (form.onMouseMove) Guard(form.onMouseMove);
+            return 0;
+        case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: {
+            MouseButton b = ButtonOf(msg);
+            if (form.onMouseDown) Guard([&form, b] { form.onMouseDown(b); });
+            if (b == MouseButton::Left && form.onClick) {
+                fw.pressed = true;
+                SetCapture(hwnd);
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP:
+            if (fw.pressed) {
+                fw.pressed = false;
+                ReleaseCapture();
+                if (InClient(hwnd, lp) && form.onClick) Guard(form.onClick);
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            fw.pressed = false;
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT WindowLayer::ChildProc(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp) {
+    Control& c = *cw.model;
+    switch (msg) {
+        case WM_GETDLGCODE: {
+            LRESULT r = CallBase(cw, msg, wp, lp);
+            // Ctrl+A and Ctrl+Z reach the control as characters, not as mnemonics.
+            if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Button) r |= DLGC_WANTCHARS;
+            return r;
+        }
+        case WM_MOUSEMOVE:
+            if (!cw.tracking) {
+                TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, cw.hwnd, 0};
+                cw.tracking = TrackMouseEvent(&t) != FALSE;
+            }
+            if (c.onMouseMove) Guard(c.onMouseMove);
+            break;
+        case WM_MOUSELEAVE:
+            cw.tracking = false;
+            if (c.onMouseLeave) Guard(c.onMouseLeave);
+            break;
+        case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: {
+            MouseButton b = ButtonOf(msg);
+            if (c.onMouseDown) Guard([&c, b] { c.onMouseDown(b); });
+            // A label's click is press and release on the same label.
+            if (c.kind == ControlKind::Label && b == MouseButton::Left) {
+                cw.pressed = true;
+                SetCapture(cw.hwnd);
+                return 0;
+            }
+            if (c.kind == ControlKind::Label) return 0;
+            break;
+        }
+        case WM_LBUTTONUP:
+            if (c.kind == ControlKind::Label) {
+                if (cw.pressed) {
+                    cw.pressed = false;
+                    ReleaseCapture();
+                    if (InClient(cw.hwnd, lp) && c.onClick) Guard(c.onClick);
+                }
+                return 0;
+            }
+            break;
+        case WM_CAPTURECHANGED:
+            if (c.kind == ControlKind::Label) cw.pressed = false;
+            break;
+        case WM_SETCURSOR:
+            if (c.link) {
+                SetCursor(LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        default:
+            break;
+    }
+    return CallBase(cw, msg, wp, lp);
+}
+
+void WindowLayer::RouteKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN && msg.message != WM_CHAR) return;
+    for (auto& f : forms_) {
+        Control* target = nullptr;
+        if (ChildWindow* cw = f->Find(msg.hwnd)) {
+            target = cw->model;
+        } else if (f->hwnd != msg.hwnd) {
+            continue;
+        }
+        auto keyDown = target ? target->onKeyDown : f->model->onKeyDown;
+        auto keyPress = target ? target->onKeyPress : f->model->onKeyPress;
+        if (msg.message == WM_CHAR) {
+            if (keyPress) Guard([&] { keyPress(static_cast<wchar_t>(msg.wParam)); });
+        } else if (keyDown) {
+            Guard([&] { keyDown(static_cast<unsigned>(msg.wParam & 0xFFFF)); });
+        }
+        return;
+    }
+}
+
+int WindowLayer::Run() {
+    MSG msg{};
+    for (;;) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        RouteKey(msg);
+        HWND active = GetActiveWindow();
+        if (active && FormOf(active) && IsDialogMessageW(active, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+}  // namespace korvane::win
