@@ -1,0 +1,191 @@
+// Hover descriptions: footer lines, flag-dependent lines, the marker and the state links.
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace korvane::test {
+namespace {
+
+const char* const kRestLine1 = "Korvane x64.Версия 2.10.Автор:Orlek";
+const char* const kRestLine2 = "Программа для быстрой настройки системы под SSD.";
+const char* const kRestLine3 = "Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.";
+
+struct Footer {
+    std::string l1, l2, l3;
+    bool operator==(const Footer& o) const { return l1 == o.l1 && l2 == o.l2 && l3 == o.l3; }
+};
+std::ostream& operator<<(std::ostream& os, const Footer& f) { return os << f.l1 << " | " << f.l2 << " | " << f.l3; }
+
+Footer FooterOf(TForm1& f) { return {Narrow(f.Label1.caption), Narrow(f.Label2.caption), Narrow(f.Label6.caption)}; }
+const Footer kResting{kRestLine1, kRestLine2, kRestLine3};
+
+struct RowCase {
+    const char* control;
+    Footer footer;
+    int offset;
+};
+
+Control& ControlNamed(TForm1& f, const std::string& name) {
+    for (Control* c : f.controls)
+        if (name == c->name) return *c;
+    throw std::runtime_error("no control " + name);
+}
+
+class HoverRows : public ::testing::TestWithParam<RowCase> {};
+TEST_P(HoverRows, MoveShowsTheRowAndPlacesTheMarker) {
+    World w;
+    w.Start();
+    TForm1& f = w.form();
+    Control& c = ControlNamed(f, GetParam().control);
+    c.onMouseMove();
+    EXPECT_EQ(FooterOf(f), GetParam().footer);
+    EXPECT_TRUE(f.Label11.visible);
+    EXPECT_EQ(f.Label11.left, c.left - 16);
+    EXPECT_EQ(f.Label11.top, c.top + GetParam().offset);
+    c.onMouseLeave();
+    EXPECT_EQ(FooterOf(f), kResting);
+    EXPECT_FALSE(f.Label11.visible);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Spot, HoverRows,
+    ::testing::Values(
+        RowCase{"CheckBox1",
+                {"Поддерживает и улучшает производительность системы.", "Однако для SSD эта служба совершенно не нужна.",
+                 "Ключ ветки реестра: EnableSuperfetch"},
+                2},
+        RowCase{"CheckBox2",
+                {"Компонент системы,сокращающий время запуска приложений.",
+                 "Для системы,установленной на SSD,абсолютно бесполезен.", "Ключ ветки реестра: EnablePrefetcher"},
+                -1},
+        RowCase{"CheckBox6",
+                {"Отключает службу индексирования Windows.",
+                 "Можно отключить,если используете стороннюю программу поиска.", "Ключ ветки реестра: Start"},
+                1},
+        RowCase{"CheckBox7",
+                {"Минимизирует использование файловой подсистемы.",
+                 "Рекомендуется для серверных систем с большим объёмом памяти.", "Ключ ветки реестра: LargeSystemCache"},
+                -1},
+        RowCase{"CheckBox10",
+                {"Отключает режим гибернации и удаляет файл hiberfil.sys.", "Освобождает место на системном диске.",
+                 "Команда: powercfg /h"},
+                -1},
+        RowCase{"CheckBox11",
+                {"Отключает создание имён файлов в формате \"8.3\".", "Увеличивает скорость работы с файлами в Windows.",
+                 "Ключ ветки реестра: NtfsDisable8dot3NameCreation"},
+                -1},
+        RowCase{"CheckBox12",
+                {"Отключает службу дефрагментации дисков.", "Запуск штатного дефрагментатора не будет возможен.",
+                 "Ключ ветки реестра: Start"},
+                -1},
+        RowCase{"CheckBox14",
+                {"Отключает очистку файла подкачки при перезагрузке системы.",
+                 "Рекомендуется при размещении файла подкачки на SSD.", "Ключ ветки реестра: ClearPageFileAtShutdown"},
+                1},
+        RowCase{"Label5",
+                {"Для SSD индексирование рекомендуется отключить.",
+                 "Примените изменение к диску и ко всем папкам и файлам.", kRestLine3},
+                0},
+        RowCase{"Label12",
+                {"Активирует режим AHCI в реестре операционной системы.", "Для дальнейших действий читайте файл справки.",
+                 kRestLine3},
+                0}),
+    [](const ::testing::TestParamInfo<RowCase>& i) { return std::string(i.param.control); });
+
+// Every control that reacts to the pointer describes itself: no row is missing.
+TEST(Hover, EveryDescribedControlFillsAllThreeLines) {
+    World w;
+    w.Start();
+    TForm1& f = w.form();
+    int described = 0;
+    for (Control* c : f.controls) {
+        if (!c->onMouseLeave || c == &f.Label1 || c == &f.Label2 || c == &f.Label7 || c == &f.Label8) continue;
+        ++described;
+        c->onMouseMove();
+        EXPECT_NE(FooterOf(f).l1, kRestLine1) << c->name;
+        EXPECT_NE(FooterOf(f).l2, kRestLine2) << c->name;
+        EXPECT_FALSE(FooterOf(f).l3.empty()) << c->name;
+        EXPECT_TRUE(f.Label11.visible) << c->name;
+        c->onMouseLeave();
+    }
+    EXPECT_EQ(described, 18);
+}
+
+TEST(Hover, TrimLineFollowsTrimWasOnAndReticksTheBox) {
+    World w;
+    w.Start();
+    TForm1& f = w.form();
+    f.CheckBox3.onMouseMove();
+    EXPECT_EQ(Narrow(f.Label1.caption), "Очень важная команда.Обязательно должна быть включена.");
+    EXPECT_EQ(Narrow(f.Label2.caption), "На данный момент Trim ОТКЛЮЧЁН.Рекомендуется включить.");
+    EXPECT_EQ(Narrow(f.Label6.caption), "Команда: fsutil behavior set disabledeletenotify");
+    EXPECT_FALSE(f.CheckBox3.checked);
+
+    f.TrimWasOn = 1;
+    f.CheckBox3.SetChecked(false);
+    f.CheckBox3.onMouseMove();
+    EXPECT_EQ(Narrow(f.Label2.caption), "На данный момент Trim ВКЛЮЧЁН в системе.");
+    EXPECT_TRUE(f.CheckBox3.checked);
+    EXPECT_EQ(f.PendingChanges, 0);
+    EXPECT_EQ(f.Label11.top, f.CheckBox3.top - 1);
+}
+
+struct ValueLineCase {
+    const char* box;
+    std::int32_t TForm1::*flag;
+    const char* present;
+};
+class HoverValueLine : public ::testing::TestWithParam<ValueLineCase> {};
+TEST_P(HoverValueLine, NamesTheValueOnlyWhenItExists) {
+    World w;
+    w.Start();
+    TForm1& f = w.form();
+    Control& c = ControlNamed(f, GetParam().box);
+    f.*GetParam().flag = 0;
+    c.onMouseMove();
+    EXPECT_EQ(Narrow(f.Label6.caption), "Ключ отсутствует в реестре");
+    f.*GetParam().flag = 1;
+    c.onMouseMove();
+    EXPECT_EQ(Narrow(f.Label6.caption), GetParam().present);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Flags, HoverValueLine,
+    ::testing::Values(ValueLineCase{"CheckBox5", &TForm1::DisableSRValuePresent, "Ключ ветки реестра: DisableSR"},
+                      ValueLineCase{"CheckBox8", &TForm1::AutoLayoutValuePresent, "Ключ ветки реестра: EnableAutoLayout"},
+                      ValueLineCase{"CheckBox9", &TForm1::BootOptimizeValuePresent, "Ключ ветки реестра: Enable"}),
+    [](const ::testing::TestParamInfo<ValueLineCase>& i) { return std::string(i.param.box); });
+
+TEST(Hover, StateLinksChangeOnlyLineThreeAndLeaveTheMarker) {
+    World w;
+    w.Start();
+    TForm1& f = w.form();
+    f.CheckBox9.onMouseMove();
+    f.CheckBox9.onMouseLeave();
+    f.Label7.onMouseMove();
+    EXPECT_EQ(FooterOf(f), (Footer{kRestLine1, kRestLine2, "Сохранение текущего состояния опций."}));
+    EXPECT_FALSE(f.Label11.visible);
+    f.Label8.onMouseMove();
+    EXPECT_EQ(Narrow(f.Label6.caption), "Загрузка сохранённого состояния опций.");
+    f.Label8.onMouseLeave();
+    EXPECT_EQ(FooterOf(f), kResting);
+
+    // A state link's leave does not hide a marker that another control showed.
+    f.Label4.onMouseMove();
+    f.Label7.onMouseMove();
+    EXPECT_EQ(Narrow(f.Label1.caption), "Для SSD дефрагментация не нужна.");
+    f.Label7.onMouseLeave();
+    EXPECT_EQ(FooterOf(f), kResting);
+    EXPECT_TRUE(f.Label11.visible);
+}
+
+TEST(Hover, MovingOntoTheWindowRestoresButKeepsTheMarker) {
+    World w;
+    w.Start();
+    TForm1& f = w.form();
+    f.CheckBox13.onMouseMove();
+    f.onMouseMove();
+    EXPECT_EQ(FooterOf(f), kResting);
+    EXPECT_TRUE(f.Label11.visible);
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,160 @@
+// The registry editor jump: process matching, the Lastkey value and its failures.
+#include <gtest/gtest.h>
+
+#include "core/hover_table.h"
+#include "fakes.h"
+
+namespace korvane::test {
+namespace {
+
+const char* const kLanguageKey = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language";
+const char* const kRegeditKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit";
+const char* const kStartEditor = "start C:\\Windows\\regedit.exe | \"C:\\Windows\\regedit.exe\"";
+
+TEST(KillProcessByName, MatchesTheFileNameIgnoringOnlyAsciiCase) {
+    World w;
+    w.Start();
+    w.processes.running = {
+        {1, L"regedit.exe"},
+        {2, L"REGEDIT.EXE"},
+        {3, L"C:\\Windows\\REGEDIT.EXE"},
+        {4, L"regedit.exe.bak"},
+        {5, L"myregedit.exe"},
+        {6, L"r\x0435gedit.exe"},  // Cyrillic е
+        {7, L"C:regEdit.exe"},
+        {8, L"notepad.exe"},
+        {9, Str(L"regedit.exe\0junk", 16)},
+        {10, L"regedit.exe"},
+    };
+    w.form().KillProcessByName(L"regedit.exe");
+    EXPECT_EQ(w.processes.terminated, (std::vector<std::uint32_t>{1, 2, 3, 7, 9, 10}));
+
+    w.processes.terminated.clear();
+    w.processes.running = {{1, L"ПРОГРАММА.EXE"}, {2, L"программа.exe"}, {3, L"D:\\программа.EXE"}};
+    w.form().KillProcessByName(L"программа.exe");
+    EXPECT_EQ(w.processes.terminated, (std::vector<std::uint32_t>{2, 3}));
+}
+
+struct LanguageCase {
+    const char* name;
+    int kind;  // 0: string value, 1: value missing, 2: key missing
+    const wchar_t* value;
+    const char* rootWord;
+};
+class LastkeyRoot : public ::testing::TestWithParam<LanguageCase> {};
+TEST_P(LastkeyRoot, OnlyExactly0419IsRussian) {
+    World w;
+    if (GetParam().kind == 0) w.registry.SetString(kLanguageKey, "InstallLanguage", GetParam().value);
+    if (GetParam().kind == 1) w.registry.CreateKey(kLanguageKey);
+    w.Start();
+    w.form().CheckBox6.onMouseDown(MouseButton::Right);
+    EXPECT_EQ(Narrow(w.registry.String(kRegeditKey, "Lastkey")),
+              std::string(GetParam().rootWord) + "\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\WSearch");
+    EXPECT_FALSE(w.form().Terminated());
+}
+INSTANTIATE_TEST_SUITE_P(Languages, LastkeyRoot,
+                         ::testing::Values(LanguageCase{"Russian", 0, L"0419", "Компьютер"},
+                                           LanguageCase{"NoLeadingZero", 0, L"419", "Computer"},
+                                           LanguageCase{"English", 0, L"0409", "Computer"},
+                                           LanguageCase{"ValueMissing", 1, nullptr, "Computer"},
+                                           LanguageCase{"KeyMissing", 2, nullptr, "Computer"}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& i) { return std::string(i.param.name); });
+
+TEST(RegistryJump, RightPressEndsEditorsWritesLastkeyThenStartsTheEditor) {
+    World w;
+    w.registry.SetString(kLanguageKey, "InstallLanguage", L"0419");
+    w.Start();
+    w.processes.running = {{40, L"regedit.exe"}, {41, L"explorer.exe"}};
+    w.ClearJournal();
+    w.registry.accessSeen.clear();
+    TForm1& f = w.form();
+    const bool before = f.CheckBox14.checked;
+    f.CheckBox14.onMouseDown(MouseButton::Right);
+    EXPECT_EQ(f.CheckBox14.checked, before);
+    EXPECT_EQ(w.journal,
+              (std::vector<std::string>{
+                  "terminate 40", std::string("reg create ") + kRegeditKey,
+                  std::string("reg set ") + kRegeditKey +
+                      "\\Lastkey = sz Компьютер\\HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session "
+                      "Manager\\Memory Management",
+                  kStartEditor}));
+    // read-only with the 64-bit view for the language, the full access rule for the editor's key
+    EXPECT_EQ(w.registry.accessSeen, (std::vector<std::uint32_t>{0x20119, 0xF013F}));
+    EXPECT_EQ(w.registry.openKeys(), 0);
+}
+
+TEST(RegistryJump, OtherButtonsAndTheCommandBoxesOpenNothing) {
+    World w;
+    w.Start();
+    TForm1& f = w.form();
+    w.ClearJournal();
+    f.CheckBox1.onMouseDown(MouseButton::Left);
+    f.CheckBox1.onMouseDown(MouseButton::Middle);
+    EXPECT_FALSE(f.CheckBox3.onMouseDown);
+    EXPECT_FALSE(f.CheckBox10.onMouseDown);
+    f.OptionMouseDown(f.CheckBox3, MouseButton::Right);
+    f.OptionMouseDown(f.CheckBox10, MouseButton::Right);
+    EXPECT_TRUE(w.journal.empty());
+}
+
+TEST(RegistryJump, PathsOfTheBoxes) {
+    World w;
+    w.Start();
+    TForm1& f = w.form();
+    auto jumpOf = [&](CheckBox& b) {
+        b.onMouseDown(MouseButton::Right);
+        return Narrow(w.registry.String(kRegeditKey, "Lastkey"));
+    };
+    const std::string prefetch =
+        "Computer\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory "
+        "Management\\PrefetchParameters";
+    EXPECT_EQ(jumpOf(f.CheckBox1), prefetch);
+    EXPECT_EQ(jumpOf(f.CheckBox2), prefetch);
+    EXPECT_EQ(jumpOf(f.CheckBox5), "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore");
+    EXPECT_EQ(jumpOf(f.CheckBox9), "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction");
+    EXPECT_EQ(jumpOf(f.CheckBox12), "Computer\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\defragsvc");
+    EXPECT_EQ(jumpOf(f.CheckBox13), "Computer\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\FileSystem");
+    EXPECT_EQ(w.Entries("start ").size(), 6u);
+    // Each path names the key that really holds the box's value in the registry.
+    for (int n = 1; n <= 14; ++n) {
+        const wchar_t* path = JumpPath(n);
+        if (n == 3 || n == 10) {
+            EXPECT_EQ(path, nullptr);
+            continue;
+        }
+        ASSERT_NE(path, nullptr) << n;
+        const std::string key = Narrow(path).substr(std::string("\\HKEY_LOCAL_MACHINE").size());
+        EXPECT_TRUE(w.registry.HasKey("HKLM" + key)) << n;
+    }
+}
+
+TEST(RegistryJump, WrongLanguageTypeEndsThroughTheGuard) {
+    World w;
+    w.registry.SetDword(kLanguageKey, "InstallLanguage", 0x419);
+    w.Start();
+    w.processes.running = {{7, L"regedit.exe"}};
+    w.form().CheckBox4.onMouseDown(MouseButton::Right);
+    EXPECT_EQ(w.ui.messages,
+              std::vector<std::string>{"Korvane|Invalid data type for 'InstallLanguage'. Программа будет закрыта."});
+    EXPECT_TRUE(w.form().Terminated());
+    EXPECT_EQ(w.processes.terminated, std::vector<std::uint32_t>{7});
+    EXPECT_FALSE(w.registry.Has(kRegeditKey, "Lastkey"));
+    EXPECT_TRUE(w.Entries("start ").empty());
+}
+
+TEST(RegistryJump, UnwritableEditorKeyEndsThroughTheGuard) {
+    for (bool refuseOpen : {true, false}) {
+        World w;
+        w.Start();
+        if (refuseOpen) w.registry.refuseOpens.insert(kRegeditKey);
+        else w.registry.refuseWrites.insert(std::string(kRegeditKey) + "\\Lastkey");
+        w.form().CheckBox11.onMouseDown(MouseButton::Right);
+        EXPECT_EQ(w.ui.messages,
+                  std::vector<std::string>{"Korvane|Failed to set data for 'Lastkey'. Программа будет закрыта."});
+        EXPECT_TRUE(w.form().Terminated());
+        EXPECT_TRUE(w.Entries("start ").empty());
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
