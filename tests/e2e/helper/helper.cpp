@@ -1,0 +1,546 @@
+// Windows-side helper of the Wine test rig.
+//
+// Run under its own name it offers sub-commands (all output is JSON):
+//   inspect [--title T] [--pid N] [--exe NAME] [--all]   windows and controls
+//   reg FILE          batch of registry operations, one per line (see below)
+//   ps                processes of the prefix
+// Copied as sc.exe, fsutil.exe, powercfg.exe, wmic.exe, dfrgui.exe or regedit.exe it
+// records its command line into C:\e2e\commands.log instead.
+//
+// Registry batch lines (UTF-8, fields separated by TAB):
+//   set KEY NAME TYPE HEXDATA | delete_value KEY NAME | delete_key KEY | get KEY NAME | list KEY
+// NAME "@" means the default value. Data is passed as hex of the raw bytes.
+#include <windows.h>
+#include <tlhelp32.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+namespace {
+
+using Str = std::wstring;
+
+std::string utf8(const Str &s) {
+    if (s.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0, nullptr, nullptr);
+    std::string r(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s.data(), (int)s.size(), &r[0], n, nullptr, nullptr);
+    return r;
+}
+
+Str wide(const std::string &s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
+    Str r(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &r[0], n);
+    return r;
+}
+
+std::string jstr(const Str &s) {
+    std::string u = utf8(s), r = "\"";
+    for (unsigned char c : u) {
+        switch (c) {
+        case '"': r += "\\\""; break;
+        case '\\': r += "\\\\"; break;
+        case '\n': r += "\\n"; break;
+        case '\r': r += "\\r"; break;
+        case '\t': r += "\\t"; break;
+        default:
+            if (c < 0x20) { char b[8]; snprintf(b, sizeof b, "\\u%04x", c); r += b; }
+            else r += (char)c;
+        }
+    }
+    return r + "\"";
+}
+
+std::string num(long long v) { return std::to_string(v); }
+std::string jbool(bool b) { return b ? "true" : "false"; }
+std::string jrect(const RECT &r) {
+    return "[" + num(r.left) + "," + num(r.top) + "," + num(r.right) + "," + num(r.bottom) + "]";
+}
+std::string jh(HWND h) { return num((long long)(ULONG_PTR)h); }
+
+std::string hex(const BYTE *p, size_t n) {
+    static const char d[] = "0123456789abcdef";
+    std::string r;
+    for (size_t i = 0; i < n; ++i) { r += d[p[i] >> 4]; r += d[p[i] & 15]; }
+    return r;
+}
+
+std::vector<BYTE> unhex(const std::string &s) {
+    std::vector<BYTE> r;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) r.push_back((BYTE)strtoul(s.substr(i, 2).c_str(), nullptr, 16));
+    return r;
+}
+
+void out(const std::string &s) {
+    std::string line = s + "\n";
+    DWORD w;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), (DWORD)line.size(), &w, nullptr);
+}
+
+// ---------------------------------------------------------------- windows
+
+Str text_of(HWND h) {
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &len)) {
+        wchar_t b[1024];
+        int n = InternalGetWindowText(h, b, 1024);
+        return Str(b, n);
+    }
+    std::vector<wchar_t> b(len + 2);
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(h, WM_GETTEXT, len + 1, (LPARAM)b.data(), SMTO_ABORTIFHUNG, 1000, &got);
+    return Str(b.data(), std::min<size_t>(got, len));
+}
+
+Str class_of(HWND h) {
+    wchar_t b[256];
+    int n = GetClassNameW(h, b, 256);
+    return Str(b, n > 0 ? n : 0);
+}
+
+// WM_GETFONT does not come back across processes under Wine, and a font handle only means
+// something inside the process that made it; so both calls run in the target process
+// through a tiny remote thread.
+struct Remote {
+    DWORD pid = 0;
+    HANDLE proc = nullptr;
+    BYTE *mem = nullptr;
+    ULONG_PTR send = 0, getobj = 0;
+};
+
+ULONG_PTR remote_proc(DWORD pid, const wchar_t *module, const char *fn) {
+    HMODULE local = GetModuleHandleW(module);
+    if (!local) local = LoadLibraryW(module);
+    FARPROC f = GetProcAddress(local, fn);
+    if (!f) return 0;
+    BYTE *base = (BYTE *)local;  // normally the same base, but look it up
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    if (snap != INVALID_HANDLE_VALUE) {
+        MODULEENTRY32W me = {sizeof me};
+        for (BOOL m = Module32FirstW(snap, &me); m; m = Module32NextW(snap, &me))
+            if (!lstrcmpiW(me.szModule, module)) { base = me.modBaseAddr; break; }
+        CloseHandle(snap);
+    }
+    return (ULONG_PTR)base + ((ULONG_PTR)f - (ULONG_PTR)local);
+}
+
+Remote &remote_for(DWORD pid) {
+    static Remote r;
+    if (r.pid == pid) return r;
+    if (r.mem) VirtualFreeEx(r.proc, r.mem, 0, MEM_RELEASE);
+    if (r.proc) CloseHandle(r.proc);
+    r = Remote();
+    r.pid = pid;
+    r.proc = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
+    if (r.proc) r.mem = (BYTE *)VirtualAllocEx(r.proc, nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    r.send = remote_proc(pid, L"user32.dll", "SendMessageW");
+    r.getobj = remote_proc(pid, L"gdi32.dll", "GetObjectW");
+    return r;
+}
+
+bool remote_font(HWND h, ULONG_PTR *font, LOGFONTW *lf) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    Remote &r = remote_for(pid);
+    if (!r.mem || !r.send || !r.getobj) return false;
+    BYTE *buf = r.mem + 512, *hslot = r.mem + 1024;
+    std::vector<BYTE> c;
+    auto imm64 = [&](ULONG_PTR v) { for (int i = 0; i < 8; ++i) c.push_back((BYTE)(v >> (8 * i))); };
+    auto bytes = [&](std::initializer_list<BYTE> b) { c.insert(c.end(), b); };
+    bytes({0x48, 0x83, 0xEC, 0x28});                      // sub rsp,40
+    bytes({0x48, 0xB9}); imm64((ULONG_PTR)h);             // mov rcx,hwnd
+    bytes({0xBA, WM_GETFONT, 0, 0, 0});                   // mov edx,WM_GETFONT
+    bytes({0x45, 0x31, 0xC0, 0x45, 0x31, 0xC9});          // xor r8d,r8d; xor r9d,r9d
+    bytes({0x48, 0xB8}); imm64(r.send);                   // mov rax,SendMessageW
+    bytes({0xFF, 0xD0});                                  // call rax
+    bytes({0x48, 0xB9}); imm64((ULONG_PTR)hslot);         // mov rcx,hslot
+    bytes({0x48, 0x89, 0x01, 0x48, 0x85, 0xC0, 0x74, 30}); // mov [rcx],rax; test rax,rax; jz done
+    bytes({0x48, 0x89, 0xC1});                            // mov rcx,rax
+    bytes({0xBA, (BYTE)sizeof(LOGFONTW), 0, 0, 0});       // mov edx,sizeof(LOGFONTW)
+    bytes({0x49, 0xB8}); imm64((ULONG_PTR)buf);           // mov r8,buf
+    bytes({0x48, 0xB8}); imm64(r.getobj);                 // mov rax,GetObjectW
+    bytes({0xFF, 0xD0});                                  // call rax
+    bytes({0x48, 0x83, 0xC4, 0x28, 0xC3});                // done: add rsp,40; ret
+    std::vector<BYTE> zero(1024 + 8, 0);
+    SIZE_T w;
+    if (!WriteProcessMemory(r.proc, r.mem + 512, zero.data(), 1024 - 512 + 8, &w)) return false;
+    if (!WriteProcessMemory(r.proc, r.mem, c.data(), c.size(), &w)) return false;
+    HANDLE t = CreateRemoteThread(r.proc, nullptr, 0, (LPTHREAD_START_ROUTINE)r.mem, nullptr, 0, nullptr);
+    if (!t) return false;
+    bool done = WaitForSingleObject(t, 2000) == WAIT_OBJECT_0;
+    CloseHandle(t);
+    if (!done) {  // the window's thread is stuck; leave the buffer alone from now on
+        r.mem = nullptr;
+        return false;
+    }
+    SIZE_T got;
+    return ReadProcessMemory(r.proc, hslot, font, sizeof *font, &got) &&
+           ReadProcessMemory(r.proc, buf, lf, sizeof *lf, &got);
+}
+
+std::string font_of(HWND h) {
+    ULONG_PTR f = 0;
+    LOGFONTW lf = {};
+    if (!remote_font(h, &f, &lf) || !f) return "null";
+    if (!lf.lfFaceName[0] && !lf.lfHeight) return "{\"handle\":" + num((long long)f) + "}";
+    return "{\"handle\":" + num((long long)f) + ",\"face\":" + jstr(lf.lfFaceName) + ",\"height\":" + num(lf.lfHeight) +
+           ",\"weight\":" + num(lf.lfWeight) + ",\"italic\":" + jbool(lf.lfItalic) + ",\"charset\":" + num(lf.lfCharSet) + "}";
+}
+
+std::string describe(HWND h, bool top);
+
+std::string children_of(HWND h) {
+    std::string r = "[";
+    bool first = true;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!first) r += ",";
+        first = false;
+        r += describe(c, false);
+    }
+    return r + "]";
+}
+
+std::string describe(HWND h, bool top) {
+    DWORD pid = 0, tid = GetWindowThreadProcessId(h, &pid);
+    Str cls = class_of(h);
+    LONG style = GetWindowLongW(h, GWL_STYLE), ex = GetWindowLongW(h, GWL_EXSTYLE);
+    RECT wr = {}, cr = {};
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    MapWindowPoints(h, nullptr, (POINT *)&cr, 2);
+    std::string s = "{\"hwnd\":" + jh(h) + ",\"pid\":" + num(pid) + ",\"tid\":" + num(tid) +
+                    ",\"id\":" + num(top ? 0 : GetDlgCtrlID(h)) + ",\"class\":" + jstr(cls) +
+                    ",\"caption\":" + jstr(text_of(h)) + ",\"style\":" + num((unsigned long)style) +
+                    ",\"exstyle\":" + num((unsigned long)ex) + ",\"enabled\":" + jbool(IsWindowEnabled(h)) +
+                    ",\"visible\":" + jbool(IsWindowVisible(h)) + ",\"rect\":" + jrect(wr) + ",\"client\":" + jrect(cr);
+    if (!lstrcmpiW(cls.c_str(), L"Button")) {
+        DWORD_PTR st = 0;
+        SendMessageTimeoutW(h, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 1000, &st);
+        s += ",\"checked\":" + num((long long)st);
+    } else {
+        s += ",\"checked\":null";
+    }
+    HWND parent = GetAncestor(h, GA_PARENT);
+    if (!top && parent) {
+        RECT rr = wr;
+        MapWindowPoints(nullptr, parent, (POINT *)&rr, 2);
+        s += ",\"rel\":" + jrect(rr);
+    } else {
+        s += ",\"rel\":" + jrect(wr);
+    }
+    s += ",\"font\":" + font_of(h);
+    if (top) {
+        GUITHREADINFO gi = {sizeof gi};
+        GetGUIThreadInfo(tid, &gi);
+        s += ",\"owner\":" + jh(GetWindow(h, GW_OWNER)) + ",\"focus\":" + jh(gi.hwndFocus) +
+             ",\"active\":" + jh(gi.hwndActive) + ",\"capture\":" + jh(gi.hwndCapture);
+        UINT dpi = 0;
+        typedef UINT(WINAPI * GetDpiForWindowFn)(HWND);
+        if (auto fn = (GetDpiForWindowFn)GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")) dpi = fn(h);
+        s += ",\"dpi\":" + num(dpi);
+        TITLEBARINFO tb = {sizeof tb};
+        // The close button is the right-most caption button, SM_CXSIZE wide.
+        if (GetTitleBarInfo(h, &tb) && (style & WS_SYSMENU) && !(tb.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
+            RECT cb = tb.rcTitleBar;
+            cb.left = cb.right - GetSystemMetrics(SM_CXSIZE);
+            s += ",\"title_bar\":" + jrect(tb.rcTitleBar) + ",\"close_button\":" + jrect(cb);
+        } else {
+            s += ",\"title_bar\":null,\"close_button\":null";
+        }
+    }
+    s += ",\"children\":" + children_of(h) + "}";
+    return s;
+}
+
+Str exe_of_pid(DWORD pid) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    Str r;
+    if (snap == INVALID_HANDLE_VALUE) return r;
+    PROCESSENTRY32W pe = {sizeof pe};
+    for (BOOL m = Process32FirstW(snap, &pe); m; m = Process32NextW(snap, &pe))
+        if (pe.th32ProcessID == pid) { r = pe.szExeFile; break; }
+    CloseHandle(snap);
+    return r;
+}
+
+std::string cmd_inspect(const std::vector<Str> &a) {
+    Str title = L"Korvane", exe;
+    DWORD want_pid = 0;
+    bool all = false, by_title = true;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == L"--title" && i + 1 < a.size()) title = a[++i];
+        else if (a[i] == L"--pid" && i + 1 < a.size()) { want_pid = wcstoul(a[++i].c_str(), nullptr, 10); by_title = false; }
+        else if (a[i] == L"--exe" && i + 1 < a.size()) { exe = a[++i]; by_title = false; }
+        else if (a[i] == L"--all") { all = true; by_title = false; }
+    }
+    std::vector<HWND> tops;
+    EnumWindows([](HWND h, LPARAM p) -> BOOL { ((std::vector<HWND> *)p)->push_back(h); return TRUE; }, (LPARAM)&tops);
+    DWORD self = GetCurrentProcessId();
+    std::string r = "{\"foreground\":" + jh(GetForegroundWindow());
+    HDC dc = GetDC(nullptr);
+    r += ",\"dpi\":" + num(GetDeviceCaps(dc, LOGPIXELSX));
+    ReleaseDC(nullptr, dc);
+    RECT vs = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    r += ",\"screen\":" + jrect(vs) + ",\"windows\":[";
+    bool first = true;
+    for (HWND h : tops) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid == self) continue;
+        bool take = all;
+        if (by_title) {
+            wchar_t b[512];
+            int n = InternalGetWindowText(h, b, 512);
+            take = Str(b, n) == title;
+        }
+        if (want_pid && pid == want_pid) take = true;
+        if (!exe.empty() && !lstrcmpiW(exe_of_pid(pid).c_str(), exe.c_str())) take = true;
+        if (!take) continue;
+        if (!first) r += ",";
+        first = false;
+        r += describe(h, true);
+    }
+    return r + "]}";
+}
+
+std::string cmd_ps() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    std::string r = "{\"processes\":[";
+    if (snap != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W pe = {sizeof pe};
+        bool first = true;
+        for (BOOL m = Process32FirstW(snap, &pe); m; m = Process32NextW(snap, &pe)) {
+            if (!first) r += ",";
+            first = false;
+            r += "{\"pid\":" + num(pe.th32ProcessID) + ",\"ppid\":" + num(pe.th32ParentProcessID) + ",\"exe\":" + jstr(pe.szExeFile) + "}";
+        }
+        CloseHandle(snap);
+    }
+    return r + "]}";
+}
+
+// ---------------------------------------------------------------- registry
+
+bool split_key(const Str &full, HKEY &root, Str &sub) {
+    size_t p = full.find(L'\\');
+    Str head = full.substr(0, p);
+    sub = p == Str::npos ? Str() : full.substr(p + 1);
+    for (auto &c : head) c = towupper(c);
+    if (head == L"HKLM" || head == L"HKEY_LOCAL_MACHINE") root = HKEY_LOCAL_MACHINE;
+    else if (head == L"HKCU" || head == L"HKEY_CURRENT_USER") root = HKEY_CURRENT_USER;
+    else if (head == L"HKCR" || head == L"HKEY_CLASSES_ROOT") root = HKEY_CLASSES_ROOT;
+    else if (head == L"HKU" || head == L"HKEY_USERS") root = HKEY_USERS;
+    else if (head == L"HKCC" || head == L"HKEY_CURRENT_CONFIG") root = HKEY_CURRENT_CONFIG;
+    else return false;
+    return true;
+}
+
+DWORD type_of(const Str &t) {
+    if (t == L"none") return REG_NONE;
+    if (t == L"sz") return REG_SZ;
+    if (t == L"expand_sz") return REG_EXPAND_SZ;
+    if (t == L"binary") return REG_BINARY;
+    if (t == L"dword") return REG_DWORD;
+    if (t == L"dword_be") return REG_DWORD_BIG_ENDIAN;
+    if (t == L"multi_sz") return REG_MULTI_SZ;
+    if (t == L"qword") return REG_QWORD;
+    return wcstoul(t.c_str(), nullptr, 10);
+}
+
+std::string value_json(HKEY k, const Str &name) {
+    DWORD type = 0, size = 0;
+    const wchar_t *n = name == L"@" ? L"" : name.c_str();
+    LONG e = RegQueryValueExW(k, n, nullptr, &type, nullptr, &size);
+    if (e != ERROR_SUCCESS) return "\"error\":" + num(e);
+    std::vector<BYTE> d(size + 1);
+    e = RegQueryValueExW(k, n, nullptr, &type, d.data(), &size);
+    if (e != ERROR_SUCCESS) return "\"error\":" + num(e);
+    return "\"error\":0,\"type\":" + num(type) + ",\"data\":\"" + hex(d.data(), size) + "\"";
+}
+
+std::string reg_op(const std::vector<Str> &f) {
+    if (f.size() < 2) return "{\"error\":87}";
+    const Str &op = f[0];
+    HKEY root;
+    Str sub;
+    std::string head = "{\"op\":" + jstr(op) + ",\"key\":" + jstr(f[1]);
+    if (!split_key(f[1], root, sub)) return head + ",\"error\":161}";
+    const REGSAM v = KEY_WOW64_64KEY;
+    HKEY k = nullptr;
+    LONG e;
+    if (op == L"set" && f.size() >= 5) {
+        e = RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | v, nullptr, &k, nullptr);
+        if (e == ERROR_SUCCESS) {
+            std::vector<BYTE> d = unhex(utf8(f[4]));
+            e = RegSetValueExW(k, f[2] == L"@" ? L"" : f[2].c_str(), 0, type_of(f[3]), d.empty() ? nullptr : d.data(), (DWORD)d.size());
+        }
+        if (k) RegCloseKey(k);
+        return head + ",\"name\":" + jstr(f[2]) + ",\"error\":" + num(e) + "}";
+    }
+    if (op == L"delete_value" && f.size() >= 3) {
+        e = RegOpenKeyExW(root, sub.c_str(), 0, KEY_ALL_ACCESS | v, &k);
+        if (e == ERROR_SUCCESS) e = RegDeleteValueW(k, f[2] == L"@" ? L"" : f[2].c_str());
+        if (k) RegCloseKey(k);
+        return head + ",\"name\":" + jstr(f[2]) + ",\"error\":" + num(e) + "}";
+    }
+    if (op == L"delete_key") {
+        e = RegOpenKeyExW(root, sub.c_str(), 0, KEY_ALL_ACCESS | v, &k);
+        if (e == ERROR_SUCCESS) {
+            e = RegDeleteTreeW(k, nullptr);
+            RegCloseKey(k);
+            if (e == ERROR_SUCCESS) e = RegDeleteKeyExW(root, sub.c_str(), v, 0);
+        }
+        return head + ",\"error\":" + num(e) + "}";
+    }
+    if (op == L"get" && f.size() >= 3) {
+        e = RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ | v, &k);
+        std::string r = head + ",\"name\":" + jstr(f[2]) + ",";
+        r += e == ERROR_SUCCESS ? value_json(k, f[2]) : "\"error\":" + num(e);
+        if (k) RegCloseKey(k);
+        return r + "}";
+    }
+    if (op == L"list") {
+        e = RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ | v, &k);
+        if (e != ERROR_SUCCESS) return head + ",\"error\":" + num(e) + "}";
+        std::string r = head + ",\"error\":0,\"subkeys\":[";
+        wchar_t name[16384];
+        for (DWORD i = 0;; ++i) {
+            DWORD n = 16384;
+            if (RegEnumKeyExW(k, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            r += (i ? "," : "") + jstr(Str(name, n));
+        }
+        r += "],\"values\":[";
+        for (DWORD i = 0;; ++i) {
+            DWORD n = 16384;
+            if (RegEnumValueW(k, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            Str nm(name, n);
+            r += (i ? "," : "") + std::string("{\"name\":") + jstr(nm) + "," + value_json(k, nm.empty() ? L"@" : nm) + "}";
+        }
+        RegCloseKey(k);
+        return r + "]}";
+    }
+    return head + ",\"error\":87}";
+}
+
+std::vector<Str> split_tabs(const Str &line) {
+    std::vector<Str> f;
+    size_t s = 0;
+    for (;;) {
+        size_t p = line.find(L'\t', s);
+        f.push_back(line.substr(s, p == Str::npos ? Str::npos : p - s));
+        if (p == Str::npos) break;
+        s = p + 1;
+    }
+    return f;
+}
+
+std::string read_all(const Str &path, bool &ok) {
+    std::string r;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ok = h != INVALID_HANDLE_VALUE;
+    if (!ok) return r;
+    char b[65536];
+    DWORD n;
+    while (ReadFile(h, b, sizeof b, &n, nullptr) && n) r.append(b, n);
+    CloseHandle(h);
+    return r;
+}
+
+std::string cmd_reg(const std::vector<Str> &a) {
+    if (a.empty()) return "{\"error\":\"no batch file\"}";
+    bool ok;
+    std::string text = read_all(a[0], ok);
+    if (!ok) return "{\"error\":\"cannot read batch file\"}";
+    std::string r = "{\"results\":[";
+    bool first = true;
+    size_t s = 0;
+    while (s < text.size()) {
+        size_t p = text.find('\n', s);
+        std::string line = text.substr(s, p == std::string::npos ? std::string::npos : p - s);
+        s = p == std::string::npos ? text.size() : p + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (!first) r += ",";
+        first = false;
+        r += reg_op(split_tabs(wide(line)));
+    }
+    return r + "]}";
+}
+
+std::string dispatch(const std::vector<Str> &a) {
+    if (a.empty()) return "{\"error\":\"usage: inspect|reg|ps\"}";
+    std::vector<Str> rest(a.begin() + 1, a.end());
+    if (a[0] == L"inspect") return cmd_inspect(rest);
+    if (a[0] == L"reg") return cmd_reg(rest);
+    if (a[0] == L"ps") return cmd_ps();
+    return "{\"error\":\"unknown command\"}";
+}
+
+// ---------------------------------------------------------------- recorder
+
+void append_log(const std::string &line) {
+    CreateDirectoryW(L"C:\\e2e", nullptr);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        HANDLE h = CreateFileW(L"C:\\e2e\\commands.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) { Sleep(10); continue; }
+        OVERLAPPED o = {};
+        LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o);
+        SetFilePointer(h, 0, nullptr, FILE_END);
+        DWORD w;
+        WriteFile(h, line.data(), (DWORD)line.size(), &w, nullptr);
+        UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &o);
+        CloseHandle(h);
+        return;
+    }
+}
+
+int record(const Str &tool) {
+    wchar_t cwd[MAX_PATH * 2] = L"";
+    GetCurrentDirectoryW(MAX_PATH * 2, cwd);
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    wchar_t stamp[64];
+    swprintf(stamp, 64, L"%02u:%02u:%02u.%03u", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    Str cl = GetCommandLineW();
+    append_log("{\"tool\":" + jstr(tool) + ",\"cmdline\":" + jstr(cl) + ",\"cwd\":" + jstr(cwd) + ",\"pid\":" +
+               num(GetCurrentProcessId()) + ",\"time\":" + jstr(stamp) + "}\n");
+    if (tool == L"fsutil") {
+        Str low = cl;
+        for (auto &c : low) c = towlower(c);
+        if (low.find(L"behavior query disabledeletenotify") != Str::npos) {
+            bool ok;
+            std::string d = read_all(L"C:\\e2e\\fsutil-delay-ms.txt", ok);
+            if (ok) Sleep(strtoul(d.c_str(), nullptr, 10));
+            std::string answer = read_all(L"C:\\e2e\\fsutil-answer.txt", ok);
+            DWORD w;
+            if (ok && !answer.empty()) WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), answer.data(), (DWORD)answer.size(), &w, nullptr);
+        }
+    }
+    if (tool == L"regedit" || tool == L"dfrgui") Sleep(120000);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv) {
+    SetProcessDPIAware();
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    Str name(path, n);
+    size_t slash = name.find_last_of(L"\\/");
+    if (slash != Str::npos) name = name.substr(slash + 1);
+    for (auto &c : name) c = towlower(c);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0) name.resize(name.size() - 4);
+    static const wchar_t *tools[] = {L"sc", L"fsutil", L"powercfg", L"wmic", L"dfrgui", L"regedit"};
+    for (auto t : tools)
+        if (name == t) return record(name);
+    std::vector<Str> a(argv + 1, argv + argc);
+    out(dispatch(a));
+    return 0;
+}

@@ -1,0 +1,929 @@
+"""Wine end-to-end rig for Korvane.
+
+A test gets a fresh Wine prefix (a cheap copy of a cached template), starts the
+64-bit program in it, inspects its windows through a Windows-side helper and
+drives it with real X pointer and keyboard input. See README.md.
+"""
+import fcntl
+import select
+import hashlib
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from collections import namedtuple
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+BUILD = os.environ.get("KORVANE_E2E_BUILD", os.path.join(REPO, "build", "e2e"))
+PROGRAM = os.environ.get("KORVANE_EXE", os.path.join(REPO, "build", "x64", "Korvane x64.exe"))
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+CXX = "x86_64-w64-mingw32-g++"
+
+# Console tools the program runs; the prefix gets the helper under these names.
+FAKES = ("sc", "fsutil", "powercfg", "wmic", "dfrgui", "regedit")
+FAKE_OVERRIDES = ",".join(t + ".exe" for t in FAKES) + "=n"
+DESKTOP = "1024x768"
+# Bump when the way the template is made changes.
+TEMPLATE_RECIPE = "3"
+
+POLL = 0.05
+
+
+class RigError(Exception):
+    pass
+
+
+def _log(msg):
+    if os.environ.get("KORVANE_E2E_VERBOSE"):
+        print("[rig] " + msg, flush=True)
+
+
+def _sha(*parts):
+    h = hashlib.sha256()
+    for p in parts:
+        h.update(p if isinstance(p, bytes) else str(p).encode())
+        h.update(b"\0")
+    return h.hexdigest()[:16]
+
+
+class _Lock:
+    """Cross-process lock so that parallel runners build caches once."""
+
+    def __init__(self, name):
+        os.makedirs(BUILD, exist_ok=True)
+        self.path = os.path.join(BUILD, name + ".lock")
+
+    def __enter__(self):
+        self.f = open(self.path, "w")
+        fcntl.flock(self.f, fcntl.LOCK_EX)
+        return self
+
+    def __exit__(self, *a):
+        fcntl.flock(self.f, fcntl.LOCK_UN)
+        self.f.close()
+
+
+# ---------------------------------------------------------------- building
+
+def _build_exe(src, name, gui=False, libs=()):
+    flags = ["-std=c++17", "-O2", "-s", "-static", "-municode"] + (["-mwindows"] if gui else [])
+    with open(src, "rb") as f:
+        key = _sha(f.read(), flags, libs)
+    out = os.path.join(BUILD, "bin", "%s-%s.exe" % (name, key))
+    if os.path.exists(out):
+        return out
+    with _Lock("build-" + name):
+        if not os.path.exists(out):
+            os.makedirs(os.path.dirname(out), exist_ok=True)
+            tmp = out + ".tmp"
+            cmd = [CXX] + flags + ["-o", tmp, src] + ["-l" + l for l in libs]
+            r = subprocess.run(cmd, capture_output=True, text=True)
+            if r.returncode:
+                raise RigError("building %s failed:\n%s" % (name, r.stderr))
+            os.replace(tmp, out)
+    return out
+
+
+def helper_exe():
+    return _build_exe(os.path.join(HERE, "helper", "helper.cpp"), "helper", libs=("user32", "gdi32", "advapi32"))
+
+
+def standin_exe():
+    """The rig's own small stand-in program (window "Korvane")."""
+    return _build_exe(os.path.join(HERE, "standin", "standin.cpp"), "standin", gui=True,
+                      libs=("user32", "gdi32", "shell32"))
+
+
+# ---------------------------------------------------------------- display
+
+class Display:
+    """Own Xvfb server, used when DISPLAY is not set."""
+
+    def __init__(self, size="1280x1024x24"):
+        self.number, self.size, self.proc = None, size, None
+
+    def start(self):
+        # Xvfb picks a free display itself (-displayfd), so parallel runners cannot collide.
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", self.size, "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
+        os.close(w)
+        got = b""
+        deadline = time.time() + 10
+        while not got.endswith(b"\n"):
+            ready = select.select([r], [], [], 0.2)[0]
+            chunk = os.read(r, 16) if ready else b""
+            if (ready and not chunk) or time.time() > deadline:
+                os.close(r)
+                self.stop()
+                raise RigError("Xvfb did not start")
+            got += chunk
+        os.close(r)
+        self.number = int(got)
+        self.name = ":%d" % self.number
+        return self.name
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+
+_own_display = None
+
+
+def ensure_display():
+    global _own_display
+    if not os.environ.get("DISPLAY"):
+        _own_display = Display()
+        os.environ["DISPLAY"] = _own_display.start()
+        import atexit
+        atexit.register(_own_display.stop)
+    return os.environ["DISPLAY"]
+
+
+# ---------------------------------------------------------------- template prefix
+
+def _wine_env(prefix, extra=None):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all")
+    env.pop("WINEDLLOVERRIDES", None)
+    if extra:
+        env.update(extra)
+    return env
+
+
+def _wine_version():
+    return subprocess.run([WINE, "--version"], capture_output=True, text=True).stdout.strip()
+
+
+def _enc_sz(s):
+    return (s + "\0").encode("utf-16-le").hex()
+
+
+def template():
+    """Path of the cached template prefix; made on first use and when its inputs change."""
+    helper = helper_exe()
+    key = _sha(TEMPLATE_RECIPE, _wine_version(), os.path.basename(helper), DESKTOP)
+    path = os.path.join(BUILD, "template-" + key)
+    if os.path.exists(os.path.join(path, ".e2e-ready")):
+        return path
+    with _Lock("template"):
+        if os.path.exists(os.path.join(path, ".e2e-ready")):
+            return path
+        for old in os.listdir(BUILD):
+            if old.startswith("template-"):
+                shutil.rmtree(os.path.join(BUILD, old), ignore_errors=True)
+        t0 = time.time()
+        _make_template(path, helper)
+        _log("template made in %.1f s" % (time.time() - t0))
+        with open(os.path.join(BUILD, "template-time.txt"), "w") as f:
+            f.write("%.1f\n" % (time.time() - t0))
+    return path
+
+
+def _make_template(path, helper):
+    env = _wine_env(path, {"WINEDLLOVERRIDES": "mscoree,mshtml="})
+    subprocess.run([WINE, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=300)
+    win = os.path.join(path, "drive_c", "windows")
+    sys32 = os.path.join(win, "system32")
+    if not os.path.isdir(sys32):
+        raise RigError("wineboot did not make a prefix at " + path)
+    e2e = os.path.join(path, "drive_c", "e2e")
+    os.makedirs(e2e, exist_ok=True)
+    shutil.copy2(helper, os.path.join(e2e, "e2ehelper.exe"))
+    for tool in FAKES:
+        for folder in (sys32,) + ((win,) if tool == "regedit" else ()) + \
+                ((os.path.join(sys32, "wbem"),) if tool == "wmic" else ()):
+            _replace_ci(folder, tool + ".exe", helper)
+    batch = [
+        ("set", r"HKCU\Software\Wine\Explorer", "Desktop", "sz", _enc_sz("Default")),
+        ("set", r"HKCU\Software\Wine\Explorer\Desktops", "Default", "sz", _enc_sz(DESKTOP)),
+        ("set", r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "dword", "00000000"),
+    ] + [("set", r"HKCU\Software\Wine\DllOverrides", t + ".exe", "sz", _enc_sz("native")) for t in FAKES]
+    with open(os.path.join(e2e, "seed.txt"), "w", encoding="utf-8") as f:
+        f.write("".join("\t".join(op) + "\n" for op in batch))
+    with tempfile.TemporaryFile() as o:
+        subprocess.run([WINE, r"C:\e2e\e2ehelper.exe", "reg", r"C:\e2e\seed.txt"], env=env, stdout=o,
+                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=120)
+        o.seek(0)
+        res = json.loads(o.read().decode("utf-8"))["results"]
+    if any(x["error"] for x in res):
+        raise RigError("template registry setup failed: %s" % res)
+    os.remove(os.path.join(e2e, "seed.txt"))
+    # Let the server exit by itself so that it writes the registry files.
+    subprocess.run([WINESERVER, "-w"], env=env, timeout=120)
+    open(os.path.join(path, ".e2e-ready"), "w").close()
+
+
+def _replace_ci(folder, name, src):
+    """Put src at folder/name, replacing a file whose name differs only in case."""
+    os.makedirs(folder, exist_ok=True)
+    target = os.path.join(folder, name)
+    for f in os.listdir(folder):
+        if f.lower() == name.lower():
+            target = os.path.join(folder, f)
+    if os.path.exists(target):
+        os.remove(target)
+    shutil.copy2(src, target)
+
+
+def _copy_prefix(src, dst, mode):
+    """Copy a prefix. mode "link": big files under windows/ are hard links (they are never
+    written to; a prefix is ~700 MB, mostly DLLs), everything else is copied. mode "full": cp -a."""
+    if mode == "full":
+        subprocess.run(["cp", "-a", src, dst], check=True)
+        return
+    win = os.path.join(src, "drive_c", "windows") + os.sep
+    for root, dirs, files in os.walk(src):
+        rel = os.path.relpath(root, src)
+        troot = os.path.join(dst, rel) if rel != "." else dst
+        os.makedirs(troot, exist_ok=True)
+        for d in list(dirs):
+            s = os.path.join(root, d)
+            if os.path.islink(s):
+                os.symlink(os.readlink(s), os.path.join(troot, d))
+                dirs.remove(d)
+        for f in files:
+            s, t = os.path.join(root, f), os.path.join(troot, f)
+            if os.path.islink(s):
+                os.symlink(os.readlink(s), t)
+            elif s.startswith(win) and os.path.getsize(s) >= 16384:
+                os.link(s, t)
+            else:
+                shutil.copy2(s, t)
+
+
+# ---------------------------------------------------------------- snapshots
+
+class Rect(namedtuple("Rect", "left top right bottom")):
+    @property
+    def width(self):
+        return self.right - self.left
+
+    @property
+    def height(self):
+        return self.bottom - self.top
+
+    @property
+    def center(self):
+        return ((self.left + self.right) // 2, (self.top + self.bottom) // 2)
+
+    def contains(self, other):
+        return self.left <= other.left and self.top <= other.top and \
+            self.right >= other.right and self.bottom >= other.bottom
+
+
+Font = namedtuple("Font", "face height weight italic charset handle")
+
+BS_TYPEMASK = 0x0F
+WS_TABSTOP = 0x00010000
+
+
+class Control:
+    """Snapshot of a window or control. Fields: hwnd, pid, id, cls, caption, style, exstyle,
+    enabled, visible, checked (True/False, None if not a button), check_state (0/1/2),
+    rect (screen), rel (to the parent's client area), client (screen), font, children, parent."""
+
+    def __init__(self, d, app=None, parent=None):
+        self.raw, self.app, self.parent = d, app, parent
+        self.hwnd, self.pid, self.id = d["hwnd"], d["pid"], d["id"]
+        self.cls, self.caption = d["class"], d["caption"]
+        self.style, self.exstyle = d["style"], d["exstyle"]
+        self.enabled, self.visible = d["enabled"], d["visible"]
+        self.check_state = d["checked"]
+        self.checked = None if d["checked"] is None else d["checked"] == 1
+        self.rect, self.rel, self.client = Rect(*d["rect"]), Rect(*d["rel"]), Rect(*d["client"])
+        f = d.get("font")
+        self.font = Font(f.get("face"), f.get("height"), f.get("weight"), f.get("italic"), f.get("charset"),
+                         f.get("handle")) if f else None
+        self.children = [Control(c, app, self) for c in d["children"]]
+
+    @property
+    def text(self):
+        return self.caption
+
+    def walk(self):
+        for c in self.children:
+            yield c
+            yield from c.walk()
+
+    def controls(self, caption=None, id=None, cls=None, visible=None):
+        out = []
+        for c in self.walk():
+            if caption is not None and c.caption != caption:
+                continue
+            if id is not None and c.id != id:
+                continue
+            if cls is not None and c.cls.lower() != cls.lower():
+                continue
+            if visible is not None and c.visible != visible:
+                continue
+            out.append(c)
+        return out
+
+    def control(self, caption=None, id=None, cls=None, visible=None):
+        found = self.controls(caption, id, cls, visible)
+        if len(found) != 1:
+            raise LookupError("%d controls match caption=%r id=%r cls=%r in %r; have: %s" % (
+                len(found), caption, id, cls, self.caption,
+                ", ".join("%s#%d %r" % (c.cls, c.id, c.caption) for c in self.walk())))
+        return found[0]
+
+    def find(self, hwnd):
+        if self.hwnd == hwnd:
+            return self
+        for c in self.walk():
+            if c.hwnd == hwnd:
+                return c
+        return None
+
+    def __repr__(self):
+        return "<%s #%d %r hwnd=%d %s%s>" % (self.cls, self.id, self.caption, self.hwnd, tuple(self.rect),
+                                           "" if self.enabled else " disabled")
+
+
+class Window(Control):
+    """Snapshot of a top-level window: as Control plus owner, focus (the control with the
+    keyboard focus in its thread, or None), active (this window is its thread's active window),
+    foreground, title_bar and close_button (screen rects, None without a caption), dpi."""
+
+    def __init__(self, d, app=None, foreground=0):
+        super().__init__(d, app)
+        self.owner = d["owner"]
+        self.focus_hwnd, self.active_hwnd = d["focus"], d["active"]
+        self.active = d["active"] == self.hwnd
+        self.foreground = foreground == self.hwnd
+        self.dpi = d.get("dpi")
+        cb, tb = d.get("close_button"), d.get("title_bar")
+        self.close_button = Rect(*cb) if cb else None
+        self.title_bar = Rect(*tb) if tb else None
+
+    @property
+    def focus(self):
+        return self.find(self.focus_hwnd) if self.focus_hwnd else None
+
+    def refresh(self):
+        return self.app.window_by_hwnd(self.hwnd)
+
+
+Command = namedtuple("Command", "tool cmdline cwd pid time")
+
+
+class CommandLog(list):
+    """Recorded fake-tool runs, in order. `"sc stop SysMain" in log` is a substring test on
+    the command lines."""
+
+    def __contains__(self, item):
+        if isinstance(item, str):
+            return any(item in c.cmdline for c in self)
+        return list.__contains__(self, item)
+
+    @property
+    def lines(self):
+        return [c.cmdline for c in self]
+
+    def of(self, tool):
+        return CommandLog(c for c in self if c.tool == tool)
+
+
+# ---------------------------------------------------------------- prefix
+
+_counter = [0]
+
+
+def _wait(predicate, timeout, interval, what):
+    deadline = time.time() + timeout
+    while True:
+        v = predicate()
+        if v:
+            return v
+        if time.time() > deadline:
+            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+class Prefix:
+    """A disposable Wine prefix. Use as a context manager."""
+
+    def __init__(self, dpi=None, copy="link", keep=None, desktop=DESKTOP):
+        self.dpi, self.copy_mode, self.desktop = dpi, copy, desktop
+        self.keep = os.environ.get("KORVANE_E2E_KEEP") == "1" if keep is None else keep
+        self.apps = []
+        self.timings = {}
+
+    # -- life cycle
+    def __enter__(self):
+        ensure_display()
+        tpl = template()
+        _counter[0] += 1
+        runs = os.path.join(BUILD, "run")
+        os.makedirs(runs, exist_ok=True)
+        self.root = tempfile.mkdtemp(prefix="p%d-%d-" % (os.getpid(), _counter[0]), dir=runs)
+        os.rmdir(self.root)
+        t0 = time.time()
+        mode = self.copy_mode
+        if mode == "link" and os.stat(runs).st_dev != os.stat(tpl).st_dev:
+            mode = "full"
+        _copy_prefix(tpl, self.root, mode)
+        os.remove(os.path.join(self.root, ".e2e-ready"))
+        self.timings["copy"] = time.time() - t0
+        self.path = os.path.join(self.root, "drive_c")
+        self.env = _wine_env(self.root)
+        if self.dpi:
+            self._patch_reg("user.reg", r"Control Panel\\Desktop", "LogPixels", "dword:%08x" % self.dpi)
+            self._patch_reg("user.reg", r"Software\\Wine\\Fonts", "LogPixels", "dword:%08x" % self.dpi)
+            self._patch_reg("system.reg", r"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
+                            "LogPixels", "dword:%08x" % self.dpi)
+        if self.desktop != DESKTOP:
+            if self.desktop:
+                self._patch_reg("user.reg", r"Software\\Wine\\Explorer\\Desktops", "Default", '"%s"' % self.desktop)
+            else:
+                self._patch_reg("user.reg", r"Software\\Wine\\Explorer", "Desktop", None)
+        return self
+
+    def __exit__(self, etype, e, tb):
+        self.close(keep=self.keep or (etype is not None and os.environ.get("KORVANE_E2E_KEEP") == "failed"))
+        return False
+
+    def close(self, keep=False):
+        subprocess.run([WINESERVER, "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            subprocess.run([WINESERVER, "-w"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=15)
+        except subprocess.TimeoutExpired:
+            pass
+        for a in self.apps:
+            a._reap()
+        if keep:
+            print("[rig] prefix kept: " + self.root, flush=True)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def _patch_reg(self, fname, section, name, value):
+        """Edit a registry file before the server has loaded it. value None removes it."""
+        p = os.path.join(self.root, fname)
+        with open(p, encoding="utf-8", errors="surrogateescape") as f:
+            lines = f.read().split("\n")
+        head = "[" + section + "]"
+        start = next((i for i, l in enumerate(lines) if l.startswith(head + " ") or l == head), None)
+        entry = '"%s"=%s' % (name, value)
+        if start is None:
+            if value is not None:
+                lines += ["", head + " 0", entry]
+        else:
+            end = start + 1
+            while end < len(lines) and lines[end].strip():
+                end += 1
+            hit = next((i for i in range(start + 1, end) if lines[i].startswith('"%s"=' % name)), None)
+            if hit is not None:
+                if value is None:
+                    del lines[hit]
+                else:
+                    lines[hit] = entry
+            elif value is not None:
+                lines.insert(end, entry)
+        with open(p, "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write("\n".join(lines))
+
+    # -- paths and files
+    def win_path(self, linux_path):
+        p = os.path.abspath(linux_path)
+        if p == self.path or p.startswith(self.path + os.sep):
+            return "C:\\" + os.path.relpath(p, self.path).replace("/", "\\").lstrip(".")
+        return "Z:" + p.replace("/", "\\")
+
+    def unix_path(self, win_path):
+        """Linux path of C:\\... (case-insensitive match of existing parts) or Z:\\...;
+        a path without a drive is taken as relative to drive_c."""
+        w = win_path.replace("/", "\\")
+        if len(w) >= 2 and w[1] == ":":
+            drive, rest = w[0].lower(), w[2:]
+            base = {"c": self.path, "z": "/"}.get(drive)
+            if base is None:
+                raise ValueError("no such drive: " + win_path)
+        else:
+            base, rest = self.path, w
+        cur = base
+        for part in [x for x in rest.split("\\") if x]:
+            nxt = os.path.join(cur, part)
+            if not os.path.exists(nxt) and os.path.isdir(cur):
+                for f in os.listdir(cur):
+                    if f.lower() == part.lower():
+                        nxt = os.path.join(cur, f)
+                        break
+            cur = nxt
+        return cur
+
+    def write_file(self, path, data):
+        p = self.unix_path(path)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data.encode("utf-8") if isinstance(data, str) else data)
+        return p
+
+    def read_file(self, path, binary=False):
+        with open(self.unix_path(path), "rb") as f:
+            d = f.read()
+        return d if binary else d.decode("utf-8", errors="replace")
+
+    def exists(self, path):
+        return os.path.exists(self.unix_path(path))
+
+    def remove(self, path):
+        p = self.unix_path(path)
+        if os.path.isdir(p) and not os.path.islink(p):
+            shutil.rmtree(p)
+        elif os.path.lexists(p):
+            os.remove(p)
+
+    def listdir(self, path):
+        return sorted(os.listdir(self.unix_path(path)))
+
+    def remove_wmic(self):
+        """Take wmic away (both copies), as on systems where it is not installed."""
+        for d in ("windows/system32", "windows/system32/wbem"):
+            for f in os.listdir(os.path.join(self.path, d)):
+                if f.lower() == "wmic.exe":
+                    os.remove(os.path.join(self.path, d, f))
+
+    # -- fakes
+    def fsutil_answer(self, text_or_bytes, delay_ms=None):
+        """What the fake fsutil prints for "behavior query DisableDeleteNotify" (None: nothing)."""
+        if text_or_bytes is None:
+            self.remove(r"C:\e2e\fsutil-answer.txt")
+        else:
+            self.write_file(r"C:\e2e\fsutil-answer.txt", text_or_bytes)
+        if delay_ms is None:
+            self.remove(r"C:\e2e\fsutil-delay-ms.txt")
+        else:
+            self.write_file(r"C:\e2e\fsutil-delay-ms.txt", str(int(delay_ms)))
+
+    def commands(self):
+        p = os.path.join(self.path, "e2e", "commands.log")
+        log = CommandLog()
+        if os.path.exists(p):
+            with open(p, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    if line.strip():
+                        d = json.loads(line)
+                        log.append(Command(d["tool"], d["cmdline"], d["cwd"], d["pid"], d["time"]))
+        return log
+
+    def wait_command(self, text, timeout=10):
+        """Waits until a recorded command line contains text; returns that entry."""
+        def hit():
+            return next((c for c in self.commands() if text in c.cmdline), None)
+        return _wait(hit, timeout, 0.1, "a command containing %r (have %s)" % (text, self.commands().lines))
+
+    def clear_commands(self):
+        self.remove(r"C:\e2e\commands.log")
+
+    # -- helper
+    def helper(self, *args, timeout=30):
+        # Output goes to a file, not a pipe: Wine's service processes started by the first call
+        # inherit the handles and would keep a pipe open.
+        with tempfile.TemporaryFile() as o:
+            subprocess.run([WINE, r"C:\e2e\e2ehelper.exe"] + list(args), env=self.env, stdout=o,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=timeout)
+            o.seek(0)
+            out = o.read().decode("utf-8", errors="replace").strip()
+        try:
+            return json.loads(out.splitlines()[-1] if out else "")
+        except ValueError:
+            raise RigError("helper %s gave: %r" % (args, out))
+
+    def inspect(self, title=None, pid=None, exe=None, all=False):
+        args = ["inspect"]
+        if title is not None:
+            args += ["--title", title]
+        if pid is not None:
+            args += ["--pid", str(pid)]
+        if exe is not None:
+            args += ["--exe", exe]
+        if all:
+            args += ["--all"]
+        return self.helper(*args)
+
+    def processes(self):
+        """Windows processes of the prefix: list of dicts pid, ppid, exe."""
+        return self.helper("ps")["processes"]
+
+    def running(self, exe):
+        return [p for p in self.processes() if p["exe"].lower() == exe.lower()]
+
+    # -- registry
+    _TYPES = {"none": 0, "sz": 1, "expand_sz": 2, "binary": 3, "dword": 4, "dword_be": 5, "multi_sz": 7,
+              "qword": 11}
+    _NAMES = {v: k for k, v in _TYPES.items()}
+
+    @classmethod
+    def _encode(cls, rtype, value):
+        if rtype in ("sz", "expand_sz"):
+            return _enc_sz(value)
+        if rtype == "multi_sz":
+            return "".join(_enc_sz(s) for s in value) + "0000"
+        if rtype in ("dword", "dword_be"):
+            return (value & 0xFFFFFFFF).to_bytes(4, "little" if rtype == "dword" else "big").hex()
+        if rtype == "qword":
+            return (value & (2 ** 64 - 1)).to_bytes(8, "little").hex()
+        if isinstance(value, str):  # binary / none given as hex text
+            return bytes.fromhex(value.replace(",", " ")).hex()
+        return bytes(value or b"").hex()
+
+    @classmethod
+    def _decode(cls, t, hexdata):
+        d = bytes.fromhex(hexdata)
+        name = cls._NAMES.get(t, t)
+        if name in ("sz", "expand_sz"):
+            s = d.decode("utf-16-le", errors="replace")
+            return name, s.split("\0")[0] if "\0" in s else s
+        if name == "multi_sz":
+            s = d.decode("utf-16-le", errors="replace")
+            parts = s.split("\0")
+            while parts and parts[-1] == "":
+                parts.pop()
+            return name, parts
+        if name == "dword" and len(d) == 4:
+            return name, int.from_bytes(d, "little")
+        if name == "dword_be" and len(d) == 4:
+            return name, int.from_bytes(d, "big")
+        if name == "qword" and len(d) == 8:
+            return name, int.from_bytes(d, "little")
+        return name, d
+
+    def reg_batch(self, ops):
+        """ops: tuples ("set", key, name, type, value) / ("delete_value", key, name) /
+        ("delete_key", key) / ("get", key, name) / ("list", key). One Wine call. Returns results."""
+        lines = []
+        for op in ops:
+            if op[0] == "set":
+                _, key, name, rtype, value = op
+                lines.append("\t".join(["set", key, name or "@", rtype, self._encode(rtype, value)]))
+            else:
+                lines.append("\t".join([op[0], op[1]] + [x or "@" for x in op[2:]]))
+        _counter[0] += 1
+        rel = "e2e\\batch-%d.txt" % _counter[0]
+        self.write_file(rel, "\n".join(lines) + "\n")
+        try:
+            return self.helper("reg", "C:\\" + rel)["results"]
+        finally:
+            self.remove(rel)
+
+    def reg_seed(self, entries):
+        """entries: (key, name, type, value) to set, (key, name) to delete a value, (key,) to delete
+        a key tree; all in one Wine call. Raises on a failed set."""
+        ops = []
+        for e in entries:
+            ops.append(("set",) + tuple(e) if len(e) == 4 else
+                       ("delete_value",) + tuple(e) if len(e) == 2 else ("delete_key", e[0]))
+        res = self.reg_batch(ops)
+        bad = [r for r in res if r["op"] == "set" and r["error"]]
+        if bad:
+            raise RigError("registry set failed: %s" % bad)
+        return res
+
+    def reg_set(self, key, name, rtype, value):
+        self.reg_seed([(key, name, rtype, value)])
+
+    def reg_delete(self, key, name=None):
+        """Deletes a value, or with name None the whole key tree."""
+        self.reg_seed([(key, name)] if name is not None else [(key,)])
+
+    def reg_get(self, key, name):
+        """(type, value) or None if the key or value does not exist; "@" or "" is the default value."""
+        r = self.reg_batch([("get", key, name)])[0]
+        return self._decode(r["type"], r["data"]) if r["error"] == 0 else None
+
+    def reg_list(self, key):
+        """{"subkeys": [...], "values": {name: (type, value)}} or None if the key does not exist."""
+        r = self.reg_batch([("list", key)])[0]
+        if r["error"]:
+            return None
+        return {"subkeys": r["subkeys"],
+                "values": {v["name"]: self._decode(v["type"], v["data"]) for v in r["values"] if not v["error"]}}
+
+    # -- programs
+    def start(self, exe=None, cwd=None, wait_window=True, args=(), title="Korvane", timeout=20, env=None):
+        """Starts a program (default: the 64-bit Korvane, copied to C:\\Korvane) and, unless
+        wait_window is False, waits until it shows a visible top-level window (with the given
+        title; None: any). exe may be a Linux path (copied into C:\\Korvane when outside the
+        prefix) or a Windows path. cwd: Windows or Linux path, default the program's folder."""
+        if exe is None:
+            exe = PROGRAM
+            if not os.path.exists(exe):
+                raise unittest.SkipTest("program not built: " + exe)
+        if len(exe) > 1 and exe[1] == ":":
+            unix = self.unix_path(exe)
+        else:
+            unix = os.path.abspath(exe)
+            if not unix.startswith(self.path + os.sep):
+                dest = os.path.join(self.path, "Korvane", os.path.basename(unix))
+                if not os.path.exists(dest):
+                    os.makedirs(os.path.dirname(dest), exist_ok=True)
+                    shutil.copy2(unix, dest)
+                unix = dest
+        if cwd is None:
+            ucwd = os.path.dirname(unix)
+        elif len(cwd) > 1 and cwd[1] == ":":
+            ucwd = self.unix_path(cwd)
+        else:
+            ucwd = cwd
+        name = os.path.basename(unix)
+        before = {p["pid"] for p in self.running(name)} if any(a.exe_name.lower() == name.lower()
+                                                                 for a in self.apps) else set()
+        e = dict(self.env)
+        e["WINEDLLOVERRIDES"] = FAKE_OVERRIDES + ";mscoree,mshtml="
+        if env:
+            e.update(env)
+        logf = open(os.path.join(self.root, "app-%d.log" % (len(self.apps) + 1)), "wb")
+        t0 = time.time()
+        proc = subprocess.Popen([WINE, self.win_path(unix)] + list(args), cwd=ucwd, env=e, stdout=logf,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+        logf.close()
+        app = App(self, proc, name, before)
+        self.apps.append(app)
+        if wait_window:
+            def shown():
+                for w in app.windows():
+                    if w.visible and (title is None or w.caption == title):
+                        return w
+                if not app.alive():
+                    raise AssertionError("%s exited with %s before showing a window" % (name, proc.returncode))
+                return None
+            app.wait_for(shown, timeout, what="the window of " + name)
+            self.timings["start_to_window"] = time.time() - t0
+        return app
+
+    def start_standin(self, **kw):
+        return self.start(standin_exe_in(self), **kw)
+
+    # -- screen and input
+    def desktop_origin(self):
+        """X coordinates of Windows screen point (0,0): the Wine desktop window's position."""
+        if getattr(self, "_origin", None) is None:
+            r = subprocess.run(["xdotool", "search", "--name", "^Default - Wine desktop$"], capture_output=True,
+                               text=True)
+            ids = r.stdout.split()
+            self._origin = (0, 0)
+            if ids:
+                g = subprocess.run(["xdotool", "getwindowgeometry", ids[-1]], capture_output=True, text=True).stdout
+                for line in g.splitlines():
+                    if "Position:" in line:
+                        xy = line.split("Position:")[1].split("(")[0].strip().split(",")
+                        self._origin = (int(xy[0]), int(xy[1]))
+                self._desktop_xid = ids[-1]
+        return self._origin
+
+    def _point(self, target, offset=None):
+        if isinstance(target, Control):
+            if offset is None:
+                x, y = target.rect.center
+            else:
+                x, y = target.rect.left + offset[0], target.rect.top + offset[1]
+        else:
+            x, y = target
+            if offset:
+                x, y = x + offset[0], y + offset[1]
+        ox, oy = self.desktop_origin()
+        return x + ox, y + oy
+
+    def _xdo(self, *args):
+        r = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=30)
+        if r.returncode:
+            raise RigError("xdotool %s: %s" % (args, r.stderr))
+
+    def move_to(self, target, offset=None):
+        x, y = self._point(target, offset)
+        self._xdo("mousemove", "--sync", x, y)
+
+    def click(self, target, offset=None, button=1, repeat=1):
+        """Real pointer click: target is a Control/Window (centre, or offset from its top-left)
+        or Windows screen coordinates (x, y)."""
+        x, y = self._point(target, offset)
+        self._xdo("mousemove", "--sync", x, y, "click", "--repeat", repeat, "--delay", 80, button)
+
+    def right_click(self, target, offset=None):
+        self.click(target, offset, button=3)
+
+    def middle_click(self, target, offset=None):
+        self.click(target, offset, button=2)
+
+    def double_click(self, target, offset=None):
+        self.click(target, offset, repeat=2)
+
+    def click_at(self, x, y, button=1):
+        self.click((x, y), button=button)
+
+    def right_click_at(self, x, y):
+        self.click((x, y), button=3)
+
+    def middle_click_at(self, x, y):
+        self.click((x, y), button=2)
+
+    def click_close(self, window):
+        """Clicks the title-bar close button that Wine draws for the window."""
+        if window.close_button is None or window.close_button.width <= 0:
+            raise RigError("window has no close button: %r" % window)
+        self.click(window.close_button.center)
+
+    def key(self, *chords):
+        """xdotool key chords, e.g. key("ctrl+a"), key("alt+F4"), key("Tab", "Return")."""
+        self._xdo("key", "--delay", 60, *chords)
+
+    def type(self, text):
+        self._xdo("type", "--delay", 40, text)
+
+    def screenshot(self, path, desktop_only=True):
+        """PNG of the screen (by default cropped to the Wine desktop)."""
+        cmd = ["import", "-window", "root"]
+        if desktop_only and self.desktop:
+            ox, oy = self.desktop_origin()
+            w, h = self.desktop.split("x")
+            cmd += ["-crop", "%sx%s+%d+%d" % (w, h, ox, oy), "+repage"]
+        subprocess.run(cmd + [path], check=True, capture_output=True, timeout=30)
+        return path
+
+
+def standin_exe_in(prefix):
+    dest = os.path.join(prefix.path, "Korvane", "standin.exe")
+    if not os.path.exists(dest):
+        os.makedirs(os.path.dirname(dest), exist_ok=True)
+        shutil.copy2(standin_exe(), dest)
+    return dest
+
+
+class App:
+    """A started program: `proc` is the Popen of wine64, `pid` its Windows process id."""
+
+    def __init__(self, prefix, proc, exe_name, exclude):
+        self.prefix, self.proc, self.exe_name, self._exclude, self._pid = prefix, proc, exe_name, exclude, None
+
+    @property
+    def pid(self):
+        if self._pid is None:
+            mine = [p["pid"] for p in self.prefix.running(self.exe_name) if p["pid"] not in self._exclude]
+            if mine:
+                self._pid = min(mine)
+        return self._pid
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def windows(self):
+        """Fresh snapshots of all top-level windows (visible or not) of this process."""
+        pid = self.pid
+        if pid is None:
+            return []
+        d = self.prefix.inspect(pid=pid)
+        return [Window(w, self, d["foreground"]) for w in d["windows"]]
+
+    def window(self, title="Korvane", timeout=10, visible=None):
+        """Fresh snapshot of the top-level window with that caption, waiting for it to appear."""
+        def get():
+            for w in self.windows():
+                if w.caption == title and (visible is None or w.visible == visible):
+                    return w
+            return None
+        return self.wait_for(get, timeout, what="window %r" % title)
+
+    def window_by_hwnd(self, hwnd):
+        for w in self.windows():
+            if w.hwnd == hwnd:
+                return w
+        return None
+
+    def wait_for(self, predicate, timeout=10, interval=0.1, what="condition"):
+        """Polls predicate() until it returns something true, which is returned."""
+        return _wait(predicate, timeout, interval, what)
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("%s still running after %.1f s" % (self.exe_name, timeout))
+
+    def kill(self):
+        if self.alive():
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        self._reap()
+
+    def _reap(self):
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            self.proc.wait(5)
