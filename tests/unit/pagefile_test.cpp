@@ -1,0 +1,188 @@
+// Page-file removal: detection at start, the request, the apply step and the exit step.
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace korvane::test {
+namespace {
+
+const std::string kManual = "/c wmic computersystem set AutomaticManagedPagefile=False";
+const std::string kDelete = "/c wmic pagefileset delete";
+
+TForm1& Started(World& w) {
+    w.Start();
+    EXPECT_FALSE(w.form().Terminated());
+    w.ClearJournal();
+    return w.form();
+}
+
+struct Shape {
+    const char* what;
+    std::function<void(FakeRegistry&)> store;
+    bool configured;
+};
+
+TEST(PageFileDetection, OnlyANonEmptyFirstItemIsAPageFile) {
+    const std::vector<Shape> shapes = {
+        {"C:\\pagefile.sys 0 0", [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {L"C:\\pagefile.sys 0 0"}); }, true},
+        {"?:\\pagefile.sys", [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {L"?:\\pagefile.sys"}); }, true},
+        {"empty multi-string", [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {}); }, false},
+        {"empty first item, a page file after it",
+         [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {L"", L"C:\\pagefile.sys 0 0"}); }, false},
+        {"missing value", [](FakeRegistry& r) { r.DeleteValue(kMM, "PagingFiles"); }, false},
+        {"0 bytes", [](FakeRegistry& r) { r.SetRaw(kMM, "PagingFiles", kRegMultiSz, {}); }, false},
+        {"no terminator", [](FakeRegistry& r) { r.SetRaw(kMM, "PagingFiles", kRegMultiSz, {'C', 0}); }, false},
+    };
+    for (const auto& s : shapes) {
+        World w;
+        w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
+        s.store(w.registry);
+        w.Start();
+        TForm1& f = w.form();
+        SCOPED_TRACE(s.what);
+        EXPECT_TRUE(w.ui.messages.empty());
+        EXPECT_EQ(f.PageFileState, s.configured ? 1 : 0);
+        EXPECT_EQ(f.Label10.enabled, s.configured);
+        EXPECT_EQ(f.CheckBox14.enabled, s.configured);
+        EXPECT_EQ(f.CheckBox14.checked, !s.configured);
+        EXPECT_EQ(w.registry.Dword(kMM, "ClearPageFileAtShutdown"), s.configured ? 1u : 0u);
+        EXPECT_EQ(f.ClearPageFileTouched + f.PendingChanges, 0);
+    }
+}
+
+TEST(PageFileDetection, KeyThatDoesNotOpenMeansNoPageFile) {
+    World w;
+    TForm1& f = Started(w);
+    f.PageFileState = 1;
+    w.registry.refuseOpens = {kMM};
+    f.DetectPageFile();
+    EXPECT_EQ(f.PageFileState, 0);
+    EXPECT_FALSE(f.Label10.enabled);
+}
+
+TEST(PageFileDetection, WrongTypeEndsTheStart) {
+    for (std::uint32_t type : {kRegSz, kRegExpandSz}) {
+        World w;
+        w.registry.SetString(kMM, "PagingFiles", L"C:\\pagefile.sys", type);
+        w.Start();
+        EXPECT_EQ(w.ui.messages, std::vector<std::string>{
+                                     "Korvane|Error RegistryExt Invalid RegType on PagingFiles. Программа будет закрыта."});
+        EXPECT_TRUE(w.form().Terminated());
+        EXPECT_TRUE(w.Entries("reg set ").empty());
+    }
+}
+
+TEST(PageFileDetection, WithoutWmicOnlyTheLinkIsDisabled) {
+    World w;
+    w.files.files.erase(w.files.Full(L"C:\\Windows\\system32\\wbem\\WMIC.exe"));
+    w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
+    TForm1& f = Started(w);
+    EXPECT_FALSE(f.Label10.enabled);
+    EXPECT_EQ(f.PageFileState, 1);
+    EXPECT_TRUE(f.CheckBox14.enabled);
+    EXPECT_FALSE(f.CheckBox14.checked);
+    f.Button1.Click();
+    f.Button2.Click();
+    for (const auto& c : w.processes.Commands()) EXPECT_EQ(c.find("wmic"), std::string::npos) << c;
+    EXPECT_EQ(w.registry.Dword(kMM, "ClearPageFileAtShutdown"), 1u);
+}
+
+TEST(PageFileRequest, DisablesTheLinkAndMarksAPendingChangeOnly) {
+    World w;
+    TForm1& f = Started(w);
+    f.Label11.SetVisible(true);
+    f.Label10.onClick();
+    EXPECT_FALSE(f.Label10.enabled);
+    EXPECT_FALSE(f.Label11.visible);
+    EXPECT_EQ(f.PageFileRemovalRequested, 1);
+    EXPECT_EQ(f.PendingChanges, 1);
+    EXPECT_TRUE(w.journal.empty());
+}
+
+TEST(PageFileRequest, NeverAppliedDoesNothingAtExit) {
+    World w;
+    TForm1& f = Started(w);
+    f.Label10.onClick();
+    f.Button2.Click();
+    EXPECT_TRUE(w.Entries("reg ").empty());
+    EXPECT_TRUE(w.Entries("cmd ").empty());
+    EXPECT_TRUE(f.Terminated());
+    EXPECT_FALSE(w.program->Form3.shown);
+}
+
+TEST(PageFileApply, SwitchesOffAutomaticManagementOnceAndFixesCheckBox14) {
+    World w;
+    w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
+    TForm1& f = Started(w);
+    ASSERT_FALSE(f.CheckBox14.checked);
+    f.Label10.onClick();
+    f.Button1.Click();
+    std::vector<std::string> cmds = w.processes.Commands();
+    ASSERT_GE(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0], "/c powercfg /h on");
+    EXPECT_EQ(cmds[1], kManual);
+    const std::vector<std::string> sets = w.Entries("reg set ");
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(sets[0], "reg set " + std::string(kMM) + "\\ClearPageFileAtShutdown = dword 0");
+    for (size_t i = 1; i < sets.size(); ++i) EXPECT_EQ(sets[i].find("ClearPageFileAtShutdown"), std::string::npos);
+    EXPECT_TRUE(f.CheckBox14.checked);
+    EXPECT_FALSE(f.CheckBox14.enabled);
+    EXPECT_EQ(f.ClearPageFileTouched, 1);
+    EXPECT_EQ(f.PageFileState, 2);
+    EXPECT_EQ(f.ChangesApplied, 1);
+    EXPECT_TRUE(w.program->Form4.shown);
+    EXPECT_EQ(w.registry.openKeys(), 0);
+
+    w.program->Form4.Button1.Click();
+    w.ClearJournal();
+    f.Button1.Click();
+    for (const auto& e : w.journal) EXPECT_EQ(e.find("wmic"), std::string::npos) << e;
+    EXPECT_TRUE(w.Entries("reg set " + std::string(kMM) + "\\ClearPageFileAtShutdown").empty());
+}
+
+TEST(PageFileApply, CommandCarriesNoEnvironmentText) {
+    EXPECT_EQ(kManual.find('%'), std::string::npos);
+    World w;
+    TForm1& f = Started(w);
+    f.Label10.onClick();
+    f.Button1.Click();
+    EXPECT_EQ(w.Entries("cmd /c wmic"), std::vector<std::string>{"cmd " + kManual});
+}
+
+TEST(PageFileExit, ExitButtonDeletesThePageFileSettingsThenAsks) {
+    World w;
+    TForm1& f = Started(w);
+    f.Label10.onClick();
+    f.Button1.Click();  // Superfetch box cleared: SysMain is started at exit
+    w.program->Form4.Button1.Click();
+    w.ClearJournal();
+    f.Button2.Click();
+    EXPECT_EQ(w.journal, (Journal{"cmd /c sc start SysMain", "cmd " + kDelete, "show Form3"}));
+}
+
+TEST(PageFileExit, ClosingTheWindowDeletesWithoutAsking) {
+    World w;
+    TForm1& f = Started(w);
+    f.Label10.onClick();
+    f.Button1.Click();
+    w.program->Form4.Button1.Click();
+    w.ClearJournal();
+    f.FormClose();
+    EXPECT_EQ(w.processes.Commands(), (std::vector<std::string>{"/c sc start SysMain", kDelete}));
+    EXPECT_FALSE(w.program->Form3.shown);
+    EXPECT_TRUE(f.Terminated());
+}
+
+TEST(PageFileExit, NothingWithoutAPageFileAtStart) {
+    World w;
+    w.registry.SetMulti(kMM, "PagingFiles", {L""});
+    TForm1& f = Started(w);
+    f.Label10.onClick();  // as if a click still reached it
+    f.Button1.Click();
+    f.FormClose();
+    for (const auto& c : w.processes.Commands()) EXPECT_EQ(c.find("wmic"), std::string::npos) << c;
+    EXPECT_EQ(f.PageFileState, 0);
+}
+
+}  // namespace
+}  // namespace korvane::test
