@@ -1,0 +1,40 @@
+// The two manual-action links: the defragmenter and the Properties dialog of the Windows drive.
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace korvane::test {
+namespace {
+
+TEST(ManualActions, Label4StartsTheDefragmenterByFullPath) {
+    World w;
+    w.Start();
+    w.ClearJournal();
+    w.form().Label4.onClick();
+    EXPECT_EQ(w.journal, (Journal{"start C:\\Windows\\system32\\dfrgui.exe | \"C:\\Windows\\system32\\dfrgui.exe\""}));
+    EXPECT_EQ(w.form().PendingChanges, 0);
+
+    w.ClearJournal();
+    w.system.systemDir = L"";
+    w.form().Label4.onClick();
+    EXPECT_TRUE(w.journal.empty());
+}
+
+TEST(ManualActions, Label5OpensThePropertiesOfTheWindowsDrive) {
+    World w;
+    w.system.windowsDir = L"D:\\Windows";
+    w.Start();
+    w.ClearJournal();
+    w.form().Label5.onClick();
+    w.form().Label5.onClick();
+    EXPECT_EQ(w.journal, (Journal{"properties D:\\", "properties D:\\"}));
+    EXPECT_EQ(w.form().PendingChanges, 0);
+
+    w.ClearJournal();
+    w.system.windowsDir = L"";
+    w.form().Label5.onClick();
+    EXPECT_TRUE(w.journal.empty());
+}
+
+}  // namespace
+}  // namespace korvane::test
