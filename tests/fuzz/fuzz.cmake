@@ -1,0 +1,40 @@
+# libFuzzer targets for every reader of outside data. Off unless -DKORVANE_FUZZ=ON; needs clang.
+# scripts/fuzz.sh configures build/fuzz with this option and runs the targets.
+option(KORVANE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
+if(KORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KORVANE_FUZZ=ON needs clang++ (libFuzzer); configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  set(KORVANE_FUZZ_FLAGS -g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=all)
+
+  # The core once more, instrumented for coverage and the sanitizers but without libFuzzer's main.
+  add_library(korvane_core_fuzz STATIC ${KORVANE_CORE_SOURCES})
+  target_include_directories(korvane_core_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(korvane_core_fuzz PRIVATE KORVANE_AUTHOR_PAGE=L"${KORVANE_AUTHOR_PAGE}")
+  target_compile_options(korvane_core_fuzz PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer-no-link,address,undefined)
+
+  # target name -> header it needs; a target whose reader is not there yet is skipped.
+  set(KORVANE_FUZZ_TARGETS
+      fuzz_trim_judge:core/trim.h
+      fuzz_multi_string:core/Unit7.h
+      fuzz_colour_number:core/colour_number.h
+      fuzz_snapshot:core/snapshot_file.h)
+  set(KORVANE_FUZZ_BUILT "")
+  foreach(entry ${KORVANE_FUZZ_TARGETS})
+    string(REPLACE ":" ";" parts ${entry})
+    list(GET parts 0 name)
+    list(GET parts 1 header)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/src/${header} AND EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
+      add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
+      target_compile_options(${name} PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer,address,undefined)
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+      target_link_libraries(${name} PRIVATE korvane_core_fuzz)
+      list(APPEND KORVANE_FUZZ_BUILT ${name})
+    endif()
+  endforeach()
+  add_custom_target(korvane_fuzz_targets DEPENDS ${KORVANE_FUZZ_BUILT})
+  # fuzz.sh reads this list to know which targets to run.
+  string(REPLACE ";" "\n" fuzz_list "${KORVANE_FUZZ_BUILT}")
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${fuzz_list}\n")
+endif()

@@ -1,0 +1,56 @@
+// Inputs that once made a reader of outside data go wrong under the fuzzers (tests/fuzz).
+// Buffers are exactly as long as the input, so the sanitized build sees any read past the end.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/Unit7.h"
+#include "core/colour_number.h"
+#include "core/snapshot_file.h"
+
+namespace korvane {
+namespace {
+
+Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(FuzzRegressions, MultiStringWalkStopsAtTheLastWholeUnit) {
+    // A walk that went on while i < bytes read one byte past an odd-sized value.
+    struct Case { std::string data; size_t items; };
+    const Case cases[] = {
+        {std::string("\0", 1), 0},
+        {std::string("\0\0\x41", 3), 1},
+        {std::string("\0\0\0\0A", 5), 2},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[c.data.size()]);
+        std::copy(c.data.begin(), c.data.end(), exact.get());
+        const auto list = DecodeMultiString(exact.get(), c.data.size());
+        EXPECT_EQ(list.size(), c.items) << c.data.size() << " bytes";
+        for (const Str& item : list) EXPECT_EQ(item.find(L'A'), Str::npos) << "the odd byte became part of an item";
+    }
+}
+
+TEST(FuzzRegressions, ColourNumberTakesAtMost32CharactersOfALongWord) {
+    // 38 characters: the first 32 are the number (40000); a reader taking 33 saw "400000" and more.
+    EXPECT_EQ(ReadColourNumber(B("00000000000000000000000000040000000255")), 40000);
+    EXPECT_EQ(ReadColourNumber(B("0000000000000000000000000000000255")), 2);  // 34 characters: the first 32 end in "2"
+}
+
+// Windows decodes an over-long UTF-8 form to U+FFFD, so a "0" or a line end spelt with two bytes
+// is not a "0" or a line end: such a file is damaged. Enable once the UTF-8 decoder rejects them.
+TEST(FuzzRegressions, DISABLED_SnapshotOverlongUtf8IsNoDigit) {
+    auto ansi = [](const Bytes& b) { return Str(b.begin(), b.end()); };
+    std::string twoByteZeros;
+    for (int i = 0; i < 14; ++i) twoByteZeros += "\xC0\xB0";
+    const Bytes inputs[] = {
+        B("\xEF\xBB\xBF" + twoByteZeros),
+        B("\xEF\xBB\xBF" "00000000000000" "\xC0\x8A" "more"),
+    };
+    for (const Bytes& in : inputs) {
+        Str snap;
+        EXPECT_FALSE(ParseSnapshot(DecodeSnapshotFile(in, ansi).text, &snap)) << in.size() << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace korvane
