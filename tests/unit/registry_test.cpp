@@ -82,6 +82,8 @@ TEST_F(Reg, StringReadsAndTheirErrors) {
     fake.SetDword(kKey, "Dword", 7);
     fake.SetMulti(kKey, "Multi", {L"a"});
     fake.SetRaw(kKey, "NoTerminator", kRegSz, Bytes{'N', 0});
+    fake.SetRaw(kKey, "OneByte", kRegBinary, Bytes{'N'});
+    fake.SetRaw(kKey, "NoBytes", kRegBinary, Bytes{});
     reg.OpenKeyReadOnly(L"SOFTWARE\\Test");
     EXPECT_EQ(reg.ReadString(L"Sz"), L"Привет");
     EXPECT_EQ(reg.ReadString(L"Expand"), L"%SystemRoot%");
@@ -90,6 +92,8 @@ TEST_F(Reg, StringReadsAndTheirErrors) {
     EXPECT_EQ(reg.ReadString(L"NoTerminator"), L"N");
     EXPECT_EQ(ErrorOf([&] { reg.ReadString(L"Dword"); }), "Invalid data type for 'Dword'");
     EXPECT_EQ(ErrorOf([&] { reg.ReadString(L"Multi"); }), "Invalid data type for 'Multi'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadString(L"OneByte"); }), "Invalid data type for 'OneByte'");
+    EXPECT_EQ(reg.ReadString(L"NoBytes"), L"");  // nothing to read, nothing to judge
 }
 
 TEST_F(Reg, WritesAndRefusedWrites) {
