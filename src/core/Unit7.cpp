@@ -61,7 +61,7 @@ std::int32_t TRegistry::ReadInteger(const Str& name) {
 
 Str TRegistry::ReadString(const Str& name) {
     int len = GetDataSize(name);
-    if (len <= 1) return Str();
+    if (len < 1) return Str();  // a single byte is still data whose type counts
     Bytes buf(static_cast<size_t>(len) + 2, 0);
     std::uint32_t type = 0, size = static_cast<std::uint32_t>(len);
     if (api_.QueryValue(current_, name, &type, buf.data(), &size) != kErrSuccess)
