@@ -1,0 +1,110 @@
+"""What the Korvane end-to-end tests share: a realistic registry, the captions, and finders."""
+from rig import Prefix  # noqa: F401  (re-exported for the tests)
+
+HKLM = "HKLM\\"
+MM = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Memory Management"
+PREFETCH = MM + r"\PrefetchParameters"
+FS = r"HKLM\SYSTEM\CurrentControlSet\Control\FileSystem"
+NT = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion"
+WSEARCH = r"HKLM\SYSTEM\CurrentControlSet\services\WSearch"
+DEFRAG = r"HKLM\SYSTEM\CurrentControlSet\services\defragsvc"
+SYSMAIN = r"HKLM\SYSTEM\CurrentControlSet\services\SysMain"
+LAYOUT = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\OptimalLayout"
+BOOT = r"HKLM\SOFTWARE\Microsoft\Dfrg\BootOptimizeFunction"
+SR = r"HKLM\SOFTWARE\Policies\Microsoft\Windows NT\SystemRestore"
+CLASS = r"HKLM\SYSTEM\ControlSet001\Control\Class\{4D36E96A-E325-11CE-BFC1-08002BE10318}"
+
+TRIM_OFF = "NTFS DisableDeleteNotify = 1  (Allowed values : 0 - enable, 1 - disable)\r\n"
+TRIM_ON = "NTFS DisableDeleteNotify = 0  (Allowed values : 0 - enable, 1 - disable)\r\n"
+
+# A Windows 8.1 client with every tweak off, both services present, a page file, and an
+# AHCI driver already in use.
+BASE = [
+    (NT, "CurrentVersion", "sz", "6.3"),
+    (NT, "InstallationType", "sz", "Client"),
+    (PREFETCH, "EnableSuperfetch", "dword", 3),
+    (PREFETCH, "EnablePrefetcher", "dword", 3),
+    (MM, "DisablePagingExecutive", "dword", 0),
+    (MM, "LargeSystemCache", "dword", 0),
+    (MM, "ClearPageFileAtShutdown", "dword", 1),
+    (MM, "PagingFiles", "multi_sz", [r"C:\pagefile.sys 0 0"]),
+    (FS, "NtfsMemoryUsage", "dword", 0),
+    (FS, "NtfsDisable8dot3NameCreation", "dword", 2),
+    (WSEARCH, "Start", "dword", 2),
+    (WSEARCH, "DelayedAutoStart", "dword", 1),
+    (DEFRAG, "Start", "dword", 3),
+    (SYSMAIN, "Start", "dword", 2),
+    (LAYOUT, "EnableAutoLayout", "dword", 1),
+    (BOOT, "Enable", "sz", "Y"),
+    (SR, "DisableSR", "dword", 0),
+    (CLASS + r"\0000", "InfSection", "sz", "msahci_Inst"),
+    (CLASS + r"\Properties", "Dummy", "dword", 0),
+]
+
+CAPTIONS = {
+    3: "Включить Trim",
+    1: "Отключить Superfetch",
+    2: "Отключить Prefetcher",
+    4: "Оставлять ядро системы в памяти",
+    7: "Увеличить размер кэша файловой системы",
+    13: "Снять лимит c NTFS в плане использования памяти",
+    9: "Отключить дефрагментацию системных файлов при загрузке",
+    8: "Отключить создание файла Layout.ini ",
+    11: "Отключить создание имён в формате MS-DOS",
+    6: "Отключить систему индексирования Windows",
+    10: "Отключить режим гибернации",
+    5: "Отключить функцию защиты системы ",
+    12: "Отключить службу дефрагментации",
+    14: "Не производить очистку файла подкачки",
+}
+APPLY = "Применить изменения"
+EXIT = "Выход из программы"
+PAGEFILE_LINK = "Полностью отключить и удалить файл подкачки"
+AHCI_LINK = "Включить режим AHCI в операционной системе"
+DEFRAG_LINK = "Отключите дефрагментацию диска по расписанию"
+APPLIED = "Изменения успешно применены !"
+RESTART = "Выполнить перезагрузку сейчас ?"
+
+
+def seed(p, *changes, trim=TRIM_OFF, base=True):
+    """Seeds BASE with changes on top: 4-tuples set, 2-tuples delete a value, 1-tuples a key."""
+    entries = list(BASE) if base else []
+    for c in changes:
+        entries = [e for e in entries if (e[0].lower(), e[1].lower() if len(e) > 1 else None) !=
+                   (c[0].lower(), c[1].lower() if len(c) > 1 else None)]
+        entries.append(c)
+    p.reg_seed(entries)
+    p.fsutil_answer(trim)
+
+
+def main_window(app, timeout=10):
+    """The main window: the top-level window that holds the apply button."""
+    def get():
+        for w in app.windows():
+            if w.visible and w.controls(caption=APPLY):
+                return w
+        return None
+    return app.wait_for(get, timeout, what="the main window")
+
+
+def visible_dialog(app, text, timeout=10):
+    """The shown top-level window whose label says text."""
+    def get():
+        for w in app.windows():
+            if w.visible and w.controls(caption=text):
+                return w
+        return None
+    return app.wait_for(get, timeout, what="a window saying %r" % text)
+
+
+def no_visible_dialog(app, text):
+    return not any(w.visible and w.controls(caption=text) for w in app.windows())
+
+
+def box(w, n):
+    return w.control(caption=CAPTIONS[n], cls="Button")
+
+
+def states(w):
+    """{n: (checked, enabled)} for the fourteen boxes."""
+    return {n: (box(w, n).checked, box(w, n).enabled) for n in CAPTIONS}
