@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the native core and unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build/asan, g++) and runs them; any sanitizer report or failing test fails the script.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+CXX=${CXX:-g++} cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null \
+  || { echo "sanitized: configure failed"; exit 1; }
+cmake --build build/asan --target korvane_unit_tests -j"$(nproc)" >/dev/null || { echo "sanitized: build failed"; exit 1; }
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+log=$(mktemp); trap 'rm -f "$log"' EXIT
+build/asan/korvane_unit_tests --gtest_brief=1 >"$log" 2>&1
+rc=$?
+if [ "$rc" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log"; then
+  grep -E 'ERROR:|runtime error:|SUMMARY|FAILED' "$log" | head -30
+  echo "sanitized unit tests: FAILED (exit $rc)"
+  exit 1
+fi
+tail -3 "$log"
+echo "sanitized unit tests: ok"
