@@ -110,7 +110,10 @@ Str WinSystem::CurrentDirectory() {
 
 bool WinSystem::IsWow64() {
 #if defined(__i386__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"  // the fs-relative read looks like an access at address 0xC0
     return __readfsdword(0xC0) != 0;  // WOW32Reserved of the 32-bit thread environment block
+#pragma GCC diagnostic pop
 #else
     return false;
 #endif
