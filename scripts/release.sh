@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds everything (scripts/build.sh) and packs build/release/Korvane-2.10.zip:
+# "Korvane x64.exe", "Korvane x32.exe", "Korvane.chm" and README-RU.txt.
+# The zip is byte-reproducible: fixed order, fixed time stamps (the commit's time), fixed
+# permissions, no extra fields. The read-me is stored as UTF-8 with a byte-order mark and CR LF
+# line ends, which Notepad on Windows 7 shows correctly whatever the system's code page.
+# The programs in the zip are checked with scripts/check-pe.sh when it exists.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+version=2.10
+[ "${RELEASE_SKIP_BUILD:-}" = 1 ] || scripts/build.sh
+
+for f in "build/x64/Korvane x64.exe" "build/x32/Korvane x32.exe" build/Korvane.chm release/README-RU.txt; do
+  [ -f "$f" ] || { echo "release: missing $f" >&2; exit 1; }
+done
+
+# Time stamp of every entry: the commit's time, so two builds of one commit agree.
+stamp=$(git log -1 --format=%ct 2>/dev/null || echo 1577836800)
+out=build/release/Korvane-$version.zip
+mkdir -p build/release
+python3 - "$out" "$stamp" <<'PY'
+import sys, time, zipfile
+out, stamp = sys.argv[1], int(sys.argv[2])
+date_time = time.gmtime(max(stamp, 315532800))[:6]  # zip times start in 1980; 2 s steps
+entries = [
+    ("Korvane x64.exe", "build/x64/Korvane x64.exe"),
+    ("Korvane x32.exe", "build/x32/Korvane x32.exe"),
+    ("Korvane.chm", "build/Korvane.chm"),
+    ("README-RU.txt", "release/README-RU.txt"),
+]
+with zipfile.ZipFile(out + ".tmp", "w") as z:
+    for name, path in entries:
+        data = open(path, "rb").read()
+        if name.endswith(".txt"):
+            text = data.decode("utf-8").lstrip("\ufeff").replace("\r\n", "\n")
+            data = b"\xef\xbb\xbf" + text.replace("\n", "\r\n").encode("utf-8")
+        info = zipfile.ZipInfo(name, date_time=date_time)
+        info.create_system = 0          # MS-DOS attributes, as Windows' own zips
+        info.external_attr = 0x20       # archive bit only
+        info.compress_type = zipfile.ZIP_DEFLATED
+        z.writestr(info, data, compresslevel=9)
+import os
+os.replace(out + ".tmp", out)
+PY
+
+# The programs as they come out of the zip must pass the same checks as the builds.
+check=$(mktemp -d); trap 'rm -rf "$check"' EXIT
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$out" "$check"
+cmp "$check/Korvane x64.exe" "build/x64/Korvane x64.exe"
+cmp "$check/Korvane x32.exe" "build/x32/Korvane x32.exe"
+if [ -x scripts/check-pe.sh ]; then
+  scripts/check-pe.sh "$check/Korvane x64.exe" x64 >/dev/null || { scripts/check-pe.sh "$check/Korvane x64.exe" x64 | grep FAIL; exit 1; }
+  scripts/check-pe.sh "$check/Korvane x32.exe" x32 >/dev/null || { scripts/check-pe.sh "$check/Korvane x32.exe" x32 | grep FAIL; exit 1; }
+  echo "release: PE checks passed on the packed programs"
+fi
+echo "release: $out"
+(cd build && sha256sum "x64/Korvane x64.exe" "x32/Korvane x32.exe" Korvane.chm "release/Korvane-$version.zip")
