@@ -110,8 +110,9 @@ class Display:
 
     def start(self):
         # Xvfb picks a free display itself (-displayfd), so parallel runners cannot collide.
+        # No auto-repeat: a key held a little long on a loaded machine must not press twice.
         r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", self.size, "-nolisten", "tcp"],
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", self.size, "-nolisten", "tcp", "-r"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
         os.close(w)
         got = b""
