@@ -1,0 +1,108 @@
+"""Page-file removal, AHCI enablement and the defragmenter link on the real program."""
+import unittest
+
+from korvane import (AHCI_LINK, APPLIED, APPLY, CLASS, DEFRAG_LINK, EXIT, MM, NT, PAGEFILE_LINK, RESTART, Prefix,
+                     box, main_window, no_visible_dialog, seed, visible_dialog)
+
+STORAHCI = r"HKLM\SYSTEM\CurrentControlSet\Services\storahci"
+MSAHCI = r"HKLM\SYSTEM\CurrentControlSet\services\msahci"
+
+
+def ide_controllers(*sections):
+    """The controller class with one subkey per InfSection, replacing the base's AHCI entry."""
+    changes = [(CLASS,)]
+    for i, s in enumerate(sections):
+        changes.append((CLASS + "\\%04d" % i, "InfSection", "sz", s))
+    changes.append((CLASS + r"\Properties", "Dummy", "dword", 0))
+    return changes
+
+
+class PageFile(unittest.TestCase):
+    def test_detection(self):
+        for paging, offered in (([r"C:\pagefile.sys 0 0"], True), ([], False), (["", r"C:\pagefile.sys"], False)):
+            with self.subTest(paging=paging), Prefix() as p:
+                seed(p, (MM, "PagingFiles", "multi_sz", paging))
+                w = main_window(p.start())
+                self.assertEqual(w.control(caption=PAGEFILE_LINK).enabled, offered)
+                b = box(w, 14)
+                if offered:
+                    self.assertEqual((b.checked, b.enabled), (False, True))
+                else:
+                    self.assertEqual((b.checked, b.enabled), (True, False))
+                    self.assertEqual(p.reg_get(MM, "ClearPageFileAtShutdown"), ("dword", 0))
+
+    def test_not_offered_without_wmic(self):
+        with Prefix() as p:
+            seed(p)
+            p.remove_wmic()
+            w = main_window(p.start())
+            self.assertFalse(w.control(caption=PAGEFILE_LINK).enabled)
+            self.assertEqual((box(w, 14).checked, box(w, 14).enabled), (False, True))
+
+    def test_request_apply_and_exit(self):
+        with Prefix() as p:
+            seed(p)
+            app = p.start()
+            w = main_window(app)
+            p.click(w.control(caption=PAGEFILE_LINK))
+            app.wait_for(lambda: not main_window(app).control(caption=PAGEFILE_LINK).enabled, what="link disabled")
+            self.assertNotIn("wmic", p.commands(), "a request alone does nothing")
+            p.click(main_window(app).control(caption=APPLY))
+            notice = visible_dialog(app, APPLIED)
+            p.wait_command("wmic computersystem set AutomaticManagedPagefile=False")
+            w = main_window(app)
+            self.assertEqual((box(w, 14).checked, box(w, 14).enabled), (True, False))
+            self.assertEqual(p.reg_get(MM, "ClearPageFileAtShutdown"), ("dword", 0))
+            p.click(notice.control(caption="ОК"))
+            app.wait_for(lambda: no_visible_dialog(app, APPLIED) and main_window(app).enabled, what="dismissed")
+            p.click(main_window(app).control(caption=EXIT))
+            prompt = visible_dialog(app, RESTART)
+            p.wait_command("wmic pagefileset delete")
+            tools = [c.cmdline for c in p.commands()]
+            self.assertEqual(sum("AutomaticManagedPagefile" in t for t in tools), 1)
+            p.click(prompt.control(caption="Нет"))
+            app.wait_exit(timeout=10)
+
+
+class Ahci(unittest.TestCase):
+    def test_detection(self):
+        for sections, offered in ((("atapi_Inst", "pciide_Inst"), True), (("atapi_Inst", "msahci_Inst"), False),
+                                  (("ATAPI_INST",), False), ((), False)):
+            with self.subTest(sections=sections), Prefix() as p:
+                seed(p, *ide_controllers(*sections))
+                w = main_window(p.start())
+                self.assertEqual(w.control(caption=AHCI_LINK).enabled, offered)
+
+    def test_request_and_apply_per_version(self):
+        for version in ("6.1", "6.3"):
+            with self.subTest(version=version), Prefix() as p:
+                seed(p, (NT, "CurrentVersion", "sz", version), *ide_controllers("atapi_Inst", "pciide_Inst"))
+                app = p.start()
+                p.click(main_window(app).control(caption=AHCI_LINK))
+                app.wait_for(lambda: not main_window(app).control(caption=AHCI_LINK).enabled, what="link disabled")
+                self.assertIsNone(p.reg_get(MSAHCI, "Start"))
+                p.click(main_window(app).control(caption=APPLY))
+                visible_dialog(app, APPLIED)
+                if version == "6.1":
+                    self.assertEqual(p.reg_get(MSAHCI, "Start"), ("dword", 0))
+                    self.assertIsNone(p.reg_get(STORAHCI, "ErrorControl"))
+                else:
+                    self.assertEqual(p.reg_get(STORAHCI, "ErrorControl"), ("dword", 0))
+                    self.assertEqual(p.reg_get(STORAHCI + r"\StartOverride", "0"), ("dword", 0))
+                    self.assertIsNone(p.reg_get(STORAHCI + r"\StartOverride", ""), "not the key's default value")
+                    self.assertIsNone(p.reg_get(MSAHCI, "Start"))
+
+
+class ManualActions(unittest.TestCase):
+    def test_defragmenter_link_starts_the_system_defragmenter(self):
+        with Prefix() as p:
+            seed(p)
+            app = p.start()
+            p.click(main_window(app).control(caption=DEFRAG_LINK))
+            p.wait_command("dfrgui")
+            entry = p.commands().of("dfrgui")[0]
+            self.assertTrue(entry.cmdline.lower().startswith('"c:\\windows\\system32\\dfrgui.exe"'), entry.cmdline)
+
+
+if __name__ == "__main__":
+    unittest.main()
