@@ -15,7 +15,12 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
   headless=1
 fi
-[ -f "$WINEPREFIX/system.reg" ] || WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i
+  # Wine keeps the page-file list as a plain string; Windows has a multi-string there.
+  "$wine" reg add 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Memory Management' \
+    /v PagingFiles /t REG_MULTI_SZ /d 'C:\pagefile.sys 0 0' /f /reg:64 >/dev/null
+fi
 cd build/x64
 if [ -n "${headless:-}" ]; then
   "$wine" "Korvane x64.exe" &
