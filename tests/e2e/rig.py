@@ -25,12 +25,13 @@ WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 CXX = "x86_64-w64-mingw32-g++"
 
-# Console tools the program runs; the prefix gets the helper under these names.
-FAKES = ("sc", "fsutil", "powercfg", "wmic", "dfrgui", "regedit")
+# Console tools the program runs; the prefix gets the helper under these names. hh is the
+# help viewer that the .chm association starts (C:\windows\hh.exe only).
+FAKES = ("sc", "fsutil", "powercfg", "wmic", "dfrgui", "regedit", "hh")
 FAKE_OVERRIDES = ",".join(t + ".exe" for t in FAKES) + "=n"
 DESKTOP = "1024x768"
 # Bump when the way the template is made changes.
-TEMPLATE_RECIPE = "3"
+TEMPLATE_RECIPE = "4"
 
 POLL = 0.05
 
@@ -204,7 +205,7 @@ def _make_template(path, helper):
     os.makedirs(e2e, exist_ok=True)
     shutil.copy2(helper, os.path.join(e2e, "e2ehelper.exe"))
     for tool in FAKES:
-        for folder in (sys32,) + ((win,) if tool == "regedit" else ()) + \
+        for folder in ((sys32,) if tool != "hh" else ()) + ((win,) if tool in ("regedit", "hh") else ()) + \
                 ((os.path.join(sys32, "wbem"),) if tool == "wmic" else ()):
             _replace_ci(folder, tool + ".exe", helper)
     batch = [

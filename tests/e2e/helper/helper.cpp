@@ -4,7 +4,7 @@
 //   inspect [--title T] [--pid N] [--exe NAME] [--all]   windows and controls
 //   reg FILE          batch of registry operations, one per line (see below)
 //   ps                processes of the prefix
-// Copied as sc.exe, fsutil.exe, powercfg.exe, wmic.exe, dfrgui.exe or regedit.exe it
+// Copied as sc.exe, fsutil.exe, powercfg.exe, wmic.exe, dfrgui.exe, regedit.exe or hh.exe it
 // records its command line into C:\e2e\commands.log instead.
 //
 // Registry batch lines (UTF-8, fields separated by TAB):
@@ -537,7 +537,7 @@ int wmain(int argc, wchar_t **argv) {
     if (slash != Str::npos) name = name.substr(slash + 1);
     for (auto &c : name) c = towlower(c);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0) name.resize(name.size() - 4);
-    static const wchar_t *tools[] = {L"sc", L"fsutil", L"powercfg", L"wmic", L"dfrgui", L"regedit"};
+    static const wchar_t *tools[] = {L"sc", L"fsutil", L"powercfg", L"wmic", L"dfrgui", L"regedit", L"hh"};
     for (auto t : tools)
         if (name == t) return record(name);
     std::vector<Str> a(argv + 1, argv + argc);
