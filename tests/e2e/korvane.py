@@ -108,3 +108,60 @@ def box(w, n):
 def states(w):
     """{n: (checked, enabled)} for the fourteen boxes."""
     return {n: (box(w, n).checked, box(w, n).enabled) for n in CAPTIONS}
+
+
+# ---------------------------------------------------------------- footer, notices, colour
+
+RESTING = ("Korvane x64.Версия 2.10.Автор:Orlek",
+           "Программа для быстрой настройки системы под SSD.",
+           "Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.")
+FOOTER_TOPS = (432, 453, 506)  # Label1, Label2, Label6 at 96 dpi
+LINK_HINT = "Переход на сайт автора программы."
+SAVE_LINK = "Сохранить состояние опций."
+LOAD_LINK = "Загрузить состояние опций. "
+REFUSED = "Кнопка \"Применить изменения\" не была нажата."
+SAVED = "Состояние опций успешно сохранено."
+LOADED = "Состояние опций успешно загружено."
+DAMAGED = "Файл сохранения повреждён."
+OK_CYR = "ОК"   # Cyrillic О and К: Form4 and Form5
+OK_LAT = "OK"   # Latin: Form6
+LASTKEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Applets\Regedit"
+LANGUAGE = r"HKLM\SYSTEM\CurrentControlSet\Control\Nls\Language"
+
+
+def footer(w):
+    """Captions of the three footer lines (the labels whose tops are 432, 453 and 506)."""
+    scale = (w.dpi or 96) / 96
+    out = []
+    for top in FOOTER_TOPS:
+        hits = [c for c in w.controls(cls="Static") if c.rel.left == round(21 * scale) and
+                c.rel.top == round(top * scale)]
+        if len(hits) != 1:
+            raise LookupError("footer line at %d: %r" % (top, hits))
+        out.append(hits[0].caption)
+    return tuple(out)
+
+
+def marker(w):
+    """The hover marker: the one label without a caption."""
+    return w.control(caption="", cls="Static")
+
+
+def client_point(w, x, y):
+    """Screen point of the main window's client coordinates (x, y)."""
+    return (w.client.left + x, w.client.top + y)
+
+
+def pixel(png, x, y):
+    """(r, g, b) of one pixel of a screenshot."""
+    import subprocess
+    raw = subprocess.run(["convert", png, "-crop", "1x1+%d+%d" % (x, y), "+repage", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True).stdout
+    return tuple(raw[:3])
+
+
+def dismiss(p, app, text, button=OK_CYR):
+    """Presses the button of the notice that says text and waits until it is gone."""
+    d = visible_dialog(app, text)
+    p.click(d.control(caption=button, cls="Button"))
+    app.wait_for(lambda: no_visible_dialog(app, text), 5, what="the notice %r to close" % text)

@@ -1,0 +1,236 @@
+"""The finished window with real pointer and keys: hover footer, keys, colour, help, look."""
+import os
+import time
+import unittest
+
+from korvane import (APPLY, CAPTIONS, LINK_HINT, LOAD_LINK, PAGEFILE_LINK, RESTING, SAVE_LINK, SAVED, TRIM_ON,
+                     WSEARCH, Prefix, box, client_point, dismiss, footer, main_window, marker, pixel, seed,
+                     states, visible_dialog)
+from rig import REPO
+
+SHOTS = os.path.join(REPO, "build", "e2e", "screenshots")
+BACKGROUND = (430, 490)  # a client point of the main window that no control covers
+
+
+def wait_footer(app, w, want, what):
+    return app.wait_for(lambda: footer(w.refresh()) == want and w.refresh(), 5,
+                        what="%s; footer is %r" % (what, footer(w.refresh())))
+
+
+class Hover(unittest.TestCase):
+    ROWS = [  # box number or link caption, the three lines, marker offset
+        (1, ("Поддерживает и улучшает производительность системы.",
+             "Однако для SSD эта служба совершенно не нужна.", "Ключ ветки реестра: EnableSuperfetch"), 2),
+        (3, ("Очень важная команда.Обязательно должна быть включена.",
+             "На данный момент Trim ОТКЛЮЧЁН.Рекомендуется включить.",
+             "Команда: fsutil behavior set disabledeletenotify"), -1),
+        (5, ("Отключает защиту системы и восстановление системы.",
+             "Можно отключить при небольшой ёмкости SSD.", "Ключ ветки реестра: DisableSR"), -1),
+        (6, ("Отключает службу индексирования Windows.",
+             "Можно отключить,если используете стороннюю программу поиска.", "Ключ ветки реестра: Start"), 1),
+        (14, ("Отключает очистку файла подкачки при перезагрузке системы.",
+              "Рекомендуется при размещении файла подкачки на SSD.",
+              "Ключ ветки реестра: ClearPageFileAtShutdown"), 1),
+        (PAGEFILE_LINK, ("Отключает файл подкачки и удаляет его после перезагрузки.",
+                         "Необходимо иметь большое количество оперативной памяти.", RESTING[2]), 0),
+    ]
+
+    def test_option_shows_its_lines_and_marker_and_background_restores(self):
+        with Prefix() as p:
+            seed(p)
+            app = p.start()
+            w = main_window(app)
+            self.assertEqual(footer(w), RESTING)
+            self.assertFalse(marker(w).visible)
+            for target, lines, offset in self.ROWS:
+                with self.subTest(target=target):
+                    c = box(w, target) if isinstance(target, int) else w.control(caption=target, cls="Static")
+                    p.move_to(c)
+                    now = wait_footer(app, w, lines, "the row of %r" % target)
+                    m = marker(now)
+                    self.assertTrue(m.visible)
+                    self.assertEqual((m.rel.left, m.rel.top), (c.rel.left - 16, c.rel.top + offset))
+                    self.assertEqual((m.rel.width, m.rel.height), (4, 14))
+                    p.move_to(client_point(w, *BACKGROUND))
+                    now = wait_footer(app, w, RESTING, "the resting footer after %r" % target)
+                    self.assertFalse(marker(now).visible)
+
+    def test_disabled_box_and_about_link(self):
+        with Prefix() as p:
+            seed(p, (WSEARCH, "DelayedAutoStart"))
+            app = p.start()
+            w = main_window(app)
+            six = box(w, 6)
+            self.assertFalse(six.enabled)
+            p.move_to(box(w, 11))  # an enabled neighbour describes itself, so hover works here
+            wait_footer(app, w, ("Отключает создание имён файлов в формате \"8.3\".",
+                                 "Увеличивает скорость работы с файлами в Windows.",
+                                 "Ключ ветки реестра: NtfsDisable8dot3NameCreation"), "the row of CheckBox11")
+            for offset in ((2, 9), (40, 9), (200, 5)):
+                p.move_to(six, offset=offset)
+                time.sleep(0.3)
+                now = wait_footer(app, w, RESTING, "the resting footer over the disabled CheckBox6")
+                self.assertFalse(marker(now).visible)
+            for line in (0, 1):  # Label1, Label2: only line 3 changes
+                label = w.control(caption=RESTING[line], cls="Static")
+                p.move_to(label)
+                now = wait_footer(app, w, (RESTING[0], RESTING[1], LINK_HINT), "the link hint")
+                self.assertFalse(marker(now).visible)
+                p.move_to(client_point(w, *BACKGROUND))
+                wait_footer(app, w, RESTING, "the resting footer after the about link")
+
+
+class Keys(unittest.TestCase):
+    def test_ctrl_a_and_ctrl_z_on_a_box_and_on_a_button(self):
+        with Prefix() as p:
+            seed(p, (WSEARCH, "DelayedAutoStart"), trim=TRIM_ON)  # CheckBox6 disabled, TRIM on
+            app = p.start()
+            w = main_window(app)
+            start = states(w)
+            self.assertEqual(start[6][1], False)
+            self.assertEqual(start[3], (True, True))
+            every = {n: (True, True) for n in CAPTIONS}
+            ticked = {**every, 6: start[6]}
+            cleared = {**{n: (False, True) for n in CAPTIONS}, 3: (True, True), 6: start[6]}
+            for where, tabs, focus in (("check box", 0, CAPTIONS[3]), ("button", 4, APPLY)):
+                with self.subTest(focus=where):
+                    if tabs:
+                        p.key(*["Tab"] * tabs)
+                    self.assertEqual(app.wait_for(lambda: w.refresh().focus, 5, what="a focus").caption, focus)
+                    p.key("ctrl+a")
+                    app.wait_for(lambda: states(w.refresh()) == ticked, 5,
+                                 what="Ctrl+A; have %r" % states(w.refresh()))
+                    p.key("ctrl+z")
+                    app.wait_for(lambda: states(w.refresh()) == cleared, 5,
+                                 what="Ctrl+Z; have %r" % states(w.refresh()))
+
+    def test_space_on_trim_box(self):
+        for trim, after in ((TRIM_ON, [True, True]), (None, [True, False])):
+            with self.subTest(trim_on=trim is not None), Prefix() as p:
+                seed(p) if trim is None else seed(p, trim=trim)
+                app = p.start()
+                w = main_window(app)
+                self.assertEqual(w.focus.caption, CAPTIONS[3])
+                for want in after:
+                    p.key("space")
+                    time.sleep(0.5)
+                    self.assertEqual(box(w.refresh(), 3).checked, want)
+
+    def test_f1_opens_help_from_the_working_directory(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(r"C:\work\Korvane.chm", b"ITSF")
+            app = p.start(cwd=r"C:\work")
+            w = main_window(app)
+            # Starting the viewer takes the activation away (the recorder shows no window), so
+            # the button comes first and a click on a box brings the window back for the second.
+            p.key(*["Tab"] * 4)  # from CheckBox3 to the apply button
+            self.assertEqual(app.wait_for(lambda: w.refresh().focus, 5, what="a focus").caption, APPLY)
+            p.key("shift+F1")
+            p.wait_command("hh.exe")
+            app.wait_for(lambda: not p.running("hh.exe"), 5, what="the viewer to end")
+            p.click(box(w, 11))
+            self.assertEqual(app.wait_for(lambda: w.refresh().focus, 5, what="a focus").caption, CAPTIONS[11])
+            p.key("F1")
+            app.wait_for(lambda: len(p.commands().of("hh")) == 2, 5, what="a second help start")
+            for c in p.commands().of("hh"):
+                self.assertEqual(c.cmdline, r'"C:\windows\hh.exe" "C:\work\Korvane.chm"')
+
+
+class Colour(unittest.TestCase):
+    PICK = (200, 120, 40)
+
+    def pick(self, p, app, w):
+        p.middle_click(client_point(w, *BACKGROUND))
+        d = app.window("Color")
+        p.click(d.control(id=719))  # "Define Custom Colors >>" shows the red/green/blue fields
+        d = app.wait_for(lambda: (lambda x: x if x.control(id=706).visible else None)(d.refresh()), 5,
+                         what="the custom colour fields")
+        for field, value in zip((706, 707, 708), self.PICK):
+            p.click(d.control(id=field))
+            p.key("End", "BackSpace", "BackSpace", "BackSpace")
+            p.type(str(value))
+        p.click(d.control(id=1))
+        app.wait_for(lambda: not any(x.visible and x.caption == "Color" for x in app.windows()), 5,
+                     what="the colour dialog to close")
+
+    def test_middle_click_picks_the_colour_of_every_window_and_keeps_it(self):
+        r, g, b = self.PICK
+        number = str(r + g * 256 + b * 65536).encode()
+        with Prefix() as p:
+            seed(p)
+            app = p.start()
+            w = main_window(app)
+            self.pick(p, app, w)
+            app.wait_for(lambda: p.exists(r"C:\Korvane\Color") and
+                         p.read_file(r"C:\Korvane\Color", binary=True) == number, 5,
+                         what="Color to hold %r" % number)
+            shot = p.screenshot(os.path.join(p.root, "picked.png"))
+            self.assertEqual(pixel(shot, *client_point(w, *BACKGROUND)), self.PICK)
+            p.click(w.control(caption=SAVE_LINK))  # a notice shown after the pick
+            d = visible_dialog(app, SAVED)
+            shot = p.screenshot(os.path.join(p.root, "notice.png"))
+            self.assertEqual(pixel(shot, d.client.left + 5, d.client.top + 5), self.PICK)
+            dismiss(p, app, SAVED)
+            p.click_close(w.refresh())
+            app.wait_exit(10)
+            app = p.start()
+            w = main_window(app)
+            shot = p.screenshot(os.path.join(p.root, "restart.png"))
+            self.assertEqual(pixel(shot, *client_point(w, *BACKGROUND)), self.PICK)
+
+    def test_color_file_at_start(self):
+        with self.subTest(color="255"), Prefix() as p:
+            seed(p)
+            p.write_file(r"C:\Korvane\Color", b"255")
+            w = main_window(p.start())
+            shot = p.screenshot(os.path.join(p.root, "red.png"))
+            self.assertEqual(pixel(shot, *client_point(w, *BACKGROUND)), (255, 0, 0))
+        with self.subTest(color="abc"), Prefix() as p:
+            seed(p)
+            p.write_file(r"C:\Korvane\Color", b"abc")
+            app = p.start(wait_window=False)
+            msg = visible_dialog(app, "Invalid numeric input. Программа будет закрыта.")
+            self.assertEqual(msg.caption, "Korvane")
+            self.assertFalse(any(x.visible and x.controls(caption=APPLY) for x in app.windows()))
+            p.click(msg.control(caption="OK", cls="Button"))
+            app.wait_exit(10)
+
+
+class Look(unittest.TestCase):
+    def test_window_at_96_and_144_dpi(self):
+        os.makedirs(SHOTS, exist_ok=True)
+        design = {}
+        for dpi in (96, 144):
+            # a desktop tall enough for the 828-pixel client area at 144 dpi
+            with self.subTest(dpi=dpi), Prefix(dpi=None if dpi == 96 else dpi, desktop="1280x1000") as p:
+                seed(p)
+                p.move_to((1, 1))  # off the window, so that no hover changes the footer
+                w = main_window(p.start())
+                time.sleep(0.5)
+                p.screenshot(os.path.join(SHOTS, "window-%d.png" % dpi))
+                self.assertEqual(w.dpi, dpi)
+                scale = dpi / 96
+                # the client area and every visible control stay whole and inside it
+                self.assertLessEqual(abs(w.client.width - 447 * scale), 1)
+                self.assertLessEqual(abs(w.client.height - 552 * scale), 1)
+                shown = [c for c in w.children if c.visible]
+                for c in shown:
+                    self.assertTrue(w.client.contains(c.rect), repr(c))
+                if dpi == 96:
+                    design = {c.id: (c.rel, c.font.height) for c in shown}
+                    continue
+                for c in shown:
+                    rel, height = design[c.id]
+                    # labels size themselves to their text, so only their places scale exactly;
+                    # the load link follows the save link one pixel after its text
+                    if c.caption == LOAD_LINK:
+                        self.assertEqual(c.rel.left, w.control(caption=SAVE_LINK).rel.right + 1)
+                        rel = rel._replace(left=c.rel.left / scale)
+                    for got, want in list(zip(c.rel, rel))[:2 if c.cls == "Static" else 4]:
+                        self.assertLessEqual(abs(got - want * scale), 1.5, repr(c))
+                    self.assertEqual(c.font.height, round(height * scale), repr(c))
+
+
+if __name__ == "__main__":
+    unittest.main()
