@@ -65,6 +65,9 @@ Str Utf8ToStr(const std::string& s) {
             if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         }
+        // Over-long forms, surrogates and values past U+10FFFF are no characters, as Windows decodes them.
+        static const unsigned kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))) ok = false;
         if (!ok) { out += static_cast<wchar_t>(0xFFFD); ++i; continue; }
         i += extra + 1;
         if (sizeof(wchar_t) == 2 && cp >= 0x10000) {

@@ -37,8 +37,8 @@ TEST(FuzzRegressions, ColourNumberTakesAtMost32CharactersOfALongWord) {
 }
 
 // Windows decodes an over-long UTF-8 form to U+FFFD, so a "0" or a line end spelt with two bytes
-// is not a "0" or a line end: such a file is damaged. Enable once the UTF-8 decoder rejects them.
-TEST(FuzzRegressions, DISABLED_SnapshotOverlongUtf8IsNoDigit) {
+// is not a "0" or a line end: such a file is damaged.
+TEST(FuzzRegressions, SnapshotOverlongUtf8IsNoDigit) {
     auto ansi = [](const Bytes& b) { return Str(b.begin(), b.end()); };
     std::string twoByteZeros;
     for (int i = 0; i < 14; ++i) twoByteZeros += "\xC0\xB0";
