@@ -522,7 +522,13 @@ int record(const Str &tool) {
             if (ok && !answer.empty()) WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), answer.data(), (DWORD)answer.size(), &w, nullptr);
         }
     }
-    if (tool == L"regedit" || tool == L"dfrgui") Sleep(120000);
+    if (tool == L"regedit" || tool == L"dfrgui") {
+        // Wait in a message loop like the real windowed tools: a starter that waits for input
+        // idle (WinExec does, up to 30 s) goes on at once instead of hanging.
+        SetTimer(nullptr, 0, 120000, nullptr);
+        MSG m;
+        while (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message != WM_TIMER) DispatchMessageW(&m);
+    }
     return 0;
 }
 

@@ -1,0 +1,56 @@
+"""The right-click jump into the registry editor, with the recording regedit."""
+import time
+import unittest
+
+from korvane import LANGUAGE, LASTKEY, Prefix, box, main_window, seed, states
+
+WSEARCH_PATH = r"\HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\services\WSearch"
+EDITOR = r"C:\windows\regedit.exe"
+
+
+class Jump(unittest.TestCase):
+    def test_indexing_box_writes_lastkey_ends_the_running_editor_and_starts_a_new_one(self):
+        with Prefix() as p:
+            seed(p)
+            p.start(EDITOR, wait_window=False)  # an editor already open
+            p.wait_command("regedit")
+            old = p.running("regedit.exe")
+            self.assertEqual(len(old), 1)
+            app = p.start()
+            w = main_window(app)
+            before = states(w)
+            # read at every jump, so one run covers the languages; the match is exact
+            for language, root in (("0419", "Компьютер"), ("0409", "Computer"), ("419", "Computer")):
+                with self.subTest(language=language):
+                    p.reg_set(LANGUAGE, "InstallLanguage", "sz", language)
+                    starts = len(p.commands().of("regedit"))
+                    p.right_click(box(w, 6))
+                    app.wait_for(lambda: len(p.commands().of("regedit")) == starts + 1, 10,
+                                 what="the editor to start")
+                    self.assertEqual(p.commands().of("regedit")[-1].cmdline.strip('"'), EDITOR)
+                    self.assertEqual(p.reg_get(LASTKEY, "Lastkey"), ("sz", root + WSEARCH_PATH))
+                    running = app.wait_for(lambda: (lambda r: r if len(r) == 1 else None)(p.running("regedit.exe")),
+                                           10, what="one editor running")
+                    self.assertNotEqual(running[0]["pid"], old[0]["pid"], "the editor before was ended")
+                    old = running
+            self.assertEqual(states(w.refresh()), before, "a right click ticks and clears nothing")
+
+    def test_trim_and_hibernation_boxes_have_no_jump(self):
+        with Prefix() as p:
+            seed(p)
+            app = p.start()
+            w = main_window(app)
+            before = states(w)
+            p.right_click(box(w, 3))
+            p.right_click(box(w, 10))
+            time.sleep(1)
+            p.right_click(box(w, 6))  # its editor comes after anything the two would have started
+            p.wait_command("regedit")
+            time.sleep(1)
+            self.assertEqual(len(p.commands().of("regedit")), 1)
+            self.assertTrue(p.reg_get(LASTKEY, "Lastkey")[1].endswith(WSEARCH_PATH))
+            self.assertEqual(states(w.refresh()), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
