@@ -28,10 +28,11 @@ CXX = "x86_64-w64-mingw32-g++"
 # Console tools the program runs; the prefix gets the helper under these names. hh is the
 # help viewer that the .chm association starts (C:\windows\hh.exe only).
 FAKES = ("sc", "fsutil", "powercfg", "wmic", "dfrgui", "regedit", "hh")
+GUI_FAKES = ("dfrgui", "regedit", "hh")
 FAKE_OVERRIDES = ",".join(t + ".exe" for t in FAKES) + "=n"
 DESKTOP = "1024x768"
 # Bump when the way the template is made changes.
-TEMPLATE_RECIPE = "4"
+TEMPLATE_RECIPE = "5"
 
 POLL = 0.05
 
@@ -91,8 +92,11 @@ def _build_exe(src, name, gui=False, libs=()):
     return out
 
 
-def helper_exe():
-    return _build_exe(os.path.join(HERE, "helper", "helper.cpp"), "helper", libs=("user32", "gdi32", "advapi32"))
+def helper_exe(gui=False):
+    """The helper; the GUI build stands in for the windowed tools (dfrgui, regedit, hh), which
+    must not open a console window of their own over the program under test."""
+    return _build_exe(os.path.join(HERE, "helper", "helper.cpp"), "helper-gui" if gui else "helper", gui=gui,
+                      libs=("user32", "gdi32", "advapi32"))
 
 
 def standin_exe():
@@ -207,7 +211,7 @@ def _make_template(path, helper):
     for tool in FAKES:
         for folder in ((sys32,) if tool != "hh" else ()) + ((win,) if tool in ("regedit", "hh") else ()) + \
                 ((os.path.join(sys32, "wbem"),) if tool == "wmic" else ()):
-            _replace_ci(folder, tool + ".exe", helper)
+            _replace_ci(folder, tool + ".exe", helper_exe(gui=True) if tool in GUI_FAKES else helper)
     batch = [
         ("set", r"HKCU\Software\Wine\Explorer", "Desktop", "sz", _enc_sz("Default")),
         ("set", r"HKCU\Software\Wine\Explorer\Desktops", "Default", "sz", _enc_sz(DESKTOP)),
