@@ -36,6 +36,21 @@ TEST(FuzzRegressions, ColourNumberTakesAtMost32CharactersOfALongWord) {
     EXPECT_EQ(ReadColourNumber(B("0000000000000000000000000000000255")), 2);  // 34 characters: the first 32 end in "2"
 }
 
+TEST(FuzzRegressions, SnapshotLineEndsAndALoneLastByte) {
+    // A lone byte after UTF-16 text is no unit (a decoder reading it went past the end), and
+    // CR ends the first line as well as LF.
+    auto ansi = [](const Bytes& b) { return Str(b.begin(), b.end()); };
+    Bytes utf16 = {0xFF, 0xFE};
+    for (char c : std::string("00000000000001")) utf16.insert(utf16.end(), {static_cast<std::uint8_t>(c), 0});
+    utf16.push_back('\n');
+    const Bytes inputs[] = {utf16, B("11111111111111\r\nmore text\r\n"), B("11111111111111\rmore")};
+    for (const Bytes& in : inputs) {
+        Str snap;
+        EXPECT_TRUE(ParseSnapshot(DecodeSnapshotFile(in, ansi).text, &snap)) << in.size() << " bytes";
+    }
+    EXPECT_EQ(DecodeSnapshotFile(utf16, ansi).text, L"00000000000001");
+}
+
 // Windows decodes an over-long UTF-8 form to U+FFFD, so a "0" or a line end spelt with two bytes
 // is not a "0" or a line end: such a file is damaged.
 TEST(FuzzRegressions, SnapshotOverlongUtf8IsNoDigit) {
