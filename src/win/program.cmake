@@ -30,4 +30,4 @@ target_compile_options(korvane PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KORVANE_SIZE_
 target_link_options(korvane PRIVATE
   -static -static-libgcc -static-libstdc++ -mwindows -municode -s
   -Wl,--gc-sections -Wl,--tsaware -Wl,--no-insert-timestamp)
-target_link_libraries(korvane PRIVATE korvane_core comctl32 comdlg32 shell32 ole32 advapi32 gdi32 user32 kernel32)
+target_link_libraries(korvane PRIVATE korvane_core comctl32 advapi32 gdi32 user32 kernel32)

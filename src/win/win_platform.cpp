@@ -1,5 +1,7 @@
 #include "win/win_platform.h"
 
+#include "win/system_library.h"
+
 #include <shellapi.h>
 #include <tlhelp32.h>
 #if defined(__i386__)
@@ -378,8 +380,12 @@ void WinProcesses::Terminate(std::uint32_t pid) {
 
 void WinShell::Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters, const Str& directory,
                        int show) {
-    ShellExecuteW(ownedByMain ? g_mainWindow : nullptr, OrNull(verb), file.c_str(), parameters.c_str(),
-                  OrNull(directory), show);
+    using Fn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    auto shellExecute = SystemFunction<Fn>(L"shell32.dll", "ShellExecuteW");
+    if (!shellExecute) return;
+    EnsureCom();
+    shellExecute(ownedByMain ? g_mainWindow : nullptr, OrNull(verb), file.c_str(), parameters.c_str(),
+                 OrNull(directory), show);
 }
 
 void WinShell::ShowProperties(const Str& path) {
@@ -392,7 +398,12 @@ void WinShell::ShowProperties(const Str& path) {
     info.lpParameters = L"";
     info.lpDirectory = path.c_str();
     info.nShow = SW_SHOWNORMAL;
-    ShellExecuteExW(&info);
+    using Fn = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+    auto shellExecuteEx = SystemFunction<Fn>(L"shell32.dll", "ShellExecuteExW");
+    if (!shellExecuteEx) return;
+    // The Properties sheet lives in this process and needs COM on this thread.
+    EnsureCom();
+    shellExecuteEx(&info);
     if (info.hProcess) CloseHandle(info.hProcess);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "win/system_library.h"
 #include "win/win_platform.h"
 
 namespace korvane::win {
@@ -279,7 +280,9 @@ std::optional<std::uint32_t> WindowLayer::ChooseColour(std::uint32_t initial) {
     cc.rgbResult = initial;
     cc.lpCustColors = custom;
     cc.Flags = CC_RGBINIT;
-    if (!ChooseColorW(&cc)) return std::nullopt;
+    using Fn = BOOL(WINAPI*)(CHOOSECOLORW*);
+    auto chooseColor = SystemFunction<Fn>(L"comdlg32.dll", "ChooseColorW");
+    if (!chooseColor || !chooseColor(&cc)) return std::nullopt;
     return static_cast<std::uint32_t>(cc.rgbResult);
 }
 
