@@ -20,7 +20,7 @@ if [ -x scripts/check-pe.sh ]; then
   scripts/check-pe.sh "build/x32/Korvane x32.exe" x32; count "PE check x32" $?
 fi
 
-for extra in scripts/test-sanitized.sh scripts/fuzz.sh; do
+for extra in scripts/test-sanitized.sh scripts/fuzz.sh scripts/check-reproducible.sh; do
   if [ -x "$extra" ]; then "$extra"; count "$(basename "$extra" .sh)" $?; fi
 done
 
