@@ -564,8 +564,13 @@ class Prefix:
                     os.remove(os.path.join(self.path, d, f))
 
     # -- fakes
-    def fsutil_answer(self, text_or_bytes, delay_ms=None):
-        """What the fake fsutil prints for "behavior query DisableDeleteNotify" (None: nothing)."""
+    def fsutil_answer(self, text_or_bytes, delay_ms=None, endless=False):
+        """What the fake fsutil prints for "behavior query DisableDeleteNotify" (None: nothing);
+        endless: the answer again and again until the reader goes away."""
+        if endless:
+            self.write_file(r"C:\e2e\fsutil-endless.txt", "1")
+        else:
+            self.remove(r"C:\e2e\fsutil-endless.txt")
         if text_or_bytes is None:
             self.remove(r"C:\e2e\fsutil-answer.txt")
         else:

@@ -60,6 +60,18 @@ class StateReading(unittest.TestCase):
                 self.assertEqual(box(w, 3).checked, on)
                 self.assertTrue(box(w, 2).checked, "the rest of the state is read whatever the answer")
 
+    def test_trim_query_that_hangs_or_never_stops_is_ended(self):
+        for delay, endless, on in ((45000, False, False), (None, True, True)):
+            with self.subTest(delay=delay, endless=endless), Prefix() as p:
+                seed(p, (PREFETCH, "EnablePrefetcher", "dword", 0))
+                p.fsutil_answer(TRIM_ON, delay_ms=delay, endless=endless)
+                t0 = time.time()
+                w = main_window(p.start(timeout=60), timeout=30)
+                self.assertLess(time.time() - t0, 45, "the query is ended after about 30 s")
+                self.assertEqual(box(w, 3).checked, on, "a silent query counts as off; the first line still counts")
+                self.assertTrue(box(w, 2).checked)
+                self.assertFalse(p.running("fsutil.exe"), "the query and its tool were ended")
+
     def test_fresh_system_gets_the_defaults_as_dwords(self):
         with Prefix() as p:
             seed(p, (PREFETCH, "EnableSuperfetch"), (PREFETCH, "EnablePrefetcher"), (MM, "DisablePagingExecutive"),

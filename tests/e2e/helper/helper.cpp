@@ -520,6 +520,10 @@ int record(const Str &tool) {
             std::string answer = read_all(L"C:\\e2e\\fsutil-answer.txt", ok);
             DWORD w;
             if (ok && !answer.empty()) WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), answer.data(), (DWORD)answer.size(), &w, nullptr);
+            // A tool that never stops talking: the reader must neither hang nor run out of memory.
+            read_all(L"C:\\e2e\\fsutil-endless.txt", ok);
+            if (ok && !answer.empty())
+                while (WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), answer.data(), (DWORD)answer.size(), &w, nullptr)) {}
         }
     }
     if (tool == L"regedit" || tool == L"dfrgui") {
