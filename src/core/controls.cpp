@@ -46,6 +46,12 @@ void CheckBox::SetChecked(bool on) {
     if (onClick) onClick();
 }
 
+void Label::SetCentred(bool on) {
+    if (centred == on) return;
+    centred = on;
+    Notify(Prop::Alignment);
+}
+
 void Label::Resize() {
     if (!autoSize) return;
     int w = caption.empty() ? width : owner.ui.MeasureText(caption, font);

@@ -12,7 +12,7 @@ namespace korvane {
 
 enum class MouseButton { Left, Right, Middle };
 enum class ControlKind { CheckBox, Label, Button, Memo };
-enum class Prop { Caption, Checked, Enabled, Visible, Bounds, Font };
+enum class Prop { Caption, Checked, Enabled, Visible, Bounds, Font, Alignment };
 enum class FormProp { Enabled, Color, Shown, Hidden, Focus };
 
 enum : std::uint32_t { kColorWhite = 0xFFFFFF, kColorBlack = 0, kColorNavy = 0x800000 };
@@ -97,6 +97,7 @@ public:
     Label(Form& owner, const char* name) : Control(owner, ControlKind::Label, name) {}
     bool autoSize = true;
     bool centred = false;
+    void SetCentred(bool on);
     // Sizes itself to its caption when autoSize is on.
     void Resize();
 };

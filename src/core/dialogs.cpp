@@ -32,7 +32,7 @@ void TDialogForm::FormCreate() {
     SetColor(main.color);
     for (Control* c : controls) c->SetFontSize(10);
     Label1.SetBounds(0, Label1.top, clientWidth, Label1.height);
-    Label1.centred = true;
+    Label1.SetCentred(true);
 }
 
 TForm3::TForm3(TForm1& main) : TDialogForm(main, "Form3", L"Выполнить перезагрузку сейчас ?", 25) {

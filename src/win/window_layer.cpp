@@ -328,6 +328,12 @@ void WindowLayer::ControlChanged(Control& control, Prop what) {
         case Prop::Font:
             SendMessageW(cw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(control.font)), TRUE);
             break;
+        case Prop::Alignment: {
+            LONG_PTR s = GetWindowLongPtrW(cw->hwnd, GWL_STYLE);
+            SetWindowLongPtrW(cw->hwnd, GWL_STYLE, (s & ~static_cast<LONG_PTR>(SS_TYPEMASK | SS_NOTIFY)) | cw->Style());
+            InvalidateRect(cw->hwnd, nullptr, TRUE);
+            break;
+        }
     }
 }
 
@@ -349,16 +355,6 @@ void WindowLayer::FormChanged(Form& form, FormProp what) {
             break;
         }
         case FormProp::Shown: {
-            // The alignment of a label may have changed since its window was made.
-            for (auto& c : fw->children) {
-                if (c->model->kind != ControlKind::Label) continue;
-                LONG_PTR s = GetWindowLongPtrW(c->hwnd, GWL_STYLE);
-                LONG_PTR want = (s & ~static_cast<LONG_PTR>(SS_TYPEMASK | SS_NOTIFY)) | c->Style();
-                if (s != want) {
-                    SetWindowLongPtrW(c->hwnd, GWL_STYLE, want);
-                    InvalidateRect(c->hwnd, nullptr, TRUE);
-                }
-            }
             if (IsWindowVisible(fw->hwnd)) {
                 SetForegroundWindow(fw->hwnd);
                 BringWindowToTop(fw->hwnd);
