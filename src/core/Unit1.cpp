@@ -301,7 +301,9 @@ void TForm1::Button2Click() {
     Terminate();
 }
 
-bool TForm1::FormCloseQuery() { return true; }
+// While a notice or the restart prompt is up the window is disabled and cannot be left this way
+// (a close from the task bar still asks).
+bool TForm1::FormCloseQuery() { return enabled; }
 
 void TForm1::FormClose() {
     if (terminated_) return;

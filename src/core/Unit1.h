@@ -67,7 +67,7 @@ public:
     // Start-up and exit.
     void FormCreate();
     void Button2Click();
-    bool FormCloseQuery();  // close request: always lets it go on
+    bool FormCloseQuery();  // close request: refused while the window is disabled
     void FormClose();
     bool Terminated() const { return terminated_; }
     void Terminate();      // the program ends: the message loop stops

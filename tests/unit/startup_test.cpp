@@ -198,6 +198,17 @@ TEST(Exit, ClosingTheWindowRunsTheExitCommandsOnce) {
     EXPECT_EQ(w.ui.quits, 1);
 }
 
+TEST(Exit, CloseRequestIsRefusedWhileANoticeIsUp) {
+    World w;
+    w.Start();
+    w.form().CheckBox2.SetChecked(true);
+    w.form().Button1.Click();
+    ASSERT_TRUE(w.program->Form4.shown);
+    EXPECT_FALSE(w.form().onCloseQuery());
+    w.program->Form4.Button1.Click();
+    EXPECT_TRUE(w.form().onCloseQuery());
+}
+
 TEST(DefaultErrorText, AddsAFullStopOnlyAfterLettersAndDigits) {
     EXPECT_EQ(DefaultErrorText(L"Cannot open file"), L"Cannot open file.");
     EXPECT_EQ(DefaultErrorText(L"Done."), L"Done.");
