@@ -137,6 +137,17 @@ class Keys(unittest.TestCase):
                 self.assertEqual(c.cmdline, r'"C:\windows\hh.exe" "C:\work\Korvane.chm"')
 
 
+    def test_about_caption_opens_the_author_page(self):
+        with Prefix() as p:
+            # The page opens with whatever the user's browser is: here the recorder stands in.
+            seed(p, (r"HKLM\Software\Classes\https\shell\open\command", "", "sz", r'"C:\windows\hh.exe" "%1"'))
+            app = p.start()
+            w = main_window(app)
+            p.click(w.control(caption=RESTING[0]))
+            p.wait_command("hh.exe")
+            self.assertIn("https://", p.commands().of("hh")[0].cmdline)
+
+
 class Colour(unittest.TestCase):
     PICK = (200, 120, 40)
 
