@@ -12,9 +12,10 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 log=$(mktemp); trap 'rm -f "$log"' EXIT
 build/asan/korvane_unit_tests --gtest_brief=1 >"$log" 2>&1
 rc=$?
-if [ "$rc" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log"; then
+ran=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' "$log")
+if [ "$rc" -ne 0 ] || [ "${ran:-0}" -eq 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log"; then
   grep -E 'ERROR:|runtime error:|SUMMARY|FAILED' "$log" | head -30
-  echo "sanitized unit tests: FAILED (exit $rc)"
+  echo "sanitized unit tests: FAILED (exit $rc, ${ran:-0} tests passed)"
   exit 1
 fi
 tail -3 "$log"

@@ -5,7 +5,8 @@
 
 A test runs when its id (e.g. test_rig.Input.test_click) contains any FILTER.
 Starts its own Xvfb when DISPLAY is unset (with -j, one per worker).
-Ends with the line "N passed, N failed[, N skipped]"; exits non-zero on any failure or error.
+Ends with the line "N passed, N failed[, N skipped]"; exits non-zero on any failure or error,
+and also when nothing passed or a test was skipped (a skip means something went unchecked).
 """
 import argparse
 import os
@@ -102,7 +103,7 @@ def main():
         if display:
             display.stop()
     print(summary(passed, failed, skipped), flush=True)
-    return 1 if failed else 0
+    return 1 if failed or skipped or (passed == 0 and not a.worker) else 0
 
 
 if __name__ == "__main__":
