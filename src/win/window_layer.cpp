@@ -251,6 +251,12 @@ void WindowLayer::RestoreFocus(FormWindow& fw) {
     SetFocus(target ? target : fw.hwnd);
 }
 
+void WindowLayer::LeaveHovered(FormWindow& fw) {
+    ChildWindow* left = fw.hovered;
+    fw.hovered = nullptr;
+    if (left && left->model->onMouseLeave) Guard(left->model->onMouseLeave);
+}
+
 void WindowLayer::PlaceChild(ChildWindow& cw, bool repaintOldArea) {
     RECT old = RectInParent(cw.hwnd);
     Control& c = *cw.model;
@@ -444,6 +450,7 @@ LRESULT WindowLayer::FormProc(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_HELP:
             return TRUE;  // F1 is handled as a key; help must not open twice
         case WM_MOUSEMOVE:
+            LeaveHovered(fw);
             if (form.onMouseMove) Guard(form.onMouseMove);
             return 0;
         case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
@@ -482,6 +489,10 @@ LRESULT WindowLayer::ChildProc(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp) 
             return r;
         }
         case WM_MOUSEMOVE:
+            if (cw.form->hovered != &cw) {
+                LeaveHovered(*cw.form);
+                cw.form->hovered = &cw;
+            }
             if (!cw.tracking) {
                 TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, cw.hwnd, 0};
                 cw.tracking = TrackMouseEvent(&t) != FALSE;
@@ -490,7 +501,7 @@ LRESULT WindowLayer::ChildProc(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp) 
             break;
         case WM_MOUSELEAVE:
             cw.tracking = false;
-            if (c.onMouseLeave) Guard(c.onMouseLeave);
+            if (cw.form->hovered == &cw) LeaveHovered(*cw.form);
             break;
         case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: {

@@ -70,6 +70,9 @@ struct FormWindow {
     HWND lastFocus = nullptr;  // the control that gets the focus back on activation
     bool pressed = false;      // background press, for Form::onClick
     bool everShown = false;
+    // The child the pointer was last over. Wine may deliver a child's WM_MOUSELEAVE after the next
+    // child's WM_MOUSEMOVE; Windows' order (leave, then move) is restored from this.
+    ChildWindow* hovered = nullptr;
     std::vector<std::unique_ptr<ChildWindow>> children;
     ChildWindow* Find(HWND h) const;
 };
@@ -114,6 +117,8 @@ private:
     void RouteKey(const MSG& msg);
     void CentreOver(FormWindow& fw, HWND over);
     void RestoreFocus(FormWindow& fw);
+    // The hovered child's leave, once, before the pointer's next move elsewhere is handled.
+    void LeaveHovered(FormWindow& fw);
     HWND MainWindow() const;
 
     HINSTANCE instance_;
