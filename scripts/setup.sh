@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a fresh Debian machine (idempotent).
+# Installs what building, running and testing need on a fresh Debian machine, down to a minimal
+# one (debootstrap's minbase: no make, git, file or procps). Idempotent: installs only what is missing.
 set -euo pipefail
+packages=(
+  # building: the native core and tests, both Windows programs, the help file, the release zip
+  make cmake g++ libgtest-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64
+  binutils-mingw-w64-i686 fp-utils zip unzip git ca-certificates
+  # the sanitized tests and the fuzzers
+  clang libclang-rt-14-dev
+  # the scripts and the end-to-end rig
+  python3 procps
+  # running the program: Wine on a virtual X display, real input, screenshots
+  wine64 xvfb xdotool imagemagick
+  # Liberation Sans has Arial's metrics: captions take the widths they have on Windows
+  fonts-liberation fontconfig
+)
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in cmake g++ libgtest-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-         binutils-mingw-w64-i686 wine64 xvfb xdotool imagemagick fp-utils python3 zip unzip clang \
-         libclang-rt-14-dev; do
+for p in "${packages[@]}"; do
   have "$p" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  echo "setup: installing ${need[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
