@@ -165,3 +165,24 @@ def dismiss(p, app, text, button=OK_CYR):
     d = visible_dialog(app, text)
     p.click(d.control(caption=button, cls="Button"))
     app.wait_for(lambda: no_visible_dialog(app, text), 5, what="the notice %r to close" % text)
+
+
+SHORT_NAMES_ROW = ("Отключает создание имён файлов в формате \"8.3\".",
+                   "Увеличивает скорость работы с файлами в Windows.",
+                   "Ключ ветки реестра: NtfsDisable8dot3NameCreation")
+BACKGROUND = (430, 490)  # a client point of the main window that no control covers
+
+
+def wait_footer(app, w, want, what, timeout=10):
+    return app.wait_for(lambda: footer(w.refresh()) == want and w.refresh(), timeout,
+                        what="%s; footer is %r" % (what, footer(w.refresh())))
+
+
+def settle(p, app, w):
+    """Waits until the program has handled all input sent so far: input is handled in order, so
+    once a pointer movement sent after it has shown its effect, everything before it is done.
+    Leaves the pointer on the window's background and the footer resting."""
+    p.move_to(box(w, 11))  # the short-names box is never disabled
+    wait_footer(app, w, SHORT_NAMES_ROW, "the short-names row (input barrier)")
+    p.move_to(client_point(w, *BACKGROUND))
+    wait_footer(app, w, RESTING, "the resting footer (input barrier)")

@@ -32,9 +32,12 @@ GUI_FAKES = ("dfrgui", "regedit", "hh")
 FAKE_OVERRIDES = ",".join(t + ".exe" for t in FAKES) + "=n"
 DESKTOP = "1024x768"
 # Bump when the way the template is made changes.
-TEMPLATE_RECIPE = "5"
+TEMPLATE_RECIPE = "6"
 
 POLL = 0.05
+# Every time-out of a wait is an upper bound, stretched so that a busy 2-core machine never reaches
+# it by accident; a wait that passes returns as soon as its state holds.
+TIMEOUT_SCALE = float(os.environ.get("KORVANE_E2E_TIMEOUT_SCALE", "3"))
 
 
 class RigError(Exception):
@@ -176,8 +179,14 @@ def _enc_sz(s):
     return (s + "\0").encode("utf-16-le").hex()
 
 
+LIBERATION_SANS = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
+
+
 def template():
     """Path of the cached template prefix; made on first use and when its inputs change."""
+    if not os.path.exists(LIBERATION_SANS):
+        raise RigError("Liberation Sans is missing (%s): captions would be drawn in another width; "
+                       "scripts/setup.sh installs fonts-liberation" % LIBERATION_SANS)
     helper = helper_exe()
     key = _sha(TEMPLATE_RECIPE, _wine_version(), os.path.basename(helper), DESKTOP)
     path = os.path.join(BUILD, "template-" + key)
@@ -216,6 +225,8 @@ def _make_template(path, helper):
         ("set", r"HKCU\Software\Wine\Explorer", "Desktop", "sz", _enc_sz("Default")),
         ("set", r"HKCU\Software\Wine\Explorer\Desktops", "Default", "sz", _enc_sz(DESKTOP)),
         ("set", r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "dword", "00000000"),
+        # Wine has no Arial; Liberation Sans has Arial's metrics, so captions take Windows' widths.
+        ("set", r"HKCU\Software\Wine\Fonts\Replacements", "Arial", "sz", _enc_sz("Liberation Sans")),
     ] + [("set", r"HKCU\Software\Wine\DllOverrides", t + ".exe", "sz", _enc_sz("native")) for t in FAKES]
     with open(os.path.join(e2e, "seed.txt"), "w", encoding="utf-8") as f:
         f.write("".join("\t".join(op) + "\n" for op in batch))
@@ -290,7 +301,9 @@ class Rect(namedtuple("Rect", "left top right bottom")):
             self.right >= other.right and self.bottom >= other.bottom
 
 
-Font = namedtuple("Font", "face height weight italic charset handle")
+# text_cx, text_cy: the caption's extent in this font (pixels); zero_cx: the width of "0";
+# drawn_face: the face Windows actually draws with (after font replacement).
+Font = namedtuple("Font", "face height weight italic charset handle text_cx text_cy zero_cx drawn_face")
 
 BS_TYPEMASK = 0x0F
 WS_TABSTOP = 0x00010000
@@ -311,8 +324,7 @@ class Control:
         self.checked = None if d["checked"] is None else d["checked"] == 1
         self.rect, self.rel, self.client = Rect(*d["rect"]), Rect(*d["rel"]), Rect(*d["client"])
         f = d.get("font")
-        self.font = Font(f.get("face"), f.get("height"), f.get("weight"), f.get("italic"), f.get("charset"),
-                         f.get("handle")) if f else None
+        self.font = Font(*(f.get(k) for k in Font._fields)) if f else None
         self.children = [Control(c, app, self) for c in d["children"]]
 
     @property
@@ -409,6 +421,7 @@ _counter = [0]
 
 
 def _wait(predicate, timeout, interval, what):
+    timeout *= TIMEOUT_SCALE
     deadline = time.time() + timeout
     while True:
         v = predicate()
@@ -604,15 +617,18 @@ class Prefix:
     def helper(self, *args, timeout=30):
         # Output goes to a file, not a pipe: Wine's service processes started by the first call
         # inherit the handles and would keep a pipe open.
-        with tempfile.TemporaryFile() as o:
-            subprocess.run([WINE, r"C:\e2e\e2ehelper.exe"] + list(args), env=self.env, stdout=o,
-                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=timeout)
+        env = dict(self.env, WINEDEBUG="-all,err+all")
+        with tempfile.TemporaryFile() as o, tempfile.TemporaryFile() as e:
+            r = subprocess.run([WINE, r"C:\e2e\e2ehelper.exe"] + list(args), env=env, stdout=o, stderr=e,
+                               stdin=subprocess.DEVNULL, timeout=timeout * TIMEOUT_SCALE)
             o.seek(0)
             out = o.read().decode("utf-8", errors="replace").strip()
+            e.seek(0)
+            err = e.read().decode("utf-8", errors="replace").strip()
         try:
             return json.loads(out.splitlines()[-1] if out else "")
         except ValueError:
-            raise RigError("helper %s gave: %r" % (args, out))
+            raise RigError("helper %s exited with %s and gave: %r; Wine said: %s" % (args, r.returncode, out, err))
 
     def inspect(self, title=None, pid=None, exe=None, all=False):
         args = ["inspect"]
@@ -755,14 +771,19 @@ class Prefix:
                                                                  for a in self.apps) else set()
         e = dict(self.env)
         e["WINEDLLOVERRIDES"] = FAKE_OVERRIDES + ";mscoree,mshtml="
+        e["WINEDEBUG"] = "-all,err+all"  # Wine's own errors go to the start's log
         if env:
             e.update(env)
-        logf = open(os.path.join(self.root, "app-%d.log" % (len(self.apps) + 1)), "wb")
+        # A window that appears under the pointer starts in a hover state: nothing may depend on
+        # where an earlier step left it.
+        self.park_pointer()
+        log = os.path.join(self.root, "app-%d.log" % (len(self.apps) + 1))
+        logf = open(log, "wb")
         t0 = time.time()
         proc = subprocess.Popen([WINE, self.win_path(unix)] + list(args), cwd=ucwd, env=e, stdout=logf,
                                 stderr=subprocess.STDOUT, start_new_session=True)
         logf.close()
-        app = App(self, proc, name, before)
+        app = App(self, proc, name, before, log)
         self.apps.append(app)
         if wait_window:
             def shown():
@@ -770,9 +791,15 @@ class Prefix:
                     if w.visible and (title is None or w.caption == title):
                         return w
                 if not app.alive():
-                    raise AssertionError("%s exited with %s before showing a window" % (name, proc.returncode))
+                    raise AssertionError("%s exited with %s before showing a window%s" % (
+                        name, proc.returncode, app.log_report()))
                 return None
-            app.wait_for(shown, timeout, what="the window of " + name)
+            try:
+                app.wait_for(shown, timeout, what="the window of " + name)
+            except AssertionError as err:
+                if "before showing" in str(err):
+                    raise
+                raise AssertionError(str(err) + app.log_report()) from None
             self.timings["start_to_window"] = time.time() - t0
         return app
 
@@ -795,6 +822,15 @@ class Prefix:
                         self._origin = (int(xy[0]), int(xy[1]))
                 self._desktop_xid = ids[-1]
         return self._origin
+
+    def park_pointer(self):
+        """Moves the pointer to the desktop's bottom-right corner, where no window of the program
+        appears (they are all centred on the screen or on the main window)."""
+        w, h = (int(x) for x in (self.desktop or "1280x1024").split("x"))
+        x, y = self._point((w - 2, h - 2))
+        loc = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout.split()
+        if loc[:2] != ["x:%d" % x, "y:%d" % y]:
+            self._xdo("mousemove", "--sync", x, y)
 
     def _point(self, target, offset=None):
         if isinstance(target, Control):
@@ -855,15 +891,30 @@ class Prefix:
     def type(self, text):
         self._xdo("type", "--delay", 40, text)
 
-    def screenshot(self, path, desktop_only=True):
-        """PNG of the screen (by default cropped to the Wine desktop)."""
+    def _grab(self, target, desktop_only=True):
         cmd = ["import", "-window", "root"]
         if desktop_only and self.desktop:
             ox, oy = self.desktop_origin()
             w, h = self.desktop.split("x")
             cmd += ["-crop", "%sx%s+%d+%d" % (w, h, ox, oy), "+repage"]
-        subprocess.run(cmd + [path], check=True, capture_output=True, timeout=30)
+        return subprocess.run(cmd + [target], check=True, capture_output=True, timeout=30).stdout
+
+    def screenshot(self, path, desktop_only=True):
+        """PNG of the screen (by default cropped to the Wine desktop)."""
+        self._grab(path, desktop_only)
         return path
+
+    def screenshot_settled(self, path, timeout=10):
+        """PNG of the Wine desktop once drawing has finished: two grabs in a row are alike."""
+        last = None
+
+        def settled():
+            nonlocal last
+            now = self._grab("rgb:-")
+            same, last = now == last, now
+            return same
+        _wait(settled, timeout, 0.05, "the screen to stop changing")
+        return self.screenshot(path)
 
 
 def standin_exe_in(prefix):
@@ -877,8 +928,22 @@ def standin_exe_in(prefix):
 class App:
     """A started program: `proc` is the Popen of wine64, `pid` its Windows process id."""
 
-    def __init__(self, prefix, proc, exe_name, exclude):
+    def __init__(self, prefix, proc, exe_name, exclude, log=None):
         self.prefix, self.proc, self.exe_name, self._exclude, self._pid = prefix, proc, exe_name, exclude, None
+        self.log = log
+
+    def log_report(self):
+        """Wine's output of this start, kept in build/e2e/failed-starts, for a failure message."""
+        if not self.log or not os.path.exists(self.log):
+            return ""
+        with open(self.log, "rb") as f:
+            text = f.read().decode("utf-8", errors="replace")
+        keep = os.path.join(BUILD, "failed-starts")
+        os.makedirs(keep, exist_ok=True)
+        dest = os.path.join(keep, "%s-%s" % (os.path.basename(self.prefix.root), os.path.basename(self.log)))
+        shutil.copy2(self.log, dest)
+        tail = "\n".join(text.splitlines()[-40:])
+        return "\n--- Wine's output of the start (%s) ---\n%s" % (dest, tail or "(empty)")
 
     @property
     def pid(self):
@@ -919,6 +984,7 @@ class App:
         return _wait(predicate, timeout, interval, what)
 
     def wait_exit(self, timeout=10):
+        timeout *= TIMEOUT_SCALE
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:

@@ -3,8 +3,8 @@ import time
 import unittest
 
 from korvane import (APPLIED, APPLY, BOOT, DEFRAG, DEFRAG_LINK, EXIT, FS, LAYOUT, MM, PREFETCH, RESTART, SR,
-                     SYSMAIN, TRIM_OFF, TRIM_ON, WSEARCH, Prefix, box, main_window, no_visible_dialog, seed, states,
-                     visible_dialog)
+                     SYSMAIN, TRIM_OFF, TRIM_ON, WSEARCH, Prefix, box, main_window, no_visible_dialog, seed, settle,
+                     states, visible_dialog)
 
 # Every tweak in force, as a system tuned earlier would have it.
 ALL_ON = [
@@ -129,7 +129,6 @@ class Apply(unittest.TestCase):
             self.assertEqual(p.reg_get(MM, "ClearPageFileAtShutdown"), ("dword", 1))
             p.wait_command("sc config SysMain start= auto")
             p.wait_command("powercfg /h off")
-            time.sleep(0.5)
             p.click(notice.control(caption="ОК"))
             app.wait_for(lambda: no_visible_dialog(app, APPLIED) and main_window(app).enabled, what="dismissed")
 
@@ -139,8 +138,8 @@ class Apply(unittest.TestCase):
             app = p.start()
             w = main_window(app)
             p.click(w.control(caption=APPLY))
-            p.wait_command("sc config SysMain start= auto")
-            time.sleep(1)
+            settle(p, app, w)  # the click has been handled in full
+            self.assertIn("sc config SysMain start= auto", p.commands())
             self.assertTrue(no_visible_dialog(app, APPLIED))
             self.assertTrue(main_window(app).enabled)
 

@@ -1,8 +1,7 @@
 """The right-click jump into the registry editor, with the recording regedit."""
-import time
 import unittest
 
-from korvane import LANGUAGE, LASTKEY, Prefix, box, main_window, seed, states
+from korvane import LANGUAGE, LASTKEY, Prefix, box, main_window, seed, settle, states
 
 WSEARCH_PATH = r"\HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\services\WSearch"
 EDITOR = r"C:\windows\regedit.exe"
@@ -41,15 +40,17 @@ class Jump(unittest.TestCase):
             app = p.start()
             w = main_window(app)
             before = states(w)
+            p.reg_set(LASTKEY, "Lastkey", "sz", "untouched")
             p.right_click(box(w, 3))
             p.right_click(box(w, 10))
-            time.sleep(1)
-            p.right_click(box(w, 6))  # its editor comes after anything the two would have started
-            p.wait_command("regedit")
-            time.sleep(1)
-            self.assertEqual(len(p.commands().of("regedit")), 1)
-            self.assertTrue(p.reg_get(LASTKEY, "Lastkey")[1].endswith(WSEARCH_PATH))
+            settle(p, app, w)  # both presses handled
+            self.assertEqual(p.reg_get(LASTKEY, "Lastkey"), ("sz", "untouched"))
+            self.assertEqual(p.commands().of("regedit"), [])
+            self.assertEqual(p.running("regedit.exe"), [])
             self.assertEqual(states(w.refresh()), before)
+            p.right_click(box(w, 6))  # while a box with a jump has one
+            p.wait_command("regedit")
+            self.assertTrue(p.reg_get(LASTKEY, "Lastkey")[1].endswith(WSEARCH_PATH))
 
 
 if __name__ == "__main__":

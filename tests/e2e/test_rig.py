@@ -92,8 +92,10 @@ class Input(unittest.TestCase):
             edit = w.control(id=104)
             p.click(edit)
             app.wait_for(lambda: app.window("Korvane").focus.hwnd == edit.hwnd, 5, what="edit focused")
-            p.type("abc Жж")
-            app.wait_for(lambda: app.window("Korvane").control(id=104).caption == "abc Жж", 5, what="typed text")
+            # Keys of the X keymap only: xdotool types other characters by remapping a key for a
+            # moment, and Wine may read the key after the mapping was put back.
+            p.type("abc xyz")
+            app.wait_for(lambda: app.window("Korvane").control(id=104).caption == "abc xyz", 5, what="typed text")
             p.key("ctrl+a")
             app.wait_for(lambda: app.window("Korvane").control(id=105).caption == "key ctrl 65", 5, what="ctrl+a")
             w = app.window("Korvane")

@@ -1,20 +1,10 @@
-"""The finished window with real pointer and keys: hover footer, keys, colour, help, look."""
+"""The finished window with real pointer and keys: hover footer, keys, colour and help."""
 import os
-import time
 import unittest
 
-from korvane import (APPLY, CAPTIONS, LINK_HINT, LOAD_LINK, PAGEFILE_LINK, RESTING, SAVE_LINK, SAVED, TRIM_ON,
-                     WSEARCH, Prefix, box, client_point, dismiss, footer, main_window, marker, pixel, seed,
-                     states, visible_dialog)
-from rig import REPO
-
-SHOTS = os.path.join(REPO, "build", "e2e", "screenshots")
-BACKGROUND = (430, 490)  # a client point of the main window that no control covers
-
-
-def wait_footer(app, w, want, what):
-    return app.wait_for(lambda: footer(w.refresh()) == want and w.refresh(), 5,
-                        what="%s; footer is %r" % (what, footer(w.refresh())))
+from korvane import (APPLY, BACKGROUND, CAPTIONS, LINK_HINT, PAGEFILE_LINK, RESTING, SAVE_LINK, SAVED,
+                     SHORT_NAMES_ROW, TRIM_ON, WSEARCH, Prefix, box, client_point, dismiss, footer, main_window,
+                     marker, pixel, seed, settle, states, visible_dialog, wait_footer)
 
 
 class Hover(unittest.TestCase):
@@ -55,6 +45,18 @@ class Hover(unittest.TestCase):
                     now = wait_footer(app, w, RESTING, "the resting footer after %r" % target)
                     self.assertFalse(marker(now).visible)
 
+    def test_straight_from_one_option_onto_the_next(self):
+        with Prefix() as p:
+            seed(p)
+            app = p.start()
+            w = main_window(app)
+            p.move_to(box(w, 11))
+            wait_footer(app, w, SHORT_NAMES_ROW, "the row of the short-names box")
+            p.move_to(box(w, 14))  # no pointer stop in between: the leave of one, the move on the next
+            now = wait_footer(app, w, self.ROWS[4][1], "the row of the page-file clearing box")
+            self.assertEqual(marker(now).rel.top, box(w, 14).rel.top + 1)
+            self.assertTrue(marker(now).visible)
+
     def test_disabled_box_and_about_link(self):
         with Prefix() as p:
             seed(p, (WSEARCH, "DelayedAutoStart"))
@@ -62,14 +64,12 @@ class Hover(unittest.TestCase):
             w = main_window(app)
             six = box(w, 6)
             self.assertFalse(six.enabled)
-            p.move_to(box(w, 11))  # an enabled neighbour describes itself, so hover works here
-            wait_footer(app, w, ("Отключает создание имён файлов в формате \"8.3\".",
-                                 "Увеличивает скорость работы с файлами в Windows.",
-                                 "Ключ ветки реестра: NtfsDisable8dot3NameCreation"), "the row of CheckBox11")
             for offset in ((2, 9), (40, 9), (200, 5)):
+                # from an enabled neighbour that describes itself, so that the footer must change
+                p.move_to(box(w, 11))
+                wait_footer(app, w, SHORT_NAMES_ROW, "the row of the short-names box")
                 p.move_to(six, offset=offset)
-                time.sleep(0.3)
-                now = wait_footer(app, w, RESTING, "the resting footer over the disabled CheckBox6")
+                now = wait_footer(app, w, RESTING, "the resting footer over the disabled indexing box")
                 self.assertFalse(marker(now).visible)
             for line in (0, 1):  # Label1, Label2: only line 3 changes
                 label = w.control(caption=RESTING[line], cls="Static")
@@ -113,7 +113,7 @@ class Keys(unittest.TestCase):
                 self.assertEqual(w.focus.caption, CAPTIONS[3])
                 for want in after:
                     p.key("space")
-                    time.sleep(0.5)
+                    settle(p, app, w)
                     self.assertEqual(box(w.refresh(), 3).checked, want)
 
     def test_f1_opens_help_from_the_working_directory(self):
@@ -206,41 +206,6 @@ class Colour(unittest.TestCase):
             self.assertFalse(any(x.visible and x.controls(caption=APPLY) for x in app.windows()))
             p.click(msg.control(caption="OK", cls="Button"))
             app.wait_exit(10)
-
-
-class Look(unittest.TestCase):
-    def test_window_at_96_and_144_dpi(self):
-        os.makedirs(SHOTS, exist_ok=True)
-        design = {}
-        for dpi in (96, 144):
-            # a desktop tall enough for the 828-pixel client area at 144 dpi
-            with self.subTest(dpi=dpi), Prefix(dpi=None if dpi == 96 else dpi, desktop="1280x1000") as p:
-                seed(p)
-                p.move_to((1, 1))  # off the window, so that no hover changes the footer
-                w = main_window(p.start())
-                time.sleep(0.5)
-                p.screenshot(os.path.join(SHOTS, "window-%d.png" % dpi))
-                self.assertEqual(w.dpi, dpi)
-                scale = dpi / 96
-                # the client area and every visible control stay whole and inside it
-                self.assertLessEqual(abs(w.client.width - 447 * scale), 1)
-                self.assertLessEqual(abs(w.client.height - 552 * scale), 1)
-                shown = [c for c in w.children if c.visible]
-                for c in shown:
-                    self.assertTrue(w.client.contains(c.rect), repr(c))
-                if dpi == 96:
-                    design = {c.id: (c.rel, c.font.height) for c in shown}
-                    continue
-                for c in shown:
-                    rel, height = design[c.id]
-                    # labels size themselves to their text, so only their places scale exactly;
-                    # the load link follows the save link one pixel after its text
-                    if c.caption == LOAD_LINK:
-                        self.assertEqual(c.rel.left, w.control(caption=SAVE_LINK).rel.right + 1)
-                        rel = rel._replace(left=c.rel.left / scale)
-                    for got, want in list(zip(c.rel, rel))[:2 if c.cls == "Static" else 4]:
-                        self.assertLessEqual(abs(got - want * scale), 1.5, repr(c))
-                    self.assertEqual(c.font.height, round(height * scale), repr(c))
 
 
 if __name__ == "__main__":

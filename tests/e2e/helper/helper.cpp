@@ -182,13 +182,38 @@ bool remote_font(HWND h, ULONG_PTR *font, LOGFONTW *lf) {
            ReadProcessMemory(r.proc, buf, lf, sizeof *lf, &got);
 }
 
+// The caption's extent in the control's font, measured here with an equal font (the handle
+// itself only means something in its own process), and the width of "0", which sets the gap
+// between a check box's box and its text.
+std::string extent_of(HWND h, const LOGFONTW &lf) {
+    HFONT font = CreateFontIndirectW(&lf);
+    if (!font) return "";
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    Str text = text_of(h);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text.c_str(), (int)text.size(), &size);
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(dc, &tm);
+    INT zero = 0;
+    GetCharWidth32W(dc, L'0', L'0', &zero);
+    wchar_t face[LF_FACESIZE] = L"";
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return ",\"text_cx\":" + num(size.cx) + ",\"text_cy\":" + num(tm.tmHeight) + ",\"zero_cx\":" + num(zero) +
+           ",\"drawn_face\":" + jstr(face);
+}
+
 std::string font_of(HWND h) {
     ULONG_PTR f = 0;
     LOGFONTW lf = {};
     if (!remote_font(h, &f, &lf) || !f) return "null";
     if (!lf.lfFaceName[0] && !lf.lfHeight) return "{\"handle\":" + num((long long)f) + "}";
     return "{\"handle\":" + num((long long)f) + ",\"face\":" + jstr(lf.lfFaceName) + ",\"height\":" + num(lf.lfHeight) +
-           ",\"weight\":" + num(lf.lfWeight) + ",\"italic\":" + jbool(lf.lfItalic) + ",\"charset\":" + num(lf.lfCharSet) + "}";
+           ",\"weight\":" + num(lf.lfWeight) + ",\"italic\":" + jbool(lf.lfItalic) + ",\"charset\":" + num(lf.lfCharSet) +
+           extent_of(h, lf) + "}";
 }
 
 std::string describe(HWND h, bool top);
