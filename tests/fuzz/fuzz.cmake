@@ -14,24 +14,13 @@ if(KORVANE_FUZZ)
   target_compile_definitions(korvane_core_fuzz PRIVATE KORVANE_AUTHOR_PAGE=L"${KORVANE_AUTHOR_PAGE}")
   target_compile_options(korvane_core_fuzz PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer-no-link,address,undefined)
 
-  # target name -> header it needs; a target whose reader is not there yet is skipped.
-  set(KORVANE_FUZZ_TARGETS
-      fuzz_trim_judge:core/trim.h
-      fuzz_multi_string:core/Unit7.h
-      fuzz_colour_number:core/colour_number.h
-      fuzz_snapshot:core/snapshot_file.h)
-  set(KORVANE_FUZZ_BUILT "")
-  foreach(entry ${KORVANE_FUZZ_TARGETS})
-    string(REPLACE ":" ";" parts ${entry})
-    list(GET parts 0 name)
-    list(GET parts 1 header)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/src/${header} AND EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
-      add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
-      target_compile_options(${name} PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer,address,undefined)
-      target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-      target_link_libraries(${name} PRIVATE korvane_core_fuzz)
-      list(APPEND KORVANE_FUZZ_BUILT ${name})
-    endif()
+  # One target per reader of outside data: the TRIM answer, multi-strings, "Color", "Save".
+  set(KORVANE_FUZZ_BUILT fuzz_trim_judge fuzz_multi_string fuzz_colour_number fuzz_snapshot)
+  foreach(name ${KORVANE_FUZZ_BUILT})
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
+    target_compile_options(${name} PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE korvane_core_fuzz)
   endforeach()
   add_custom_target(korvane_fuzz_targets DEPENDS ${KORVANE_FUZZ_BUILT})
   # fuzz.sh reads this list to know which targets to run.
