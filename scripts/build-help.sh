@@ -23,9 +23,12 @@ export LC_ALL=C
 # The files listed under [FILES] of the project are the pages; every .htm in help/ must be one.
 mapfile -t files < <(sed -n '/^\[FILES\]/,/^\[/{/^\[/d;s/\r$//;/^$/d;p}' "$src/Korvane.hhp")
 [ "${#files[@]}" -gt 0 ] || { echo "build-help: no [FILES] in Korvane.hhp" >&2; exit 1; }
+# (No "printf | grep -q" here: under pipefail, grep leaving early makes printf's SIGPIPE a failure.)
+declare -A listed=()
+for name in "${files[@]}"; do listed[$name]=1; done
 for f in "$src"/*.htm; do
     name=$(basename "$f")
-    printf '%s\n' "${files[@]}" | grep -qxF "$name" || { echo "build-help: $name is not listed in Korvane.hhp" >&2; exit 1; }
+    [ -n "${listed[$name]:-}" ] || { echo "build-help: $name is not listed in Korvane.hhp" >&2; exit 1; }
 done
 
 # iconv without //TRANSLIT: a character that windows-1251 lacks stops the build

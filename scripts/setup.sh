@@ -16,7 +16,7 @@ packages=(
   fonts-liberation fontconfig
 )
 need=()
-have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+have() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 for p in "${packages[@]}"; do
   have "$p" || need+=("$p")
 done
