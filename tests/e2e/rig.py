@@ -619,12 +619,24 @@ class Prefix:
         # inherit the handles and would keep a pipe open.
         env = dict(self.env, WINEDEBUG="-all,err+all")
         with tempfile.TemporaryFile() as o, tempfile.TemporaryFile() as e:
-            r = subprocess.run([WINE, r"C:\e2e\e2ehelper.exe"] + list(args), env=env, stdout=o, stderr=e,
-                               stdin=subprocess.DEVNULL, timeout=timeout * TIMEOUT_SCALE)
+            proc = subprocess.Popen([WINE, r"C:\e2e\e2ehelper.exe"] + list(args), env=env, stdout=o, stderr=e,
+                                    stdin=subprocess.DEVNULL, start_new_session=True)
+            try:
+                proc.wait(timeout * TIMEOUT_SCALE)
+            except subprocess.TimeoutExpired:
+                # Evidence of what hangs, before the process is ended.
+                ps = subprocess.run(["ps", "-eo", "pid,ppid,stat,etimes,args"], capture_output=True, text=True).stdout
+                wine = "\n".join(l for l in ps.splitlines() if "wine" in l or l.lstrip().startswith("PID"))
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                e.seek(0)
+                raise RigError("helper %s did not end within %d s; Wine said: %s\nprocesses:\n%s" % (
+                    args, timeout * TIMEOUT_SCALE, e.read().decode("utf-8", errors="replace").strip(), wine))
             o.seek(0)
             out = o.read().decode("utf-8", errors="replace").strip()
             e.seek(0)
             err = e.read().decode("utf-8", errors="replace").strip()
+        r = proc
         try:
             return json.loads(out.splitlines()[-1] if out else "")
         except ValueError:
