@@ -37,7 +37,7 @@ TForm1::TForm1(Platform& platform, UiApi& ui, BuildInfo build) : Form(ui, "Form1
 }
 
 CheckBox& TForm1::Box(int n) {
-    CheckBox* boxes[] = {&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7,
+    CheckBox* boxes[] = {&CheckBox1, &CheckBox2, &CheckBox3,  &CheckBox4,  &CheckBox5,  &CheckBox6,  &CheckBox7,
                          &CheckBox8, &CheckBox9, &CheckBox10, &CheckBox11, &CheckBox12, &CheckBox13, &CheckBox14};
     return *boxes[n - 1];
 }
@@ -112,10 +112,11 @@ void TForm1::CreateLayout() {
 
     // Creation order is the keyboard order.
     for (Control* c : std::initializer_list<Control*>{
-             &CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox9, &CheckBox10, &Button1, &Button2, &Memo1,
-             &CheckBox6, &CheckBox7, &CheckBox8, &CheckBox5, &CheckBox11, &Button3, &CheckBox12, &CheckBox13,
-             &CheckBox14, &Memo2, &Memo3, &Memo4, &Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7,
-             &Label8, &Label9, &Label10, &Label11, &Label12})
+             &CheckBox1, &CheckBox2,  &CheckBox3,  &CheckBox4,  &CheckBox9, &CheckBox10, &Button1,
+             &Button2,   &Memo1,      &CheckBox6,  &CheckBox7,  &CheckBox8, &CheckBox5,  &CheckBox11,
+             &Button3,   &CheckBox12, &CheckBox13, &CheckBox14, &Memo2,     &Memo3,      &Memo4,
+             &Label1,    &Label2,     &Label3,     &Label4,     &Label5,    &Label6,     &Label7,
+             &Label8,    &Label9,     &Label10,    &Label11,    &Label12})
         Add(*c);
 }
 
@@ -230,8 +231,8 @@ bool TForm1::WritableDirectoryGate() {
 }
 
 void TForm1::LayoutAdjust() {
-    for (Label* l : {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10,
-                     &Label12})
+    for (Label* l :
+         {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10, &Label12})
         l->SetFontSize(10);
     Label11.SetFontSize(9);
     Label8.SetLeft(Label7.left + Label7.width + 1);

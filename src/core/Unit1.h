@@ -47,7 +47,7 @@ public:
     Button Button1{*this, "Button1"}, Button2{*this, "Button2"}, Button3{*this, "Button3"};
     Memo Memo1{*this, "Memo1"}, Memo2{*this, "Memo2"}, Memo3{*this, "Memo3"}, Memo4{*this, "Memo4"};
 
-    CheckBox& Box(int n);        // CheckBox1..CheckBox14
+    CheckBox& Box(int n);  // CheckBox1..CheckBox14
     CheckBox& Box(Option option);
 
     // Program-wide flags; all 0 when the program starts.
@@ -70,7 +70,7 @@ public:
     bool FormCloseQuery();  // close request: refused while the window is disabled
     void FormClose();
     bool Terminated() const { return terminated_; }
-    void Terminate();      // the program ends: the message loop stops
+    void Terminate();  // the program ends: the message loop stops
     bool IsOnlyInstance();
     Str WindowsDirectory();
     void RunHiddenCommand(const Str& parameters);
@@ -85,17 +85,26 @@ public:
     void ReadState();
     void Button1Click();
     bool RestartWanted() const;
-    void CheckBox1Click(); void CheckBox2Click(); void CheckBox4Click(); void CheckBox5Click();
-    void CheckBox6Click(); void CheckBox7Click(); void CheckBox8Click(); void CheckBox9Click();
-    void CheckBox10Click(); void CheckBox11Click(); void CheckBox12Click(); void CheckBox13Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox4Click();
+    void CheckBox5Click();
+    void CheckBox6Click();
+    void CheckBox7Click();
+    void CheckBox8Click();
+    void CheckBox9Click();
+    void CheckBox10Click();
+    void CheckBox11Click();
+    void CheckBox12Click();
+    void CheckBox13Click();
     void CheckBox14Click();
     // Shows a notice over this window, which is disabled first.
     void ShowNotice(Form& notice);
 
     // Special and manual actions.
     void DetectAhci();
-    void DetectPageFile();          // first step, before the defaults
-    void DetectPageFileFinish();    // second step, after the defaults
+    void DetectPageFile();        // first step, before the defaults
+    void DetectPageFileFinish();  // second step, after the defaults
     void ApplyPageFileRemoval();
     void ApplyAhci();
     void PageFileExitStep();
@@ -108,7 +117,7 @@ public:
     void ShowPropertiesDialog(const Str& path);
 
     // Layout, footer, colour, link.
-    void LayoutAdjust();            // fonts, Label8 after Label7, CheckBox7 up, CheckBox3 active
+    void LayoutAdjust();  // fonts, Label8 after Label7, CheckBox7 up, CheckBox3 active
     void LoadColour();
     void RestoreFooter();
     void FormMouseDown(MouseButton button);

@@ -30,7 +30,8 @@ void TForm1::ReadState() {
 
     // Hibernation: the file in the root of the Windows drive, hidden and system files included.
     Str win = WindowsDirectory();
-    std::optional<Str> hiber = win.empty() ? std::nullopt : platform.files.FindFirstName(win.substr(0, 1) + L":\\hiberfil.sys");
+    std::optional<Str> hiber =
+        win.empty() ? std::nullopt : platform.files.FindFirstName(win.substr(0, 1) + L":\\hiberfil.sys");
     CheckBox10.SetChecked(!(hiber && *hiber == L"hiberfil.sys"));
 
     DetectAhci();
@@ -142,19 +143,58 @@ void TForm1::ReadState() {
     tickByValue(Option::ClearPageFile);
 }
 
-void TForm1::CheckBox1Click() { SuperfetchTouched = 1; PendingChanges = 1; }
-void TForm1::CheckBox2Click() { PrefetcherTouched = 1; PendingChanges = 1; }
-void TForm1::CheckBox4Click() { PagingExecutiveTouched = 1; PendingChanges = 1; }
-void TForm1::CheckBox5Click() { SystemRestoreFlag = 0; if (DisableSRValuePresent == 1) PendingChanges = 1; }
-void TForm1::CheckBox6Click() { IndexingTouched = 1; PendingChanges = 1; }
-void TForm1::CheckBox7Click() { SystemCacheTouched = 1; PendingChanges = 1; }
-void TForm1::CheckBox8Click() { LayoutIniTouched = 1; if (AutoLayoutValuePresent == 1) PendingChanges = 1; }
-void TForm1::CheckBox9Click() { BootDefragTouched = 1; if (BootOptimizeValuePresent == 1) PendingChanges = 1; }
-void TForm1::CheckBox10Click() { HibernationFlag = 0; PendingChanges = 1; }
-void TForm1::CheckBox11Click() { ShortNamesTouched = 1; PendingChanges = 1; }
-void TForm1::CheckBox12Click() { DefragServiceFlag = 0; PendingChanges = 1; }
-void TForm1::CheckBox13Click() { NtfsMemoryTouched = 1; PendingChanges = 1; }
-void TForm1::CheckBox14Click() { ClearPageFileTouched = 1; PendingChanges = 1; }
+void TForm1::CheckBox1Click() {
+    SuperfetchTouched = 1;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox2Click() {
+    PrefetcherTouched = 1;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox4Click() {
+    PagingExecutiveTouched = 1;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox5Click() {
+    SystemRestoreFlag = 0;
+    if (DisableSRValuePresent == 1) PendingChanges = 1;
+}
+void TForm1::CheckBox6Click() {
+    IndexingTouched = 1;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox7Click() {
+    SystemCacheTouched = 1;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox8Click() {
+    LayoutIniTouched = 1;
+    if (AutoLayoutValuePresent == 1) PendingChanges = 1;
+}
+void TForm1::CheckBox9Click() {
+    BootDefragTouched = 1;
+    if (BootOptimizeValuePresent == 1) PendingChanges = 1;
+}
+void TForm1::CheckBox10Click() {
+    HibernationFlag = 0;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox11Click() {
+    ShortNamesTouched = 1;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox12Click() {
+    DefragServiceFlag = 0;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox13Click() {
+    NtfsMemoryTouched = 1;
+    PendingChanges = 1;
+}
+void TForm1::CheckBox14Click() {
+    ClearPageFileTouched = 1;
+    PendingChanges = 1;
+}
 
 void TForm1::Button1Click() {
     bool layoutNew = AutoLayoutValuePresent == 0 && CheckBox8.checked;
@@ -241,10 +281,10 @@ void TForm1::Button1Click() {
     });
     if (!ok) return;
 
-    bool any = SuperfetchTouched || PrefetcherTouched || TrimTouched || PagingExecutiveTouched ||
-               SystemCacheTouched || BootDefragTouched || LayoutIniTouched || ShortNamesTouched || IndexingTouched ||
-               NtfsMemoryTouched || ClearPageFileTouched || PageFileRemovalRequested || AhciRequested ||
-               HibernationFlag || SystemRestoreFlag || DefragServiceFlag;
+    bool any = SuperfetchTouched || PrefetcherTouched || TrimTouched || PagingExecutiveTouched || SystemCacheTouched ||
+               BootDefragTouched || LayoutIniTouched || ShortNamesTouched || IndexingTouched || NtfsMemoryTouched ||
+               ClearPageFileTouched || PageFileRemovalRequested || AhciRequested || HibernationFlag ||
+               SystemRestoreFlag || DefragServiceFlag;
     ChangesApplied = any ? 1 : 0;
     if (PendingChanges == 1 && Form4) ShowNotice(*Form4);
 }

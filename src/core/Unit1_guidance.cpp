@@ -33,8 +33,7 @@ void TForm1::HoverMove(Control& control) {
         case HoverFlagLine::BootOptimizePresent:
             line3 = BootOptimizeValuePresent != 0 ? kBootOptimizeLine : kValueMissingLine;
             break;
-        case HoverFlagLine::None:
-            break;
+        case HoverFlagLine::None: break;
     }
     Label1.SetCaption(row->line1);
     Label2.SetCaption(line2);

@@ -7,8 +7,8 @@ namespace {
 const wchar_t* const kControllerClass =
     L"SYSTEM\\ControlSet001\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}";
 const wchar_t* const kIdeSections[] = {
-    L"atapi_Inst", L"atapi_Inst_Server", L"pciide_Inst", L"atapi_inst", L"atapi_inst_server",
-    L"pciide_inst", L"Atapi_Inst", L"Atapi_Inst_Server", L"Pciide_Inst", L"PciIde_Inst",
+    L"atapi_Inst",  L"atapi_Inst_Server", L"pciide_Inst",       L"atapi_inst",  L"atapi_inst_server",
+    L"pciide_inst", L"Atapi_Inst",        L"Atapi_Inst_Server", L"Pciide_Inst", L"PciIde_Inst",
 };
 // The local computer system is the only instance: no name filter, so no environment text
 // reaches this elevated command line.

@@ -11,7 +11,10 @@ Str Format1(const Str& pattern, const Str& arg) {
 
 namespace {
 Str StripRoot(const Str& key) { return !key.empty() && key[0] == L'\\' ? key.substr(1) : key; }
-void Put16(Bytes& b, unsigned u) { b.push_back(static_cast<std::uint8_t>(u & 0xFF)); b.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFF)); }
+void Put16(Bytes& b, unsigned u) {
+    b.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    b.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFF));
+}
 Bytes EncodeSz(const Str& s) {
     Bytes b;
     for (wchar_t c : s) Put16(b, static_cast<unsigned>(c));
@@ -30,9 +33,7 @@ bool TRegistry::Open(const Str& key, std::uint32_t access, bool create) {
 
 bool TRegistry::OpenKey(const Str& key, bool canCreate) { return Open(key, Access, canCreate); }
 
-bool TRegistry::OpenKeyReadOnly(const Str& key) {
-    return Open(key, kKeyRead | (Access & kKeyWow64_64), false);
-}
+bool TRegistry::OpenKeyReadOnly(const Str& key) { return Open(key, kKeyRead | (Access & kKeyWow64_64), false); }
 
 void TRegistry::CloseKey() {
     if (current_) api_.CloseKey(current_);
@@ -56,7 +57,8 @@ std::int32_t TRegistry::ReadInteger(const Str& name) {
     if (api_.QueryValue(current_, name, &type, buf, &size) != kErrSuccess)
         throw ERegistryException(Format1(L"Failed to get data for '%s'", name));
     if (type != kRegDword) throw ERegistryException(Format1(L"Invalid data type for '%s'", name));
-    return static_cast<std::int32_t>(buf[0] | (buf[1] << 8) | (buf[2] << 16) | (static_cast<std::uint32_t>(buf[3]) << 24));
+    return static_cast<std::int32_t>(buf[0] | (buf[1] << 8) | (buf[2] << 16) |
+                                     (static_cast<std::uint32_t>(buf[3]) << 24));
 }
 
 Str TRegistry::ReadString(const Str& name) {

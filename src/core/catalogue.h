@@ -8,8 +8,20 @@ namespace korvane {
 
 // In the order the boxes stand on the window, top to bottom (also the snapshot order).
 enum class Option {
-    Trim, Superfetch, Prefetcher, PagingExecutive, SystemCache, NtfsMemory, BootDefrag,
-    LayoutIni, ShortNames, Indexing, Hibernation, SystemRestore, DefragService, ClearPageFile,
+    Trim,
+    Superfetch,
+    Prefetcher,
+    PagingExecutive,
+    SystemCache,
+    NtfsMemory,
+    BootDefrag,
+    LayoutIni,
+    ShortNames,
+    Indexing,
+    Hibernation,
+    SystemRestore,
+    DefragService,
+    ClearPageFile,
 };
 constexpr int kOptionCount = 14;
 
@@ -18,9 +30,9 @@ enum class ValueKind { None, Dword, String };
 struct OptionInfo {
     Option option;
     const wchar_t* shortName;
-    int box;                  // n of CheckBoxn
+    int box;  // n of CheckBoxn
     const wchar_t* caption;
-    const wchar_t* key;       // under HKEY_LOCAL_MACHINE; null for command-only options
+    const wchar_t* key;  // under HKEY_LOCAL_MACHINE; null for command-only options
     const wchar_t* value;
     ValueKind kind;
     bool createdWhenMissing;  // the state reading writes missingDefault when the value is absent
@@ -29,7 +41,7 @@ struct OptionInfo {
     std::int32_t applyTicked, applyCleared;
     const wchar_t* tickedText;  // string options: the text that ticks / is written
     const wchar_t* clearedText;
-    bool restart;             // a change leads to the restart prompt
+    bool restart;  // a change leads to the restart prompt
 };
 
 extern const std::array<OptionInfo, kOptionCount> kCatalogue;

@@ -25,7 +25,8 @@ std::int32_t ReadColourNumber(const Bytes& bytes) {
     if (i == bytes.size()) return 0;
     std::size_t end = i;
     while (end < bytes.size() && bytes[end] > 32 && end - i < kMaxNumberChars) ++end;
-    const std::string word(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::string word(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(end));
 
     std::size_t p = 0;
     bool negative = false;

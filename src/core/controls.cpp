@@ -29,7 +29,10 @@ void Control::SetVisible(bool on) {
 
 void Control::SetBounds(int l, int t, int w, int h) {
     if (l == left && t == top && w == width && h == height) return;
-    left = l; top = t; width = w; height = h;
+    left = l;
+    top = t;
+    width = w;
+    height = h;
     Notify(Prop::Bounds);
 }
 

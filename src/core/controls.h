@@ -62,7 +62,7 @@ public:
     bool visible = true;
     bool link = false;  // hand cursor; clicks count
     FontSpec font;
-    int id = 0;         // window identifier, set by the form
+    int id = 0;  // window identifier, set by the form
 
     std::function<void()> onClick;
     std::function<void()> onMouseMove;
@@ -106,7 +106,9 @@ class Button : public Control {
 public:
     Button(Form& owner, const char* name) : Control(owner, ControlKind::Button, name) {}
     bool isDefault = false;
-    void Click() { if (onClick) onClick(); }
+    void Click() {
+        if (onClick) onClick();
+    }
 };
 
 class Memo : public Control {
@@ -128,7 +130,7 @@ public:
     std::uint32_t color = kColorWhite;
     bool enabled = true;
     bool shown = false;
-    bool dialog = false;            // fixed dialog frame without system menu
+    bool dialog = false;  // fixed dialog frame without system menu
     Control* activeControl = nullptr;
     std::vector<Control*> controls;  // creation order, which is the keyboard order
 
@@ -150,7 +152,10 @@ public:
     Form* centredOver = nullptr;
 
 protected:
-    void Add(Control& c) { c.id = 100 + static_cast<int>(controls.size()); controls.push_back(&c); }
+    void Add(Control& c) {
+        c.id = 100 + static_cast<int>(controls.size());
+        controls.push_back(&c);
+    }
 };
 
 }  // namespace korvane

@@ -5,7 +5,7 @@
 namespace korvane {
 
 namespace {
-constexpr unsigned kEwxRebootForce = 6;     // EWX_REBOOT | EWX_FORCE
+constexpr unsigned kEwxRebootForce = 6;       // EWX_REBOOT | EWX_FORCE
 constexpr unsigned kCommandsGraceMs = 30000;  // how long "Да" lets started commands finish
 }  // namespace
 

@@ -13,6 +13,7 @@ public:
     TForm1& main;
     Label Label1{*this, "Label1"};
     void FormCreate();
+
 protected:
     void AddButton(Button& b, int left, const Str& caption);
 };

@@ -10,15 +10,26 @@ public:
     explicit Exception(Str message) : message_(std::move(message)) {}
     const Str& Message() const { return message_; }
     const char* what() const noexcept override { return "korvane::Exception"; }
+
 private:
     Str message_;
 };
 
-class ERegistryException : public Exception { using Exception::Exception; };
-class EListError : public Exception { using Exception::Exception; };
-class EInOutError : public Exception { using Exception::Exception; };
-class EFCreateError : public Exception { using Exception::Exception; };
-class EFOpenError : public Exception { using Exception::Exception; };
+class ERegistryException : public Exception {
+    using Exception::Exception;
+};
+class EListError : public Exception {
+    using Exception::Exception;
+};
+class EInOutError : public Exception {
+    using Exception::Exception;
+};
+class EFCreateError : public Exception {
+    using Exception::Exception;
+};
+class EFOpenError : public Exception {
+    using Exception::Exception;
+};
 
 // "%s" replaced by the argument, as the messages are quoted.
 Str Format1(const Str& pattern, const Str& arg);

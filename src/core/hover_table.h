@@ -7,10 +7,10 @@ namespace korvane {
 // Which line of a row comes from a program-wide flag instead of the table.
 enum class HoverFlagLine {
     None,
-    TrimState,          // CheckBox3, line 2: by TrimWasOn
-    DisableSRPresent,   // CheckBox5, line 3
-    AutoLayoutPresent,  // CheckBox8, line 3
-    BootOptimizePresent // CheckBox9, line 3
+    TrimState,           // CheckBox3, line 2: by TrimWasOn
+    DisableSRPresent,    // CheckBox5, line 3
+    AutoLayoutPresent,   // CheckBox8, line 3
+    BootOptimizePresent  // CheckBox9, line 3
 };
 
 struct HoverRow {

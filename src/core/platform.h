@@ -10,10 +10,17 @@ namespace korvane {
 
 // Win32 values the core speaks in.
 enum : std::uint32_t {
-    kRegNone = 0, kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4, kRegMultiSz = 7,
+    kRegNone = 0,
+    kRegSz = 1,
+    kRegExpandSz = 2,
+    kRegBinary = 3,
+    kRegDword = 4,
+    kRegMultiSz = 7,
 };
 enum : std::uint32_t {
-    kKeyRead = 0x20019, kKeyAllAccess = 0xF003F, kKeyWow64_64 = 0x0100,
+    kKeyRead = 0x20019,
+    kKeyAllAccess = 0xF003F,
+    kKeyWow64_64 = 0x0100,
     kAccessRule = kKeyAllAccess | kKeyWow64_64,  // 0xF013F
 };
 enum : long { kErrSuccess = 0, kErrFileNotFound = 2, kErrAccessDenied = 5, kErrInvalidHandle = 6, kErrMoreData = 234 };
@@ -30,7 +37,8 @@ public:
     virtual void CloseKey(Key key) = 0;
     // RegQueryValueExW: data may be null to ask only for type and size; *size is in bytes
     virtual long QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) = 0;
-    virtual long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) = 0;
+    virtual long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data,
+                          std::uint32_t size) = 0;
     virtual long DeleteValue(Key key, const Str& name) = 0;
     virtual long EnumSubKeys(Key key, std::vector<Str>* names) = 0;
 };
@@ -45,11 +53,11 @@ struct ProcessEntry {
 class SystemApi {
 public:
     virtual ~SystemApi() = default;
-    virtual Str ProgramPath() = 0;        // full path of the running program file
-    virtual Str WindowsDirectory() = 0;   // GetWindowsDirectoryW; empty on failure
-    virtual Str SystemDirectory() = 0;    // GetSystemDirectoryW; empty on failure
+    virtual Str ProgramPath() = 0;       // full path of the running program file
+    virtual Str WindowsDirectory() = 0;  // GetWindowsDirectoryW; empty on failure
+    virtual Str SystemDirectory() = 0;   // GetSystemDirectoryW; empty on failure
     virtual Str CurrentDirectory() = 0;
-    virtual bool IsWow64() = 0;           // the 32-bit build asks the thread environment block
+    virtual bool IsWow64() = 0;  // the 32-bit build asks the thread environment block
     // CreateMutexW(name) then WaitForSingleObject(mutex, 0); the handle is kept for the process's life.
     virtual MutexOutcome CreateInstanceMutex(const Str& name) = 0;
     virtual std::optional<Str> ComputerName() = 0;
@@ -60,8 +68,8 @@ public:
 class FileApi {
 public:
     virtual ~FileApi() = default;
-    virtual bool FileExists(const Str& path) = 0;        // a regular file (a directory does not count)
-    virtual bool PathExists(const Str& path) = 0;        // file or directory
+    virtual bool FileExists(const Str& path) = 0;          // a regular file (a directory does not count)
+    virtual bool PathExists(const Str& path) = 0;          // file or directory
     virtual bool CreateNewEmptyFile(const Str& path) = 0;  // create-new only, then closed
     virtual bool DeleteFile(const Str& path) = 0;
     // Directory search including hidden and system files: the name found, if any.
@@ -79,8 +87,8 @@ public:
     virtual ~ProcessApi() = default;
     // Starts a hidden console program with its standard output on a pipe and collects
     // at most maxBytes of it; ends the program after timeoutMs. nullopt: could not start.
-    virtual std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine,
-                                             const Str& directory, unsigned timeoutMs, size_t maxBytes) = 0;
+    virtual std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                             unsigned timeoutMs, size_t maxBytes) = 0;
     // Starts a hidden program and keeps its handle; not waited for.
     virtual void StartHidden(const Str& application, const Str& commandLine, const Str& directory) = 0;
     // Waits at most timeoutMs in all for the programs StartHidden started that still run.

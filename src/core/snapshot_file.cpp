@@ -67,9 +67,7 @@ Bytes EncodeSnapshotFile(const Str& snapshot, unsigned encoding, const AnsiEncod
             out = {0xFE, 0xFF};
             PutUtf16(out, snapshot, true);
             break;
-        default:
-            out = ansi(snapshot);
-            break;
+        default: out = ansi(snapshot); break;
     }
     return out;
 }

@@ -41,8 +41,9 @@ const wchar_t* OrNull(const Str& s) { return s.empty() ? nullptr : s.c_str(); }
 
 Str SystemErrorText(DWORD code) {
     wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     Str s = n && text ? Str(text, n) : Str();
     if (text) LocalFree(text);
     while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n' || s.back() == L' ' || s.back() == L'.')) s.pop_back();
@@ -102,9 +103,13 @@ Str WinSystem::ProgramPath() {
     }
 }
 
-Str WinSystem::WindowsDirectory() { return GrowingPath([](wchar_t* b, UINT n) { return GetWindowsDirectoryW(b, n); }); }
+Str WinSystem::WindowsDirectory() {
+    return GrowingPath([](wchar_t* b, UINT n) { return GetWindowsDirectoryW(b, n); });
+}
 
-Str WinSystem::SystemDirectory() { return GrowingPath([](wchar_t* b, UINT n) { return GetSystemDirectoryW(b, n); }); }
+Str WinSystem::SystemDirectory() {
+    return GrowingPath([](wchar_t* b, UINT n) { return GetSystemDirectoryW(b, n); });
+}
 
 Str WinSystem::CurrentDirectory() {
     return GrowingPath([](wchar_t* b, UINT n) { return static_cast<UINT>(GetCurrentDirectoryW(n, b)); });
@@ -114,7 +119,7 @@ bool WinSystem::IsWow64() {
 #if defined(__i386__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"  // the fs-relative read looks like an access at address 0xC0
-    return __readfsdword(0xC0) != 0;  // WOW32Reserved of the 32-bit thread environment block
+    return __readfsdword(0xC0) != 0;             // WOW32Reserved of the 32-bit thread environment block
 #pragma GCC diagnostic pop
 #else
     return false;

@@ -62,8 +62,10 @@ RECT RectInParent(HWND child) {
 
 MouseButton ButtonOf(UINT msg) {
     switch (msg) {
-        case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: return MouseButton::Right;
-        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: return MouseButton::Middle;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK: return MouseButton::Right;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: return MouseButton::Middle;
         default: return MouseButton::Left;
     }
 }
@@ -191,10 +193,10 @@ FormWindow& WindowLayer::Create(const FormArgs& args) {
             s |= WS_GROUP;
             first = false;
         }
-        cw->hwnd = CreateWindowExW(c->kind == ControlKind::Memo ? WS_EX_CLIENTEDGE : 0, cw->ClassName(),
-                                   c->caption.c_str(), s, Scale(c->left), Scale(c->top), Scale(c->width),
-                                   Scale(c->height), fw.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->id)),
-                                   instance_, nullptr);
+        cw->hwnd =
+            CreateWindowExW(c->kind == ControlKind::Memo ? WS_EX_CLIENTEDGE : 0, cw->ClassName(), c->caption.c_str(), s,
+                            Scale(c->left), Scale(c->top), Scale(c->width), Scale(c->height), fw.hwnd,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->id)), instance_, nullptr);
         SendMessageW(cw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c->font)), FALSE);
         if (c->kind == ControlKind::CheckBox)
             SendMessageW(cw->hwnd, BM_SETCHECK, static_cast<CheckBox*>(c)->checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -319,21 +321,13 @@ void WindowLayer::ControlChanged(Control& control, Prop what) {
             if (control.kind == ControlKind::Label) InvalidateRect(cw->hwnd, nullptr, TRUE);
             break;
         case Prop::Checked:
-            SendMessageW(cw->hwnd, BM_SETCHECK,
-                         static_cast<CheckBox&>(control).checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageW(cw->hwnd, BM_SETCHECK, static_cast<CheckBox&>(control).checked ? BST_CHECKED : BST_UNCHECKED,
+                         0);
             break;
-        case Prop::Enabled:
-            EnableWindow(cw->hwnd, control.enabled);
-            break;
-        case Prop::Visible:
-            ShowWindow(cw->hwnd, control.visible ? SW_SHOWNA : SW_HIDE);
-            break;
-        case Prop::Bounds:
-            PlaceChild(*cw, control.kind == ControlKind::Label);
-            break;
-        case Prop::Font:
-            SendMessageW(cw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(control.font)), TRUE);
-            break;
+        case Prop::Enabled: EnableWindow(cw->hwnd, control.enabled); break;
+        case Prop::Visible: ShowWindow(cw->hwnd, control.visible ? SW_SHOWNA : SW_HIDE); break;
+        case Prop::Bounds: PlaceChild(*cw, control.kind == ControlKind::Label); break;
+        case Prop::Font: SendMessageW(cw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(control.font)), TRUE); break;
         case Prop::Alignment: {
             LONG_PTR s = GetWindowLongPtrW(cw->hwnd, GWL_STYLE);
             SetWindowLongPtrW(cw->hwnd, GWL_STYLE, (s & ~static_cast<LONG_PTR>(SS_TYPEMASK | SS_NOTIFY)) | cw->Style());
@@ -447,14 +441,17 @@ LRESULT WindowLayer::FormProc(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp) {
                 }
             });
             return 0;
-        case WM_HELP:
-            return TRUE;  // F1 is handled as a key; help must not open twice
+        case WM_HELP: return TRUE;  // F1 is handled as a key; help must not open twice
         case WM_MOUSEMOVE:
             LeaveHovered(fw);
             if (form.onMouseMove) Guard(form.onMouseMove);
             return 0;
-        case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: {
             MouseButton b = ButtonOf(msg);
             if (form.onMouseDown) Guard([&form, b] { form.onMouseDown(b); });
             if (b == MouseButton::Left && form.onClick) {
@@ -470,11 +467,8 @@ LRESULT WindowLayer::FormProc(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp) {
                 if (InClient(hwnd, lp) && form.onClick) Guard(form.onClick);
             }
             return 0;
-        case WM_CAPTURECHANGED:
-            fw.pressed = false;
-            return 0;
-        default:
-            break;
+        case WM_CAPTURECHANGED: fw.pressed = false; return 0;
+        default: break;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -503,8 +497,12 @@ LRESULT WindowLayer::ChildProc(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp) 
             cw.tracking = false;
             if (cw.form->hovered == &cw) LeaveHovered(*cw.form);
             break;
-        case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: {
             MouseButton b = ButtonOf(msg);
             if (c.onMouseDown) Guard([&c, b] { c.onMouseDown(b); });
             // A label's click is press and release on the same label.
@@ -535,8 +533,7 @@ LRESULT WindowLayer::ChildProc(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp) 
                 return TRUE;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return CallBase(cw, msg, wp, lp);
 }

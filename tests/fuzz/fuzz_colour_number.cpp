@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A plain signed decimal word of up to 32 characters: its value when it fits 32 bits, else the error.
     if (!word.empty() && word.size() <= 32) {
         std::size_t p = word[0] == '+' || word[0] == '-' ? 1 : 0;
-        bool decimal = p < word.size() && !(word[p] == '0' && p + 1 < word.size() && (word[p + 1] == 'x' || word[p + 1] == 'X'));
+        bool decimal =
+            p < word.size() && !(word[p] == '0' && p + 1 < word.size() && (word[p + 1] == 'x' || word[p + 1] == 'X'));
         for (std::size_t i = p; decimal && i < word.size(); ++i) decimal = word[i] >= '0' && word[i] <= '9';
         if (decimal) {
             std::size_t d = p;
@@ -65,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (digits.size() <= 10) {
                 long long v = std::stoll(digits);
                 if (word[0] == '-') v = -v;
-                if (v >= INT32_MIN && v <= INT32_MAX) FUZZ_CHECK(got && *got == v);
-                else FUZZ_CHECK(!got);
+                if (v >= INT32_MIN && v <= INT32_MAX)
+                    FUZZ_CHECK(got && *got == v);
+                else
+                    FUZZ_CHECK(!got);
             } else {
                 FUZZ_CHECK(!got);
             }
@@ -74,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // A character that no number can hold makes the word invalid.
     for (char c : word.substr(0, 32)) {
-        const bool possible = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-                              c == 'x' || c == 'X' || c == '$' || c == '+' || c == '-';
+        const bool possible = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' ||
+                              c == 'X' || c == '$' || c == '+' || c == '-';
         if (!possible) FUZZ_CHECK(!got);
     }
     return 0;

@@ -16,19 +16,28 @@ class OneValueRegistry : public RegistryApi {
 public:
     std::uint32_t type = kRegMultiSz;
     Bytes data;
-    bool failRead = false;      // the data read fails although the size query succeeded
-    std::uint32_t extra = 0;    // the value grew by this many bytes between size query and read
+    bool failRead = false;    // the data read fails although the size query succeeded
+    std::uint32_t extra = 0;  // the value grew by this many bytes between size query and read
 
-    long OpenKey(RootKey, const Str&, std::uint32_t, bool, Key* out) override { *out = 1; return kErrSuccess; }
+    long OpenKey(RootKey, const Str&, std::uint32_t, bool, Key* out) override {
+        *out = 1;
+        return kErrSuccess;
+    }
     void CloseKey(Key) override {}
     long QueryValue(Key key, const Str& name, std::uint32_t* t, std::uint8_t* buf, std::uint32_t* size) override {
         if (key != 1 || name != L"PagingFiles") return kErrFileNotFound;
         *t = type;
         const auto have = static_cast<std::uint32_t>(data.size());
-        if (!buf) { *size = have; return kErrSuccess; }
+        if (!buf) {
+            *size = have;
+            return kErrSuccess;
+        }
         if (failRead) return kErrAccessDenied;
         const std::uint32_t now = have + extra;
-        if (now > *size) { *size = now; return kErrMoreData; }
+        if (now > *size) {
+            *size = now;
+            return kErrMoreData;
+        }
         std::memcpy(buf, data.data(), have);
         *size = have;
         return kErrSuccess;
@@ -43,7 +52,10 @@ void CheckWalk(const std::uint8_t* data, std::size_t size) {
     const std::size_t units = size / 2;
     std::size_t zeros = 0, lastZeroEnd = 0;
     for (std::size_t u = 0; u < units; ++u) {
-        if (data[2 * u] == 0 && data[2 * u + 1] == 0) { ++zeros; lastZeroEnd = 2 * (u + 1); }
+        if (data[2 * u] == 0 && data[2 * u + 1] == 0) {
+            ++zeros;
+            lastZeroEnd = 2 * (u + 1);
+        }
     }
     FUZZ_CHECK(list.size() == zeros);  // every zero unit ends one item, an empty one too
     for (const Str& item : list) FUZZ_CHECK(item.find(L'\0') == Str::npos);
@@ -91,8 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!threw) {
         FUZZ_CHECK(!api.failRead || api.data.empty());
-        if (api.data.empty()) FUZZ_CHECK(list.empty());
-        else FUZZ_CHECK(list == DecodeMultiString(api.data.data(), api.data.size()));
+        if (api.data.empty())
+            FUZZ_CHECK(list.empty());
+        else
+            FUZZ_CHECK(list == DecodeMultiString(api.data.data(), api.data.size()));
     }
     // A value that does not exist is an empty list, not an error.
     FUZZ_CHECK(reg.ReadStringList(L"NoSuchValue").empty());

@@ -42,13 +42,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes bytes(data, data + size);
     const DecodedSnapshotFile file = DecodeSnapshotFile(bytes, Latin1);
 
-    auto starts = [&](std::initializer_list<std::uint8_t> m) { return size >= m.size() && std::equal(m.begin(), m.end(), data); };
+    auto starts = [&](std::initializer_list<std::uint8_t> m) {
+        return size >= m.size() && std::equal(m.begin(), m.end(), data);
+    };
     unsigned expected = kSnapshotAnsi;
     std::size_t from = 0, width = 1;
     bool bigEndian = false;
-    if (starts({0xEF, 0xBB, 0xBF})) { expected = kSnapshotUtf8; from = 3; }
-    else if (starts({0xFF, 0xFE})) { expected = kSnapshotUtf16LE; from = 2; width = 2; }
-    else if (starts({0xFE, 0xFF})) { expected = kSnapshotUtf16BE; from = 2; width = 2; bigEndian = true; }
+    if (starts({0xEF, 0xBB, 0xBF})) {
+        expected = kSnapshotUtf8;
+        from = 3;
+    } else if (starts({0xFF, 0xFE})) {
+        expected = kSnapshotUtf16LE;
+        from = 2;
+        width = 2;
+    } else if (starts({0xFE, 0xFF})) {
+        expected = kSnapshotUtf16BE;
+        from = 2;
+        width = 2;
+        bigEndian = true;
+    }
     FUZZ_CHECK(file.encoding == expected);
     if (expected == kSnapshotAnsi) FUZZ_CHECK(file.text == Latin1(bytes));
 

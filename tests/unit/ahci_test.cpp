@@ -20,8 +20,10 @@ void MakeClass(World& w, const Subkeys& subkeys) {
     w.registry.DeleteKey(kClass);
     w.registry.CreateKey(kClass);
     for (const auto& [name, section] : subkeys) {
-        if (section) w.registry.SetString(kClass + "\\" + name, "InfSection", section);
-        else w.registry.CreateKey(kClass + "\\" + name);
+        if (section)
+            w.registry.SetString(kClass + "\\" + name, "InfSection", section);
+        else
+            w.registry.CreateKey(kClass + "\\" + name);
     }
 }
 
@@ -40,7 +42,9 @@ struct DetectCase {
 
 TEST(AhciDetection, StandardIdeSectionsOnlyOfferTheAction) {
     const std::vector<DetectCase> cases = {
-        {"two IDE entries and Properties", {{"0000", L"atapi_Inst"}, {"0001", L"pciide_Inst"}, {"Properties", nullptr}}, 0},
+        {"two IDE entries and Properties",
+         {{"0000", L"atapi_Inst"}, {"0001", L"pciide_Inst"}, {"Properties", nullptr}},
+         0},
         {"msahci entry", {{"0000", L"atapi_Inst"}, {"0001", L"msahci_Inst"}, {"Properties", nullptr}}, 1},
         {"upper-case section", {{"0000", L"ATAPI_INST"}}, 1},
         {"entry without InfSection is passed over", {{"0000", nullptr}, {"0001", L"pciide_inst"}}, 0},
@@ -77,8 +81,10 @@ TEST(AhciDetection, EachOfTheTenSectionsIsStandard) {
 TEST(AhciDetection, ClassKeyMissingOrClosedIsNoError) {
     for (bool refuse : {false, true}) {
         World w;
-        if (refuse) w.registry.refuseOpens = {kClass};
-        else w.registry.DeleteKey(kClass);
+        if (refuse)
+            w.registry.refuseOpens = {kClass};
+        else
+            w.registry.DeleteKey(kClass);
         TForm1& f = Started(w);
         EXPECT_EQ(f.AhciState, 2) << refuse;
         EXPECT_FALSE(f.Label12.enabled) << refuse;

@@ -129,7 +129,10 @@ TEST(Apply, WithoutChangesWritesAllButShowsNoNotice) {
 }
 
 TEST(Apply, LayoutIniIsInTheWindowsDirectory) {
-    struct Case { const wchar_t* windows; std::vector<std::string> deleted; };
+    struct Case {
+        const wchar_t* windows;
+        std::vector<std::string> deleted;
+    };
     for (const Case& c : {Case{L"D:\\WINNT", {"file delete d:\\winnt\\prefetch\\layout.ini"}}, Case{L"", {}}}) {
         World w;
         TForm1& f = Started(w);
@@ -168,7 +171,8 @@ TEST(Apply, TickedBoxCreatesTheAbsentValueAndShowsTheNotice) {
         f.Box(c.box).SetChecked(true);
         EXPECT_EQ(f.PendingChanges, 0) << c.name;  // the click alone is no pending change
         f.Button1.Click();
-        EXPECT_EQ(w.Entries("reg set " + c.key), std::vector<std::string>{"reg set " + c.key + "\\" + c.name + " = " + c.written})
+        EXPECT_EQ(w.Entries("reg set " + c.key),
+                  std::vector<std::string>{"reg set " + c.key + "\\" + c.name + " = " + c.written})
             << c.name;
         EXPECT_EQ(f.*c.present, 1) << c.name;
         EXPECT_EQ(NoticesShown(w), 1) << c.name;
@@ -274,8 +278,8 @@ TEST(Apply, RefusedWriteEndsThroughTheGuard) {
     normal.form().Button1.Click();
     const std::vector<std::string> full = Changes(normal);
 
-    for (std::string value : {kWSearch + "\\Start", kBoot + "\\Enable", kPf + "\\EnableSuperfetch",
-                              kM + "\\ClearPageFileAtShutdown"}) {
+    for (std::string value :
+         {kWSearch + "\\Start", kBoot + "\\Enable", kPf + "\\EnableSuperfetch", kM + "\\ClearPageFileAtShutdown"}) {
         World w;
         TForm1& f = Started(w);
         f.CheckBox1.SetChecked(true);
@@ -296,7 +300,10 @@ TEST(Apply, RefusedWriteEndsThroughTheGuard) {
 }
 
 TEST(ClickActions, MarkTheOptionAndThePendingChange) {
-    struct Case { int box; std::int32_t TForm1::*touched; };
+    struct Case {
+        int box;
+        std::int32_t TForm1::*touched;
+    };
     for (const Case& c : {Case{1, &TForm1::SuperfetchTouched}, Case{2, &TForm1::PrefetcherTouched},
                           Case{4, &TForm1::PagingExecutiveTouched}, Case{6, &TForm1::IndexingTouched},
                           Case{7, &TForm1::SystemCacheTouched}, Case{8, &TForm1::LayoutIniTouched},

@@ -32,31 +32,35 @@ TEST_P(ColourNumber, ReadsLikeATextFileInteger) {
 }
 
 const std::string k33Ones(33, '1');
-INSTANTIATE_TEST_SUITE_P(
-    Table, ColourNumber,
-    ::testing::Values(
-        // blanks only, or nothing: black
-        NumberCase{"", true, 0}, NumberCase{" \t\r\n", true, 0}, NumberCase{std::string("\0\x1a ", 3), true, 0},
-        // the first word counts, whatever follows it
-        NumberCase{"255", true, 255}, NumberCase{"255\r\n", true, 255}, NumberCase{"  255 more words", true, 255},
-        NumberCase{"\r\n16777215", true, 16777215}, NumberCase{"+7", true, 7}, NumberCase{"-1", true, -1},
-        NumberCase{"00255", true, 255},
-        // decimal range edges
-        NumberCase{"2147483647", true, 2147483647}, NumberCase{"2147483648", false, 0},
-        NumberCase{"-2147483648", true, INT32_MIN}, NumberCase{"-2147483649", false, 0},
-        NumberCase{"99999999999", false, 0},
-        // hexadecimal forms; up to FFFFFFFF as the 32-bit pattern
-        NumberCase{"$FF", true, 255}, NumberCase{"xff", true, 255}, NumberCase{"XfF", true, 255},
-        NumberCase{"0x0000FF", true, 255}, NumberCase{"0XFF0000", true, 16711680},
-        NumberCase{"$FFFFFFFF", true, -1}, NumberCase{"$80000000", true, INT32_MIN},
-        NumberCase{"$100000000", false, 0}, NumberCase{"-$10", true, -16}, NumberCase{"0x", false, 0},
-        NumberCase{"$", false, 0}, NumberCase{"$FG", false, 0}, NumberCase{"00x10", false, 0},
-        // not a number
-        NumberCase{"255abc", false, 0}, NumberCase{"12.5", false, 0}, NumberCase{"+", false, 0},
-        NumberCase{"-", false, 0}, NumberCase{"+-1", false, 0}, NumberCase{"red", false, 0},
-        NumberCase{"\xEF\xBB\xBF" "255", false, 0}, NumberCase{"\x89PNG\x01\x02", false, 0},
-        // at most 32 characters form the number; the rest of the word is left unread
-        NumberCase{std::string(30, '0') + "255", true, 25}, NumberCase{k33Ones, false, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, ColourNumber,
+                         ::testing::Values(
+                             // blanks only, or nothing: black
+                             NumberCase{"", true, 0}, NumberCase{" \t\r\n", true, 0},
+                             NumberCase{std::string("\0\x1a ", 3), true, 0},
+                             // the first word counts, whatever follows it
+                             NumberCase{"255", true, 255}, NumberCase{"255\r\n", true, 255},
+                             NumberCase{"  255 more words", true, 255}, NumberCase{"\r\n16777215", true, 16777215},
+                             NumberCase{"+7", true, 7}, NumberCase{"-1", true, -1}, NumberCase{"00255", true, 255},
+                             // decimal range edges
+                             NumberCase{"2147483647", true, 2147483647}, NumberCase{"2147483648", false, 0},
+                             NumberCase{"-2147483648", true, INT32_MIN}, NumberCase{"-2147483649", false, 0},
+                             NumberCase{"99999999999", false, 0},
+                             // hexadecimal forms; up to FFFFFFFF as the 32-bit pattern
+                             NumberCase{"$FF", true, 255}, NumberCase{"xff", true, 255}, NumberCase{"XfF", true, 255},
+                             NumberCase{"0x0000FF", true, 255}, NumberCase{"0XFF0000", true, 16711680},
+                             NumberCase{"$FFFFFFFF", true, -1}, NumberCase{"$80000000", true, INT32_MIN},
+                             NumberCase{"$100000000", false, 0}, NumberCase{"-$10", true, -16},
+                             NumberCase{"0x", false, 0}, NumberCase{"$", false, 0}, NumberCase{"$FG", false, 0},
+                             NumberCase{"00x10", false, 0},
+                             // not a number
+                             NumberCase{"255abc", false, 0}, NumberCase{"12.5", false, 0}, NumberCase{"+", false, 0},
+                             NumberCase{"-", false, 0}, NumberCase{"+-1", false, 0}, NumberCase{"red", false, 0},
+                             NumberCase{"\xEF\xBB\xBF"
+                                        "255",
+                                        false, 0},
+                             NumberCase{"\x89PNG\x01\x02", false, 0},
+                             // at most 32 characters form the number; the rest of the word is left unread
+                             NumberCase{std::string(30, '0') + "255", true, 25}, NumberCase{k33Ones, false, 0}));
 
 TEST(ColourNumber, WritesDecimalWithoutLineBreak) {
     EXPECT_EQ(WriteColourNumber(16777215), B("16777215"));
@@ -80,8 +84,8 @@ TEST(ColourAtStart, FileColoursTheMainWindowAndTheDialogs) {
     w.files.Put(L"Color", "255\r\n");
     w.Start();
     EXPECT_EQ(w.form().color, 255u);
-    for (Form* f : std::initializer_list<Form*>{&w.program->Form3, &w.program->Form4, &w.program->Form5,
-                                               &w.program->Form6})
+    for (Form* f :
+         std::initializer_list<Form*>{&w.program->Form3, &w.program->Form4, &w.program->Form5, &w.program->Form6})
         EXPECT_EQ(f->color, 255u) << f->name;
 }
 
@@ -123,7 +127,7 @@ TEST(ColourAtStart, UnreadableFileEndsWithTheSystemsReason) {
 std::vector<std::uint32_t> Colours(World& w) {
     std::vector<std::uint32_t> out;
     for (Form* f : std::initializer_list<Form*>{&w.form(), &w.program->Form3, &w.program->Form4, &w.program->Form5,
-                                               &w.program->Form6})
+                                                &w.program->Form6})
         out.push_back(f->color);
     return out;
 }

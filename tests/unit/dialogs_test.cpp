@@ -57,8 +57,8 @@ TEST(Dialogs, TakeTheMainWindowsColourWhenCreated) {
     World w;
     w.program = std::make_unique<Program>(w.platform, w.ui, BuildInfo{});
     w.program->Form1.color = 0x00C0FFEE;
-    for (TDialogForm* d : std::initializer_list<TDialogForm*>{&w.program->Form3, &w.program->Form4,
-                                                              &w.program->Form5, &w.program->Form6}) {
+    for (TDialogForm* d : std::initializer_list<TDialogForm*>{&w.program->Form3, &w.program->Form4, &w.program->Form5,
+                                                              &w.program->Form6}) {
         d->FormCreate();
         EXPECT_EQ(d->color, 0x00C0FFEEu) << d->name;
     }
@@ -87,9 +87,9 @@ TEST(Notices, EveryDismissalHidesTheNoticeAndEnablesTheMainWindow) {
             World w;
             w.Start();
             TForm1& f = w.form();
-            TNoticeForm& d = which == 4 ? static_cast<TNoticeForm&>(w.program->Form4)
-                           : which == 5 ? static_cast<TNoticeForm&>(w.program->Form5)
-                                        : static_cast<TNoticeForm&>(w.program->Form6);
+            TNoticeForm& d = which == 4   ? static_cast<TNoticeForm&>(w.program->Form4)
+                             : which == 5 ? static_cast<TNoticeForm&>(w.program->Form5)
+                                          : static_cast<TNoticeForm&>(w.program->Form6);
             f.CheckBox2.Toggle();  // a pending change
             f.ShowNotice(d);
             ASSERT_FALSE(f.enabled);

@@ -66,12 +66,16 @@ void FakeRegistry::SetRaw(const std::string& key, const std::string& name, std::
     Ensure(key).values[Lower(name)] = {name, RegValue{type, data}};
 }
 void FakeRegistry::SetDword(const std::string& key, const std::string& name, std::uint32_t v) {
-    SetRaw(key, name, kRegDword, Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                       static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)});
+    SetRaw(key, name, kRegDword,
+           Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+                 static_cast<std::uint8_t>(v >> 24)});
 }
 void FakeRegistry::SetString(const std::string& key, const std::string& name, const Str& v, std::uint32_t type) {
     Bytes b;
-    for (wchar_t c : v) { b.push_back(static_cast<std::uint8_t>(c)); b.push_back(static_cast<std::uint8_t>(c >> 8)); }
+    for (wchar_t c : v) {
+        b.push_back(static_cast<std::uint8_t>(c));
+        b.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
     b.push_back(0);
     b.push_back(0);
     SetRaw(key, name, type, b);
@@ -160,7 +164,8 @@ long FakeRegistry::QueryValue(Key key, const Str& name, std::uint32_t* type, std
     *size = need;
     return kErrSuccess;
 }
-long FakeRegistry::SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
+long FakeRegistry::SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data,
+                            std::uint32_t size) {
     std::string path = PathOf(key);
     if (path.empty()) return kErrInvalidHandle;
     std::string full = path + "\\" + Narrow(name);
@@ -207,7 +212,9 @@ std::string FakeFiles::Full(const Str& path) const {
     bool absolute = p.size() >= 2 && p[1] == ':';
     return Lower(absolute ? p : Narrow(system.currentDir) + "\\" + p);
 }
-void FakeFiles::Put(const Str& path, const std::string& bytes) { files[Full(path)] = Bytes(bytes.begin(), bytes.end()); }
+void FakeFiles::Put(const Str& path, const std::string& bytes) {
+    files[Full(path)] = Bytes(bytes.begin(), bytes.end());
+}
 bool FakeFiles::Has(const Str& path) const { return files.count(Full(path)) > 0; }
 std::string FakeFiles::Content(const Str& path) const {
     auto it = files.find(Full(path));
@@ -257,15 +264,18 @@ bool FakeFiles::WriteAll(const Str& path, const Bytes& data, Str* reason) {
 Str FakeFiles::FromCodePage(unsigned codePage, const Bytes& bytes) {
     Str s;
     for (std::uint8_t b : bytes) {
-        if (codePage == 1251 && b >= 0xC0) s += static_cast<wchar_t>(0x410 + (b - 0xC0));
-        else s += static_cast<wchar_t>(b);
+        if (codePage == 1251 && b >= 0xC0)
+            s += static_cast<wchar_t>(0x410 + (b - 0xC0));
+        else
+            s += static_cast<wchar_t>(b);
     }
     return s;
 }
 Bytes FakeFiles::ToCodePage(unsigned, const Str& text) {
     Bytes b;
-    for (wchar_t c : text) b.push_back(c >= 0x410 && c <= 0x44F ? static_cast<std::uint8_t>(c - 0x410 + 0xC0)
-                                                                 : static_cast<std::uint8_t>(c < 256 ? c : '?'));
+    for (wchar_t c : text)
+        b.push_back(c >= 0x410 && c <= 0x44F ? static_cast<std::uint8_t>(c - 0x410 + 0xC0)
+                                             : static_cast<std::uint8_t>(c < 256 ? c : '?'));
     return b;
 }
 
@@ -306,8 +316,8 @@ void FakeProcesses::Terminate(std::uint32_t pid) {
     journal.push_back("terminate " + std::to_string(pid));
 }
 
-void FakeShell::Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters,
-                        const Str& directory, int show) {
+void FakeShell::Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                        int show) {
     journal.push_back("shell " + std::string(ownedByMain ? "main" : "none") + " verb=" + Narrow(verb) +
                       " file=" + Narrow(file) + " params=" + Narrow(parameters) + " dir=" + Narrow(directory) +
                       " show=" + std::to_string(show));
@@ -360,8 +370,7 @@ World::World() {
     registry.SetDword("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout", "EnableAutoLayout", 1);
     registry.SetString("HKLM\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction", "Enable", L"Y");
     registry.SetDword("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore", "DisableSR", 0);
-    const std::string cls =
-        "HKLM\\SYSTEM\\ControlSet001\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}";
+    const std::string cls = "HKLM\\SYSTEM\\ControlSet001\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}";
     registry.SetString(cls + "\\0000", "InfSection", L"msahci_Inst");
     registry.CreateKey(cls + "\\Properties");
     files.Put(L"C:\\hiberfil.sys", "");
@@ -374,7 +383,7 @@ World::World() {
 Program& World::Start(BuildInfo build) {
     program = std::make_unique<Program>(platform, ui, build);
     for (Form* f : std::initializer_list<Form*>{&program->Form1, &program->Form3, &program->Form4, &program->Form5,
-                                               &program->Form6})
+                                                &program->Form6})
         f->sink = &ui;
     program->Create();
     return *program;

@@ -35,11 +35,12 @@ public:
     bool HasKey(const std::string& key) const;
     bool Has(const std::string& key, const std::string& name) const;
     const RegValue* Get(const std::string& key, const std::string& name) const;
-    std::uint32_t Dword(const std::string& key, const std::string& name) const;  // fails the test when absent or not a DWORD
+    std::uint32_t Dword(const std::string& key,
+                        const std::string& name) const;  // fails the test when absent or not a DWORD
     Str String(const std::string& key, const std::string& name) const;
 
-    std::set<std::string> refuseWrites;   // "HKLM\\path\\name" (lower case not needed) whose writes fail
-    std::set<std::string> refuseOpens;    // keys that do not open
+    std::set<std::string> refuseWrites;     // "HKLM\\path\\name" (lower case not needed) whose writes fail
+    std::set<std::string> refuseOpens;      // keys that do not open
     std::vector<std::uint32_t> accessSeen;  // access masks of every open
     std::vector<std::string> opened;        // "HKLM\\path" of every open asked for, in order
     int openKeys() const { return static_cast<int>(handles_.size()); }
@@ -84,7 +85,10 @@ struct FakeSystem : SystemApi {
     Str WindowsDirectory() override { return windowsDir; }
     Str SystemDirectory() override { return systemDir; }
     Str CurrentDirectory() override { return currentDir; }
-    bool IsWow64() override { journal.push_back("wow64?"); return wow64; }
+    bool IsWow64() override {
+        journal.push_back("wow64?");
+        return wow64;
+    }
     MutexOutcome CreateInstanceMutex(const Str& name) override;
     std::optional<Str> ComputerName() override { return computerName; }
     bool ExitWindowsPrivileged(unsigned flags) override;
@@ -97,7 +101,7 @@ struct FakeFiles : FileApi {
     FakeSystem& system;
     std::map<std::string, Bytes> files;  // lower-case full path
     std::set<std::string> directories;
-    std::set<std::string> readOnly;      // files that cannot be written or created
+    std::set<std::string> readOnly;  // files that cannot be written or created
     std::set<std::string> unreadable;
     bool cannotCreateInCurrentDir = false;
 
@@ -122,7 +126,7 @@ struct FakeProcesses : ProcessApi {
     explicit FakeProcesses(Journal& j) : journal(j) {}
     Journal& journal;
     std::optional<Bytes> trimAnswer = Bytes();  // nullopt: the console cannot be started
-    std::vector<std::string> captured;        // command lines of RunCaptured
+    std::vector<std::string> captured;          // command lines of RunCaptured
     unsigned lastTimeout = 0;
     size_t lastMaxBytes = 0;
     std::vector<ProcessEntry> running;
@@ -152,8 +156,8 @@ struct FakeShell : ShellApi {
 struct FakeUi : UiApi, ViewSink {
     explicit FakeUi(Journal& j) : journal(j) {}
     Journal& journal;
-    std::vector<std::string> messages;     // guard and gate boxes: "title|text"
-    std::vector<std::string> errorBoxes;   // default error boxes: "title|text"
+    std::vector<std::string> messages;    // guard and gate boxes: "title|text"
+    std::vector<std::string> errorBoxes;  // default error boxes: "title|text"
     std::optional<std::uint32_t> colourAnswer;
     std::vector<std::uint32_t> colourDialogOpenedOn;
     int quits = 0;
@@ -187,7 +191,10 @@ struct World {
 
     // Journal entries that start with the prefix, in order.
     std::vector<std::string> Entries(const std::string& prefix) const;
-    void ClearJournal() { journal.clear(); processes.captured.clear(); }
+    void ClearJournal() {
+        journal.clear();
+        processes.captured.clear();
+    }
 };
 
 std::string Narrow(const Str& s);

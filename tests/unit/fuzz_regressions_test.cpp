@@ -15,7 +15,10 @@ Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 TEST(FuzzRegressions, MultiStringWalkStopsAtTheLastWholeUnit) {
     // A walk that went on while i < bytes read one byte past an odd-sized value.
-    struct Case { std::string data; size_t items; };
+    struct Case {
+        std::string data;
+        size_t items;
+    };
     const Case cases[] = {
         {std::string("\0", 1), 0},
         {std::string("\0\0\x41", 3), 1},
@@ -59,7 +62,10 @@ TEST(FuzzRegressions, SnapshotOverlongUtf8IsNoDigit) {
     for (int i = 0; i < 14; ++i) twoByteZeros += "\xC0\xB0";
     const Bytes inputs[] = {
         B("\xEF\xBB\xBF" + twoByteZeros),
-        B("\xEF\xBB\xBF" "00000000000000" "\xC0\x8A" "more"),
+        B("\xEF\xBB\xBF"
+          "00000000000000"
+          "\xC0\x8A"
+          "more"),
     };
     for (const Bytes& in : inputs) {
         Str snap;

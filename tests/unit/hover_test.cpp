@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     Spot, HoverRows,
     ::testing::Values(
         RowCase{"CheckBox1",
-                {"Поддерживает и улучшает производительность системы.", "Однако для SSD эта служба совершенно не нужна.",
-                 "Ключ ветки реестра: EnableSuperfetch"},
+                {"Поддерживает и улучшает производительность системы.",
+                 "Однако для SSD эта служба совершенно не нужна.", "Ключ ветки реестра: EnableSuperfetch"},
                 2},
         RowCase{"CheckBox2",
                 {"Компонент системы,сокращающий время запуска приложений.",
@@ -61,18 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Отключает службу индексирования Windows.",
                  "Можно отключить,если используете стороннюю программу поиска.", "Ключ ветки реестра: Start"},
                 1},
-        RowCase{"CheckBox7",
-                {"Минимизирует использование файловой подсистемы.",
-                 "Рекомендуется для серверных систем с большим объёмом памяти.", "Ключ ветки реестра: LargeSystemCache"},
-                -1},
+        RowCase{
+            "CheckBox7",
+            {"Минимизирует использование файловой подсистемы.",
+             "Рекомендуется для серверных систем с большим объёмом памяти.", "Ключ ветки реестра: LargeSystemCache"},
+            -1},
         RowCase{"CheckBox10",
                 {"Отключает режим гибернации и удаляет файл hiberfil.sys.", "Освобождает место на системном диске.",
                  "Команда: powercfg /h"},
                 -1},
-        RowCase{"CheckBox11",
-                {"Отключает создание имён файлов в формате \"8.3\".", "Увеличивает скорость работы с файлами в Windows.",
-                 "Ключ ветки реестра: NtfsDisable8dot3NameCreation"},
-                -1},
+        RowCase{
+            "CheckBox11",
+            {"Отключает создание имён файлов в формате \"8.3\".", "Увеличивает скорость работы с файлами в Windows.",
+             "Ключ ветки реестра: NtfsDisable8dot3NameCreation"},
+            -1},
         RowCase{"CheckBox12",
                 {"Отключает службу дефрагментации дисков.", "Запуск штатного дефрагментатора не будет возможен.",
                  "Ключ ветки реестра: Start"},
@@ -86,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Примените изменение к диску и ко всем папкам и файлам.", kRestLine3},
                 0},
         RowCase{"Label12",
-                {"Активирует режим AHCI в реестре операционной системы.", "Для дальнейших действий читайте файл справки.",
-                 kRestLine3},
+                {"Активирует режим AHCI в реестре операционной системы.",
+                 "Для дальнейших действий читайте файл справки.", kRestLine3},
                 0}),
     [](const ::testing::TestParamInfo<RowCase>& i) { return std::string(i.param.control); });
 
@@ -150,7 +152,8 @@ TEST_P(HoverValueLine, NamesTheValueOnlyWhenItExists) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, HoverValueLine,
     ::testing::Values(ValueLineCase{"CheckBox5", &TForm1::DisableSRValuePresent, "Ключ ветки реестра: DisableSR"},
-                      ValueLineCase{"CheckBox8", &TForm1::AutoLayoutValuePresent, "Ключ ветки реестра: EnableAutoLayout"},
+                      ValueLineCase{"CheckBox8", &TForm1::AutoLayoutValuePresent,
+                                    "Ключ ветки реестра: EnableAutoLayout"},
                       ValueLineCase{"CheckBox9", &TForm1::BootOptimizeValuePresent, "Ключ ветки реестра: Enable"}),
     [](const ::testing::TestParamInfo<ValueLineCase>& i) { return std::string(i.param.box); });
 

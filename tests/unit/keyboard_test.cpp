@@ -60,15 +60,13 @@ TEST(KeyPress, CtrlAAndCtrlZFollowTheirRulesInOrder) {
     f.sink = &order;
     f.CheckBox2.onKeyPress(kCtrlA);
     EXPECT_EQ(order.boxes, (std::vector<std::string>{"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox7",
-                                                     "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox11",
-                                                     "CheckBox13", "CheckBox6", "CheckBox12", "CheckBox5",
-                                                     "CheckBox14"}));
+                                                     "CheckBox8", "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox13",
+                                                     "CheckBox6", "CheckBox12", "CheckBox5", "CheckBox14"}));
     order.boxes.clear();
     f.Button1.onKeyPress(kCtrlZ);
     EXPECT_EQ(order.boxes, (std::vector<std::string>{"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox7", "CheckBox8",
-                                                     "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox13",
-                                                     "CheckBox6", "CheckBox12", "CheckBox3", "CheckBox5",
-                                                     "CheckBox14"}));
+                                                     "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox13", "CheckBox6",
+                                                     "CheckBox12", "CheckBox3", "CheckBox5", "CheckBox14"}));
     EXPECT_EQ(Boxes(f), "00000000000000");
 }
 

@@ -24,14 +24,22 @@ struct Shape {
 
 TEST(PageFileDetection, OnlyANonEmptyFirstItemIsAPageFile) {
     const std::vector<Shape> shapes = {
-        {"C:\\pagefile.sys 0 0", [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {L"C:\\pagefile.sys 0 0"}); }, true},
+        {"C:\\pagefile.sys 0 0", [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {L"C:\\pagefile.sys 0 0"}); },
+         true},
         {"?:\\pagefile.sys", [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {L"?:\\pagefile.sys"}); }, true},
         {"empty multi-string", [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {}); }, false},
         {"empty first item, a page file after it",
-         [](FakeRegistry& r) { r.SetMulti(kMM, "PagingFiles", {L"", L"C:\\pagefile.sys 0 0"}); }, false},
+         [](FakeRegistry& r) {
+             r.SetMulti(kMM, "PagingFiles", {L"", L"C:\\pagefile.sys 0 0"});
+         },
+         false},
         {"missing value", [](FakeRegistry& r) { r.DeleteValue(kMM, "PagingFiles"); }, false},
         {"0 bytes", [](FakeRegistry& r) { r.SetRaw(kMM, "PagingFiles", kRegMultiSz, {}); }, false},
-        {"no terminator", [](FakeRegistry& r) { r.SetRaw(kMM, "PagingFiles", kRegMultiSz, {'C', 0}); }, false},
+        {"no terminator",
+         [](FakeRegistry& r) {
+             r.SetRaw(kMM, "PagingFiles", kRegMultiSz, {'C', 0});
+         },
+         false},
     };
     for (const auto& s : shapes) {
         World w;
@@ -65,8 +73,9 @@ TEST(PageFileDetection, WrongTypeEndsTheStart) {
         World w;
         w.registry.SetString(kMM, "PagingFiles", L"C:\\pagefile.sys", type);
         w.Start();
-        EXPECT_EQ(w.ui.messages, std::vector<std::string>{
-                                     "Korvane|Error RegistryExt Invalid RegType on PagingFiles. Программа будет закрыта."});
+        EXPECT_EQ(w.ui.messages,
+                  std::vector<std::string>{
+                      "Korvane|Error RegistryExt Invalid RegType on PagingFiles. Программа будет закрыта."});
         EXPECT_TRUE(w.form().Terminated());
         EXPECT_TRUE(w.Entries("reg set ").empty());
     }

@@ -64,8 +64,8 @@ TEST_F(Reg, KeysAreClosedByCloseKeyAnotherOpenAndTheDestructor) {
 
 TEST_F(Reg, IntegerReadsAndTheirErrors) {
     fake.SetDword(kKey, "Dword", 0xFFFFFFFF);
-    fake.SetString(kKey, "Short", L"1");          // 4 bytes: fits, wrong type
-    fake.SetString(kKey, "Long", L"disabled");    // does not fit the integer's buffer
+    fake.SetString(kKey, "Short", L"1");        // 4 bytes: fits, wrong type
+    fake.SetString(kKey, "Long", L"disabled");  // does not fit the integer's buffer
     fake.SetRaw(kKey, "Binary", kRegBinary, Bytes{1, 0, 0, 0});
     reg.OpenKeyReadOnly(L"SOFTWARE\\Test");
     EXPECT_EQ(reg.ReadInteger(L"Dword"), -1);

@@ -15,16 +15,9 @@ TEST(KillProcessByName, MatchesTheFileNameIgnoringOnlyAsciiCase) {
     World w;
     w.Start();
     w.processes.running = {
-        {1, L"regedit.exe"},
-        {2, L"REGEDIT.EXE"},
-        {3, L"C:\\Windows\\REGEDIT.EXE"},
-        {4, L"regedit.exe.bak"},
-        {5, L"myregedit.exe"},
-        {6, L"r\x0435gedit.exe"},  // Cyrillic е
-        {7, L"C:regEdit.exe"},
-        {8, L"notepad.exe"},
-        {9, Str(L"regedit.exe\0junk", 16)},
-        {10, L"regedit.exe"},
+        {1, L"regedit.exe"},   {2, L"REGEDIT.EXE"},      {3, L"C:\\Windows\\REGEDIT.EXE"},   {4, L"regedit.exe.bak"},
+        {5, L"myregedit.exe"}, {6, L"r\x0435gedit.exe"},  // Cyrillic е
+        {7, L"C:regEdit.exe"}, {8, L"notepad.exe"},      {9, Str(L"regedit.exe\0junk", 16)}, {10, L"regedit.exe"},
     };
     w.form().KillProcessByName(L"regedit.exe");
     EXPECT_EQ(w.processes.terminated, (std::vector<std::uint32_t>{1, 2, 3, 7, 9, 10}));
@@ -110,7 +103,8 @@ TEST(RegistryJump, PathsOfTheBoxes) {
         "Management\\PrefetchParameters";
     EXPECT_EQ(jumpOf(f.CheckBox1), prefetch);
     EXPECT_EQ(jumpOf(f.CheckBox2), prefetch);
-    EXPECT_EQ(jumpOf(f.CheckBox5), "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore");
+    EXPECT_EQ(jumpOf(f.CheckBox5),
+              "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore");
     EXPECT_EQ(jumpOf(f.CheckBox9), "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction");
     EXPECT_EQ(jumpOf(f.CheckBox12), "Computer\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\defragsvc");
     EXPECT_EQ(jumpOf(f.CheckBox13), "Computer\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\FileSystem");
@@ -146,8 +140,10 @@ TEST(RegistryJump, UnwritableEditorKeyEndsThroughTheGuard) {
     for (bool refuseOpen : {true, false}) {
         World w;
         w.Start();
-        if (refuseOpen) w.registry.refuseOpens.insert(kRegeditKey);
-        else w.registry.refuseWrites.insert(std::string(kRegeditKey) + "\\Lastkey");
+        if (refuseOpen)
+            w.registry.refuseOpens.insert(kRegeditKey);
+        else
+            w.registry.refuseWrites.insert(std::string(kRegeditKey) + "\\Lastkey");
         w.form().CheckBox11.onMouseDown(MouseButton::Right);
         EXPECT_EQ(w.ui.messages,
                   std::vector<std::string>{"Korvane|Failed to set data for 'Lastkey'. Программа будет закрыта."});

@@ -44,7 +44,8 @@ TEST(RestartCondition, EachTermNeedsChangesApplied) {
         {"SystemRestore", {&TForm1::SystemRestoreFlag}, false},
         {"DefragService", {&TForm1::DefragServiceFlag}, false},
         {"value-present flags alone",
-         {&TForm1::BootOptimizeValuePresent, &TForm1::AutoLayoutValuePresent, &TForm1::DisableSRValuePresent}, false},
+         {&TForm1::BootOptimizeValuePresent, &TForm1::AutoLayoutValuePresent, &TForm1::DisableSRValuePresent},
+         false},
     };
     for (const auto& t : terms) {
         for (int applied : {0, 1}) {

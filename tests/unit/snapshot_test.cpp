@@ -20,13 +20,21 @@ Bytes AnsiEncode(const Str& s) { return B(StrToUtf8(s)); }
 TEST(SnapshotCodec, EncodesEveryEncodingWithoutLineBreak) {
     const Str snap = L"10000000000001";
     EXPECT_EQ(S(EncodeSnapshotFile(snap, kSnapshotAnsi, AnsiEncode)), "10000000000001");
-    EXPECT_EQ(S(EncodeSnapshotFile(snap, kSnapshotUtf8, AnsiEncode)), "\xEF\xBB\xBF" "10000000000001");
+    EXPECT_EQ(S(EncodeSnapshotFile(snap, kSnapshotUtf8, AnsiEncode)),
+              "\xEF\xBB\xBF"
+              "10000000000001");
     Bytes le = EncodeSnapshotFile(snap, kSnapshotUtf16LE, AnsiEncode);
     Bytes be = EncodeSnapshotFile(snap, kSnapshotUtf16BE, AnsiEncode);
     ASSERT_EQ(le.size(), 30u);
     ASSERT_EQ(be.size(), 30u);
-    EXPECT_EQ(S(Bytes(le.begin(), le.begin() + 6)), std::string("\xFF\xFE" "1\0" "0\0", 6));
-    EXPECT_EQ(S(Bytes(be.begin(), be.begin() + 6)), std::string("\xFE\xFF\0" "1\0" "0", 6));
+    EXPECT_EQ(S(Bytes(le.begin(), le.begin() + 6)), std::string("\xFF\xFE"
+                                                                "1\0"
+                                                                "0\0",
+                                                                6));
+    EXPECT_EQ(S(Bytes(be.begin(), be.begin() + 6)), std::string("\xFE\xFF\0"
+                                                                "1\0"
+                                                                "0",
+                                                                6));
     EXPECT_EQ(S(Bytes(le.end() - 2, le.end())), std::string("1\0", 2));
 }
 
@@ -59,14 +67,15 @@ TEST_P(SnapshotParse, FirstLineMustBeFourteenDigitsOfZeroOrOne) {
     EXPECT_EQ(ParseSnapshot(GetParam().text, &snap), GetParam().valid);
     if (GetParam().valid) EXPECT_EQ(snap, GetParam().text.substr(0, 14));
 }
-INSTANTIATE_TEST_SUITE_P(
-    Table, SnapshotParse,
-    ::testing::Values(ParseCase{L"00000000000000", true}, ParseCase{L"11111111111111\r\nmore text", true},
-                      ParseCase{L"10101010101010\nx", true}, ParseCase{L"10101010101010\rx", true},
-                      ParseCase{L"", false}, ParseCase{L"0000000000000", false},
-                      ParseCase{L"000000000000000", false}, ParseCase{L"0000000 000000", false},
-                      ParseCase{L"00000020000000", false}, ParseCase{L"00000000000000 ", false},
-                      ParseCase{L"\r\n00000000000000", false}, ParseCase{L"0000000000000\n0", false}));
+INSTANTIATE_TEST_SUITE_P(Table, SnapshotParse,
+                         ::testing::Values(ParseCase{L"00000000000000", true},
+                                           ParseCase{L"11111111111111\r\nmore text", true},
+                                           ParseCase{L"10101010101010\nx", true}, ParseCase{L"10101010101010\rx", true},
+                                           ParseCase{L"", false}, ParseCase{L"0000000000000", false},
+                                           ParseCase{L"000000000000000", false}, ParseCase{L"0000000 000000", false},
+                                           ParseCase{L"00000020000000", false}, ParseCase{L"00000000000000 ", false},
+                                           ParseCase{L"\r\n00000000000000", false},
+                                           ParseCase{L"0000000000000\n0", false}));
 
 // ---- the handlers
 
@@ -156,15 +165,25 @@ TEST_P(SnapshotRefusal, WritesNothingAndSaysSo) {
     EXPECT_TRUE(s.form5().shown);
     EXPECT_FALSE(s.f().enabled);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Rules, SnapshotRefusal,
-    ::testing::Values(
-        RefusalCase{"Pending", [](TForm1& f) { f.PendingChanges = 1; }},
-        RefusalCase{"TrimNotOn", [](TForm1& f) { f.CheckBox3.checked = true; }},
-        RefusalCase{"RestoreValueMissing", [](TForm1& f) { f.DisableSRValuePresent = 0; f.CheckBox5.checked = true; }},
-        RefusalCase{"LayoutValueMissing", [](TForm1& f) { f.AutoLayoutValuePresent = 0; f.CheckBox8.checked = true; }},
-        RefusalCase{"BootValueMissing", [](TForm1& f) { f.BootOptimizeValuePresent = 0; f.CheckBox9.checked = true; }}),
-    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, SnapshotRefusal,
+                         ::testing::Values(RefusalCase{"Pending", [](TForm1& f) { f.PendingChanges = 1; }},
+                                           RefusalCase{"TrimNotOn", [](TForm1& f) { f.CheckBox3.checked = true; }},
+                                           RefusalCase{"RestoreValueMissing",
+                                                       [](TForm1& f) {
+                                                           f.DisableSRValuePresent = 0;
+                                                           f.CheckBox5.checked = true;
+                                                       }},
+                                           RefusalCase{"LayoutValueMissing",
+                                                       [](TForm1& f) {
+                                                           f.AutoLayoutValuePresent = 0;
+                                                           f.CheckBox8.checked = true;
+                                                       }},
+                                           RefusalCase{"BootValueMissing",
+                                                       [](TForm1& f) {
+                                                           f.BootOptimizeValuePresent = 0;
+                                                           f.CheckBox9.checked = true;
+                                                       }}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 TEST(SnapshotSave, TrimBoxIsSavedWhenTrimWasOn) {
     Started s;
@@ -179,7 +198,8 @@ TEST(SnapshotSave, CreateFailureIsReportedWithoutNotice) {
     s.w.files.readOnly.insert(s.w.files.Full(L"Save"));
     s.f().Label7Click();
     EXPECT_EQ(s.w.ui.errorBoxes,
-              std::vector<std::string>{"Korvane x64|Cannot create file \"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
+              std::vector<std::string>{
+                  "Korvane x64|Cannot create file \"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
     EXPECT_FALSE(s.form5().shown);
     EXPECT_TRUE(s.f().enabled);
     EXPECT_FALSE(s.f().Terminated());
@@ -246,8 +266,9 @@ TEST(SnapshotLoad, OpenFailureIsReportedAndNothingChanges) {
     s.w.files.Put(L"Save", "11111111111111");
     s.w.files.unreadable.insert(s.w.files.Full(L"Save"));
     s.f().Label8Click();
-    EXPECT_EQ(s.w.ui.errorBoxes,
-              std::vector<std::string>{"Korvane x64|Cannot open file \"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
+    EXPECT_EQ(
+        s.w.ui.errorBoxes,
+        std::vector<std::string>{"Korvane x64|Cannot open file \"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
     EXPECT_FALSE(s.form5().shown);
     EXPECT_FALSE(s.w.program->Form6.shown);
     EXPECT_TRUE(s.f().enabled);
@@ -275,9 +296,17 @@ TEST(SnapshotEncoding, LoadedMarkIsWrittenByLaterSaves) {
         for (int i = 0; i < 14; ++i) r += std::string("0\0", 2);
         return r;
     }();
-    for (const Case& c : {Case{"\xEF\xBB\xBF" "00000000000000", "\xEF\xBB\xBF", 17},
+    for (const Case& c : {Case{"\xEF\xBB\xBF"
+                               "00000000000000",
+                               "\xEF\xBB\xBF", 17},
                           Case{le14, "\xFF\xFE", 30},
-                          Case{std::string("\xFE\xFF\0" "2", 4), std::string("\xFE\xFF\0" "0", 4), 30},  // damaged
+                          Case{std::string("\xFE\xFF\0"
+                                           "2",
+                                           4),
+                               std::string("\xFE\xFF\0"
+                                           "0",
+                                           4),
+                               30},  // damaged
                           Case{"00000000000000\r\n", "00", 14}}) {
         Started s;
         s.f().saveEncoding = kSnapshotUtf16LE;

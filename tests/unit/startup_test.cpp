@@ -48,8 +48,10 @@ TEST_P(MutexOutcomes, OnlyATimeOutRefuses) {
     EXPECT_TRUE(w.ui.messages.empty());
 }
 INSTANTIATE_TEST_SUITE_P(All, MutexOutcomes,
-                         ::testing::Values(MutexCase{MutexOutcome::Acquired, true}, MutexCase{MutexOutcome::Abandoned, true},
-                                           MutexCase{MutexOutcome::Failed, true}, MutexCase{MutexOutcome::TimedOut, false}));
+                         ::testing::Values(MutexCase{MutexOutcome::Acquired, true},
+                                           MutexCase{MutexOutcome::Abandoned, true},
+                                           MutexCase{MutexOutcome::Failed, true},
+                                           MutexCase{MutexOutcome::TimedOut, false}));
 
 // A gate that fails ends the program before anything touches the system.
 void ExpectNothingDone(const World& w) {
@@ -138,8 +140,10 @@ class VersionGate : public ::testing::TestWithParam<VersionCase> {};
 TEST_P(VersionGate, EndsSilentlyBefore61) {
     World w;
     const char* key = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion";
-    if (GetParam().version) w.registry.SetString(key, "CurrentVersion", GetParam().version);
-    else w.registry.DeleteValue(key, "CurrentVersion");
+    if (GetParam().version)
+        w.registry.SetString(key, "CurrentVersion", GetParam().version);
+    else
+        w.registry.DeleteValue(key, "CurrentVersion");
     w.Start();
     EXPECT_EQ(!w.form().Terminated(), GetParam().runs);
     EXPECT_TRUE(w.ui.messages.empty());
@@ -149,10 +153,10 @@ TEST_P(VersionGate, EndsSilentlyBefore61) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(All, VersionGate,
-                         ::testing::Values(VersionCase{L"6.1", true}, VersionCase{L"6.2", true}, VersionCase{L"6.3", true},
-                                           VersionCase{L"6.0", false}, VersionCase{L"5.1", false},
-                                           VersionCase{L"", false}, VersionCase{nullptr, false},
-                                           VersionCase{L"10.0", false}));
+                         ::testing::Values(VersionCase{L"6.1", true}, VersionCase{L"6.2", true},
+                                           VersionCase{L"6.3", true}, VersionCase{L"6.0", false},
+                                           VersionCase{L"5.1", false}, VersionCase{L"", false},
+                                           VersionCase{nullptr, false}, VersionCase{L"10.0", false}));
 
 TEST(Gates, VersionOfWrongTypeEndsThroughTheGuard) {
     World w;
@@ -168,8 +172,10 @@ TEST(InstallationType, OnlyServerInTwoSpellingsIsAServer) {
              {L"Server", 1}, {L"server", 1}, {L"SERVER", 0}, {L"Server Core", 0}, {L"Client", 0}, {nullptr, 0}}) {
         World w;
         const char* key = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion";
-        if (type) w.registry.SetString(key, "InstallationType", type);
-        else w.registry.DeleteValue(key, "InstallationType");
+        if (type)
+            w.registry.SetString(key, "InstallationType", type);
+        else
+            w.registry.DeleteValue(key, "InstallationType");
         w.Start();
         EXPECT_EQ(w.form().IsServer, server) << (type ? Narrow(type) : "missing");
         EXPECT_FALSE(w.form().Terminated());

@@ -101,10 +101,14 @@ TEST(TrimQuery, NoAnswerLeavesTrimOffAndReadsTheRest) {
 // ---- hibernation
 
 TEST(Hibernation, FileInTheRootOfTheWindowsDriveClearsTheBox) {
-    struct Case { const wchar_t* windows; const wchar_t* file; bool ticked; };
+    struct Case {
+        const wchar_t* windows;
+        const wchar_t* file;
+        bool ticked;
+    };
     for (const Case& c : {Case{L"C:\\Windows", L"C:\\hiberfil.sys", false}, Case{L"C:\\Windows", nullptr, true},
-                          Case{L"D:\\Windows", L"C:\\hiberfil.sys", true}, Case{L"D:\\Windows", L"D:\\hiberfil.sys", false},
-                          Case{L"", L"C:\\hiberfil.sys", true}}) {
+                          Case{L"D:\\Windows", L"C:\\hiberfil.sys", true},
+                          Case{L"D:\\Windows", L"D:\\hiberfil.sys", false}, Case{L"", L"C:\\hiberfil.sys", true}}) {
         World w;
         w.system.windowsDir = c.windows;
         w.files.files.erase(w.files.Full(L"C:\\hiberfil.sys"));
@@ -126,18 +130,30 @@ struct BoxCase {
 
 TEST(OptionBoxes, DwordValuesTickTheirBoxes) {
     const std::vector<BoxCase> cases = {
-        {kPrefetch, "EnableSuperfetch", 0, 1, true},     {kPrefetch, "EnableSuperfetch", 3, 1, false},
-        {kPrefetch, "EnableSuperfetch", 1, 1, false},    {kPrefetch, "EnablePrefetcher", 0, 2, true},
-        {kPrefetch, "EnablePrefetcher", 3, 2, false},    {kMM, "DisablePagingExecutive", 1, 4, true},
-        {kMM, "DisablePagingExecutive", 2, 4, false},    {kMM, "LargeSystemCache", 1, 7, true},
-        {kMM, "LargeSystemCache", 0, 7, false},          {kFs, "NtfsMemoryUsage", 2, 13, true},
-        {kFs, "NtfsMemoryUsage", 1, 13, false},          {kFs, "NtfsDisable8dot3NameCreation", 1, 11, true},
-        {kFs, "NtfsDisable8dot3NameCreation", 0, 11, false}, {kFs, "NtfsDisable8dot3NameCreation", 3, 11, false},
-        {kWSearch, "Start", 4, 6, true},                 {kWSearch, "Start", 3, 6, false},
-        {kRestore, "DisableSR", 1, 5, true},             {kRestore, "DisableSR", 2, 5, false},
-        {kDefrag, "Start", 4, 12, true},                 {kDefrag, "Start", 2, 12, false},
-        {kMM, "ClearPageFileAtShutdown", 0, 14, true},   {kMM, "ClearPageFileAtShutdown", 1, 14, false},
-        {kLayout, "EnableAutoLayout", 0, 8, true},       {kLayout, "EnableAutoLayout", 1, 8, false},
+        {kPrefetch, "EnableSuperfetch", 0, 1, true},
+        {kPrefetch, "EnableSuperfetch", 3, 1, false},
+        {kPrefetch, "EnableSuperfetch", 1, 1, false},
+        {kPrefetch, "EnablePrefetcher", 0, 2, true},
+        {kPrefetch, "EnablePrefetcher", 3, 2, false},
+        {kMM, "DisablePagingExecutive", 1, 4, true},
+        {kMM, "DisablePagingExecutive", 2, 4, false},
+        {kMM, "LargeSystemCache", 1, 7, true},
+        {kMM, "LargeSystemCache", 0, 7, false},
+        {kFs, "NtfsMemoryUsage", 2, 13, true},
+        {kFs, "NtfsMemoryUsage", 1, 13, false},
+        {kFs, "NtfsDisable8dot3NameCreation", 1, 11, true},
+        {kFs, "NtfsDisable8dot3NameCreation", 0, 11, false},
+        {kFs, "NtfsDisable8dot3NameCreation", 3, 11, false},
+        {kWSearch, "Start", 4, 6, true},
+        {kWSearch, "Start", 3, 6, false},
+        {kRestore, "DisableSR", 1, 5, true},
+        {kRestore, "DisableSR", 2, 5, false},
+        {kDefrag, "Start", 4, 12, true},
+        {kDefrag, "Start", 2, 12, false},
+        {kMM, "ClearPageFileAtShutdown", 0, 14, true},
+        {kMM, "ClearPageFileAtShutdown", 1, 14, false},
+        {kLayout, "EnableAutoLayout", 0, 8, true},
+        {kLayout, "EnableAutoLayout", 1, 8, false},
         {kLayout, "EnableAutoLayout", 0xFFFFFFFF, 8, false},
     };
     for (const auto& c : cases) {
@@ -182,13 +198,13 @@ TEST(OptionBoxes, FreshSystemGetsTheDefaultsAsDwords) {
     w.registry.DeleteKey(kRestore);
     w.Start();
     const std::string p(kPrefetch), m(kMM), f(kFs);
-    EXPECT_EQ(w.Entries("reg set "),
-              (std::vector<std::string>{
-                  "reg set " + p + "\\EnableSuperfetch = dword 3", "reg set " + p + "\\EnablePrefetcher = dword 3",
-                  "reg set " + m + "\\DisablePagingExecutive = dword 0", "reg set " + m + "\\LargeSystemCache = dword 0",
-                  "reg set " + f + "\\NtfsMemoryUsage = dword 0",
-                  "reg set " + f + "\\NtfsDisable8dot3NameCreation = dword 2",
-                  "reg set " + m + "\\ClearPageFileAtShutdown = dword 0"}));
+    EXPECT_EQ(
+        w.Entries("reg set "),
+        (std::vector<std::string>{
+            "reg set " + p + "\\EnableSuperfetch = dword 3", "reg set " + p + "\\EnablePrefetcher = dword 3",
+            "reg set " + m + "\\DisablePagingExecutive = dword 0", "reg set " + m + "\\LargeSystemCache = dword 0",
+            "reg set " + f + "\\NtfsMemoryUsage = dword 0", "reg set " + f + "\\NtfsDisable8dot3NameCreation = dword 2",
+            "reg set " + m + "\\ClearPageFileAtShutdown = dword 0"}));
     // the keys of the optional values exist afterwards, their values do not
     for (const char* key : {kLayout, kBoot, kRestore}) EXPECT_TRUE(w.registry.HasKey(key)) << key;
     EXPECT_FALSE(w.registry.Has(kLayout, "EnableAutoLayout"));
@@ -285,10 +301,10 @@ TEST(StartUp, NoTouchedFlagOrPendingChangeIsLeftByTheReading) {
     TForm1& f = w.form();
     for (int n = 1; n <= kOptionCount; ++n)
         if (n != 3) EXPECT_TRUE(f.Box(n).checked) << n;
-    for (std::int32_t flag : {f.SuperfetchTouched, f.PrefetcherTouched, f.PagingExecutiveTouched, f.SystemCacheTouched,
-                              f.NtfsMemoryTouched, f.BootDefragTouched, f.LayoutIniTouched, f.ShortNamesTouched,
-                              f.IndexingTouched, f.ClearPageFileTouched, f.TrimTouched, f.PendingChanges,
-                              f.ChangesApplied, f.PageFileRemovalRequested, f.AhciRequested})
+    for (std::int32_t flag :
+         {f.SuperfetchTouched, f.PrefetcherTouched, f.PagingExecutiveTouched, f.SystemCacheTouched, f.NtfsMemoryTouched,
+          f.BootDefragTouched, f.LayoutIniTouched, f.ShortNamesTouched, f.IndexingTouched, f.ClearPageFileTouched,
+          f.TrimTouched, f.PendingChanges, f.ChangesApplied, f.PageFileRemovalRequested, f.AhciRequested})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(w.registry.openKeys(), 0);
 }
@@ -302,7 +318,12 @@ TEST(StartUp, EveryOpenUsesTheAccessRuleOrReadOnlyWithThe64BitView) {
 
 // A value of the wrong type ends the start through the guard; nothing after it runs.
 TEST(StartUp, WrongTypeEndsTheStartThroughTheGuard) {
-    struct Case { const char* key; const char* name; Str text; const char* message; };
+    struct Case {
+        const char* key;
+        const char* name;
+        Str text;
+        const char* message;
+    };
     for (const Case& c : {Case{kLayout, "EnableAutoLayout", L"0", "Invalid data type for 'EnableAutoLayout'"},
                           Case{kLayout, "EnableAutoLayout", L"disabled", "Failed to get data for 'EnableAutoLayout'"},
                           Case{kPrefetch, "EnableSuperfetch", L"0", "Invalid data type for 'EnableSuperfetch'"}}) {
@@ -310,8 +331,8 @@ TEST(StartUp, WrongTypeEndsTheStartThroughTheGuard) {
         w.registry.SetDword(kDefrag, "Start", 4);  // would run a command near the end
         w.registry.SetString(c.key, c.name, c.text);
         w.Start();
-        EXPECT_EQ(w.ui.messages, std::vector<std::string>{std::string("Korvane|") + c.message +
-                                                          ". Программа будет закрыта."});
+        EXPECT_EQ(w.ui.messages,
+                  std::vector<std::string>{std::string("Korvane|") + c.message + ". Программа будет закрыта."});
         EXPECT_TRUE(w.form().Terminated());
         EXPECT_TRUE(w.Entries("reg set ").empty()) << c.message;
         EXPECT_TRUE(w.Entries("cmd ").empty()) << c.message;

@@ -22,7 +22,7 @@ namespace {
 
 using Str = std::wstring;
 
-std::string utf8(const Str &s) {
+std::string utf8(const Str& s) {
     if (s.empty()) return {};
     int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0, nullptr, nullptr);
     std::string r(n, '\0');
@@ -30,7 +30,7 @@ std::string utf8(const Str &s) {
     return r;
 }
 
-Str wide(const std::string &s) {
+Str wide(const std::string& s) {
     if (s.empty()) return {};
     int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
     Str r(n, L'\0');
@@ -38,18 +38,22 @@ Str wide(const std::string &s) {
     return r;
 }
 
-std::string jstr(const Str &s) {
+std::string jstr(const Str& s) {
     std::string u = utf8(s), r = "\"";
     for (unsigned char c : u) {
         switch (c) {
-        case '"': r += "\\\""; break;
-        case '\\': r += "\\\\"; break;
-        case '\n': r += "\\n"; break;
-        case '\r': r += "\\r"; break;
-        case '\t': r += "\\t"; break;
-        default:
-            if (c < 0x20) { char b[8]; snprintf(b, sizeof b, "\\u%04x", c); r += b; }
-            else r += (char)c;
+            case '"': r += "\\\""; break;
+            case '\\': r += "\\\\"; break;
+            case '\n': r += "\\n"; break;
+            case '\r': r += "\\r"; break;
+            case '\t': r += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char b[8];
+                    snprintf(b, sizeof b, "\\u%04x", c);
+                    r += b;
+                } else
+                    r += (char)c;
         }
     }
     return r + "\"";
@@ -57,25 +61,28 @@ std::string jstr(const Str &s) {
 
 std::string num(long long v) { return std::to_string(v); }
 std::string jbool(bool b) { return b ? "true" : "false"; }
-std::string jrect(const RECT &r) {
+std::string jrect(const RECT& r) {
     return "[" + num(r.left) + "," + num(r.top) + "," + num(r.right) + "," + num(r.bottom) + "]";
 }
 std::string jh(HWND h) { return num((long long)(ULONG_PTR)h); }
 
-std::string hex(const BYTE *p, size_t n) {
+std::string hex(const BYTE* p, size_t n) {
     static const char d[] = "0123456789abcdef";
     std::string r;
-    for (size_t i = 0; i < n; ++i) { r += d[p[i] >> 4]; r += d[p[i] & 15]; }
+    for (size_t i = 0; i < n; ++i) {
+        r += d[p[i] >> 4];
+        r += d[p[i] & 15];
+    }
     return r;
 }
 
-std::vector<BYTE> unhex(const std::string &s) {
+std::vector<BYTE> unhex(const std::string& s) {
     std::vector<BYTE> r;
     for (size_t i = 0; i + 1 < s.size(); i += 2) r.push_back((BYTE)strtoul(s.substr(i, 2).c_str(), nullptr, 16));
     return r;
 }
 
-void out(const std::string &s) {
+void out(const std::string& s) {
     std::string line = s + "\n";
     DWORD w;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), (DWORD)line.size(), &w, nullptr);
@@ -108,27 +115,30 @@ Str class_of(HWND h) {
 struct Remote {
     DWORD pid = 0;
     HANDLE proc = nullptr;
-    BYTE *mem = nullptr;
+    BYTE* mem = nullptr;
     ULONG_PTR send = 0, getobj = 0;
 };
 
-ULONG_PTR remote_proc(DWORD pid, const wchar_t *module, const char *fn) {
+ULONG_PTR remote_proc(DWORD pid, const wchar_t* module, const char* fn) {
     HMODULE local = GetModuleHandleW(module);
     if (!local) local = LoadLibraryW(module);
     FARPROC f = GetProcAddress(local, fn);
     if (!f) return 0;
-    BYTE *base = (BYTE *)local;  // normally the same base, but look it up
+    BYTE* base = (BYTE*)local;  // normally the same base, but look it up
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
     if (snap != INVALID_HANDLE_VALUE) {
         MODULEENTRY32W me = {sizeof me};
         for (BOOL m = Module32FirstW(snap, &me); m; m = Module32NextW(snap, &me))
-            if (!lstrcmpiW(me.szModule, module)) { base = me.modBaseAddr; break; }
+            if (!lstrcmpiW(me.szModule, module)) {
+                base = me.modBaseAddr;
+                break;
+            }
         CloseHandle(snap);
     }
     return (ULONG_PTR)base + ((ULONG_PTR)f - (ULONG_PTR)local);
 }
 
-Remote &remote_for(DWORD pid) {
+Remote& remote_for(DWORD pid) {
     static Remote r;
     if (r.pid == pid) return r;
     if (r.mem) VirtualFreeEx(r.proc, r.mem, 0, MEM_RELEASE);
@@ -136,35 +146,42 @@ Remote &remote_for(DWORD pid) {
     r = Remote();
     r.pid = pid;
     r.proc = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
-    if (r.proc) r.mem = (BYTE *)VirtualAllocEx(r.proc, nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    if (r.proc) r.mem = (BYTE*)VirtualAllocEx(r.proc, nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
     r.send = remote_proc(pid, L"user32.dll", "SendMessageW");
     r.getobj = remote_proc(pid, L"gdi32.dll", "GetObjectW");
     return r;
 }
 
-bool remote_font(HWND h, ULONG_PTR *font, LOGFONTW *lf) {
+bool remote_font(HWND h, ULONG_PTR* font, LOGFONTW* lf) {
     DWORD pid = 0;
     GetWindowThreadProcessId(h, &pid);
-    Remote &r = remote_for(pid);
+    Remote& r = remote_for(pid);
     if (!r.mem || !r.send || !r.getobj) return false;
     BYTE *buf = r.mem + 512, *hslot = r.mem + 1024;
     std::vector<BYTE> c;
-    auto imm64 = [&](ULONG_PTR v) { for (int i = 0; i < 8; ++i) c.push_back((BYTE)(v >> (8 * i))); };
+    auto imm64 = [&](ULONG_PTR v) {
+        for (int i = 0; i < 8; ++i) c.push_back((BYTE)(v >> (8 * i)));
+    };
     auto bytes = [&](std::initializer_list<BYTE> b) { c.insert(c.end(), b); };
-    bytes({0x48, 0x83, 0xEC, 0x28});                      // sub rsp,40
-    bytes({0x48, 0xB9}); imm64((ULONG_PTR)h);             // mov rcx,hwnd
-    bytes({0xBA, WM_GETFONT, 0, 0, 0});                   // mov edx,WM_GETFONT
-    bytes({0x45, 0x31, 0xC0, 0x45, 0x31, 0xC9});          // xor r8d,r8d; xor r9d,r9d
-    bytes({0x48, 0xB8}); imm64(r.send);                   // mov rax,SendMessageW
-    bytes({0xFF, 0xD0});                                  // call rax
-    bytes({0x48, 0xB9}); imm64((ULONG_PTR)hslot);         // mov rcx,hslot
-    bytes({0x48, 0x89, 0x01, 0x48, 0x85, 0xC0, 0x74, 30}); // mov [rcx],rax; test rax,rax; jz done
-    bytes({0x48, 0x89, 0xC1});                            // mov rcx,rax
-    bytes({0xBA, (BYTE)sizeof(LOGFONTW), 0, 0, 0});       // mov edx,sizeof(LOGFONTW)
-    bytes({0x49, 0xB8}); imm64((ULONG_PTR)buf);           // mov r8,buf
-    bytes({0x48, 0xB8}); imm64(r.getobj);                 // mov rax,GetObjectW
-    bytes({0xFF, 0xD0});                                  // call rax
-    bytes({0x48, 0x83, 0xC4, 0x28, 0xC3});                // done: add rsp,40; ret
+    bytes({0x48, 0x83, 0xEC, 0x28});  // sub rsp,40
+    bytes({0x48, 0xB9});
+    imm64((ULONG_PTR)h);                          // mov rcx,hwnd
+    bytes({0xBA, WM_GETFONT, 0, 0, 0});           // mov edx,WM_GETFONT
+    bytes({0x45, 0x31, 0xC0, 0x45, 0x31, 0xC9});  // xor r8d,r8d; xor r9d,r9d
+    bytes({0x48, 0xB8});
+    imm64(r.send);        // mov rax,SendMessageW
+    bytes({0xFF, 0xD0});  // call rax
+    bytes({0x48, 0xB9});
+    imm64((ULONG_PTR)hslot);                                // mov rcx,hslot
+    bytes({0x48, 0x89, 0x01, 0x48, 0x85, 0xC0, 0x74, 30});  // mov [rcx],rax; test rax,rax; jz done
+    bytes({0x48, 0x89, 0xC1});                              // mov rcx,rax
+    bytes({0xBA, (BYTE)sizeof(LOGFONTW), 0, 0, 0});         // mov edx,sizeof(LOGFONTW)
+    bytes({0x49, 0xB8});
+    imm64((ULONG_PTR)buf);  // mov r8,buf
+    bytes({0x48, 0xB8});
+    imm64(r.getobj);                        // mov rax,GetObjectW
+    bytes({0xFF, 0xD0});                    // call rax
+    bytes({0x48, 0x83, 0xC4, 0x28, 0xC3});  // done: add rsp,40; ret
     std::vector<BYTE> zero(1024 + 8, 0);
     SIZE_T w;
     if (!WriteProcessMemory(r.proc, r.mem + 512, zero.data(), 1024 - 512 + 8, &w)) return false;
@@ -185,7 +202,7 @@ bool remote_font(HWND h, ULONG_PTR *font, LOGFONTW *lf) {
 // The caption's extent in the control's font, measured here with an equal font (the handle
 // itself only means something in its own process), and the width of "0", which sets the gap
 // between a check box's box and its text.
-std::string extent_of(HWND h, const LOGFONTW &lf) {
+std::string extent_of(HWND h, const LOGFONTW& lf) {
     HFONT font = CreateFontIndirectW(&lf);
     if (!font) return "";
     HDC dc = GetDC(nullptr);
@@ -212,8 +229,8 @@ std::string font_of(HWND h) {
     if (!remote_font(h, &f, &lf) || !f) return "null";
     if (!lf.lfFaceName[0] && !lf.lfHeight) return "{\"handle\":" + num((long long)f) + "}";
     return "{\"handle\":" + num((long long)f) + ",\"face\":" + jstr(lf.lfFaceName) + ",\"height\":" + num(lf.lfHeight) +
-           ",\"weight\":" + num(lf.lfWeight) + ",\"italic\":" + jbool(lf.lfItalic) + ",\"charset\":" + num(lf.lfCharSet) +
-           extent_of(h, lf) + "}";
+           ",\"weight\":" + num(lf.lfWeight) + ",\"italic\":" + jbool(lf.lfItalic) +
+           ",\"charset\":" + num(lf.lfCharSet) + extent_of(h, lf) + "}";
 }
 
 std::string describe(HWND h, bool top);
@@ -236,7 +253,7 @@ std::string describe(HWND h, bool top) {
     RECT wr = {}, cr = {};
     GetWindowRect(h, &wr);
     GetClientRect(h, &cr);
-    MapWindowPoints(h, nullptr, (POINT *)&cr, 2);
+    MapWindowPoints(h, nullptr, (POINT*)&cr, 2);
     std::string s = "{\"hwnd\":" + jh(h) + ",\"pid\":" + num(pid) + ",\"tid\":" + num(tid) +
                     ",\"id\":" + num(top ? 0 : GetDlgCtrlID(h)) + ",\"class\":" + jstr(cls) +
                     ",\"caption\":" + jstr(text_of(h)) + ",\"style\":" + num((unsigned long)style) +
@@ -252,7 +269,7 @@ std::string describe(HWND h, bool top) {
     HWND parent = GetAncestor(h, GA_PARENT);
     if (!top && parent) {
         RECT rr = wr;
-        MapWindowPoints(nullptr, parent, (POINT *)&rr, 2);
+        MapWindowPoints(nullptr, parent, (POINT*)&rr, 2);
         s += ",\"rel\":" + jrect(rr);
     } else {
         s += ",\"rel\":" + jrect(wr);
@@ -265,7 +282,8 @@ std::string describe(HWND h, bool top) {
              ",\"active\":" + jh(gi.hwndActive) + ",\"capture\":" + jh(gi.hwndCapture);
         UINT dpi = 0;
         typedef UINT(WINAPI * GetDpiForWindowFn)(HWND);
-        if (auto fn = (GetDpiForWindowFn)GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")) dpi = fn(h);
+        if (auto fn = (GetDpiForWindowFn)GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow"))
+            dpi = fn(h);
         s += ",\"dpi\":" + num(dpi);
         TITLEBARINFO tb = {sizeof tb};
         // The close button is the right-most caption button, SM_CXSIZE wide.
@@ -287,23 +305,39 @@ Str exe_of_pid(DWORD pid) {
     if (snap == INVALID_HANDLE_VALUE) return r;
     PROCESSENTRY32W pe = {sizeof pe};
     for (BOOL m = Process32FirstW(snap, &pe); m; m = Process32NextW(snap, &pe))
-        if (pe.th32ProcessID == pid) { r = pe.szExeFile; break; }
+        if (pe.th32ProcessID == pid) {
+            r = pe.szExeFile;
+            break;
+        }
     CloseHandle(snap);
     return r;
 }
 
-std::string cmd_inspect(const std::vector<Str> &a) {
+std::string cmd_inspect(const std::vector<Str>& a) {
     Str title = L"Korvane", exe;
     DWORD want_pid = 0;
     bool all = false, by_title = true;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == L"--title" && i + 1 < a.size()) title = a[++i];
-        else if (a[i] == L"--pid" && i + 1 < a.size()) { want_pid = wcstoul(a[++i].c_str(), nullptr, 10); by_title = false; }
-        else if (a[i] == L"--exe" && i + 1 < a.size()) { exe = a[++i]; by_title = false; }
-        else if (a[i] == L"--all") { all = true; by_title = false; }
+        if (a[i] == L"--title" && i + 1 < a.size())
+            title = a[++i];
+        else if (a[i] == L"--pid" && i + 1 < a.size()) {
+            want_pid = wcstoul(a[++i].c_str(), nullptr, 10);
+            by_title = false;
+        } else if (a[i] == L"--exe" && i + 1 < a.size()) {
+            exe = a[++i];
+            by_title = false;
+        } else if (a[i] == L"--all") {
+            all = true;
+            by_title = false;
+        }
     }
     std::vector<HWND> tops;
-    EnumWindows([](HWND h, LPARAM p) -> BOOL { ((std::vector<HWND> *)p)->push_back(h); return TRUE; }, (LPARAM)&tops);
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            ((std::vector<HWND>*)p)->push_back(h);
+            return TRUE;
+        },
+        (LPARAM)&tops);
     DWORD self = GetCurrentProcessId();
     std::string r = "{\"foreground\":" + jh(GetForegroundWindow());
     HDC dc = GetDC(nullptr);
@@ -341,7 +375,8 @@ std::string cmd_ps() {
         for (BOOL m = Process32FirstW(snap, &pe); m; m = Process32NextW(snap, &pe)) {
             if (!first) r += ",";
             first = false;
-            r += "{\"pid\":" + num(pe.th32ProcessID) + ",\"ppid\":" + num(pe.th32ParentProcessID) + ",\"exe\":" + jstr(pe.szExeFile) + "}";
+            r += "{\"pid\":" + num(pe.th32ProcessID) + ",\"ppid\":" + num(pe.th32ParentProcessID) +
+                 ",\"exe\":" + jstr(pe.szExeFile) + "}";
         }
         CloseHandle(snap);
     }
@@ -350,21 +385,27 @@ std::string cmd_ps() {
 
 // ---------------------------------------------------------------- registry
 
-bool split_key(const Str &full, HKEY &root, Str &sub) {
+bool split_key(const Str& full, HKEY& root, Str& sub) {
     size_t p = full.find(L'\\');
     Str head = full.substr(0, p);
     sub = p == Str::npos ? Str() : full.substr(p + 1);
-    for (auto &c : head) c = towupper(c);
-    if (head == L"HKLM" || head == L"HKEY_LOCAL_MACHINE") root = HKEY_LOCAL_MACHINE;
-    else if (head == L"HKCU" || head == L"HKEY_CURRENT_USER") root = HKEY_CURRENT_USER;
-    else if (head == L"HKCR" || head == L"HKEY_CLASSES_ROOT") root = HKEY_CLASSES_ROOT;
-    else if (head == L"HKU" || head == L"HKEY_USERS") root = HKEY_USERS;
-    else if (head == L"HKCC" || head == L"HKEY_CURRENT_CONFIG") root = HKEY_CURRENT_CONFIG;
-    else return false;
+    for (auto& c : head) c = towupper(c);
+    if (head == L"HKLM" || head == L"HKEY_LOCAL_MACHINE")
+        root = HKEY_LOCAL_MACHINE;
+    else if (head == L"HKCU" || head == L"HKEY_CURRENT_USER")
+        root = HKEY_CURRENT_USER;
+    else if (head == L"HKCR" || head == L"HKEY_CLASSES_ROOT")
+        root = HKEY_CLASSES_ROOT;
+    else if (head == L"HKU" || head == L"HKEY_USERS")
+        root = HKEY_USERS;
+    else if (head == L"HKCC" || head == L"HKEY_CURRENT_CONFIG")
+        root = HKEY_CURRENT_CONFIG;
+    else
+        return false;
     return true;
 }
 
-DWORD type_of(const Str &t) {
+DWORD type_of(const Str& t) {
     if (t == L"none") return REG_NONE;
     if (t == L"sz") return REG_SZ;
     if (t == L"expand_sz") return REG_EXPAND_SZ;
@@ -376,9 +417,9 @@ DWORD type_of(const Str &t) {
     return wcstoul(t.c_str(), nullptr, 10);
 }
 
-std::string value_json(HKEY k, const Str &name) {
+std::string value_json(HKEY k, const Str& name) {
     DWORD type = 0, size = 0;
-    const wchar_t *n = name == L"@" ? L"" : name.c_str();
+    const wchar_t* n = name == L"@" ? L"" : name.c_str();
     LONG e = RegQueryValueExW(k, n, nullptr, &type, nullptr, &size);
     if (e != ERROR_SUCCESS) return "\"error\":" + num(e);
     std::vector<BYTE> d(size + 1);
@@ -387,9 +428,9 @@ std::string value_json(HKEY k, const Str &name) {
     return "\"error\":0,\"type\":" + num(type) + ",\"data\":\"" + hex(d.data(), size) + "\"";
 }
 
-std::string reg_op(const std::vector<Str> &f) {
+std::string reg_op(const std::vector<Str>& f) {
     if (f.size() < 2) return "{\"error\":87}";
-    const Str &op = f[0];
+    const Str& op = f[0];
     HKEY root;
     Str sub;
     std::string head = "{\"op\":" + jstr(op) + ",\"key\":" + jstr(f[1]);
@@ -401,7 +442,8 @@ std::string reg_op(const std::vector<Str> &f) {
         e = RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | v, nullptr, &k, nullptr);
         if (e == ERROR_SUCCESS) {
             std::vector<BYTE> d = unhex(utf8(f[4]));
-            e = RegSetValueExW(k, f[2] == L"@" ? L"" : f[2].c_str(), 0, type_of(f[3]), d.empty() ? nullptr : d.data(), (DWORD)d.size());
+            e = RegSetValueExW(k, f[2] == L"@" ? L"" : f[2].c_str(), 0, type_of(f[3]), d.empty() ? nullptr : d.data(),
+                               (DWORD)d.size());
         }
         if (k) RegCloseKey(k);
         return head + ",\"name\":" + jstr(f[2]) + ",\"error\":" + num(e) + "}";
@@ -443,7 +485,8 @@ std::string reg_op(const std::vector<Str> &f) {
             DWORD n = 16384;
             if (RegEnumValueW(k, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
             Str nm(name, n);
-            r += (i ? "," : "") + std::string("{\"name\":") + jstr(nm) + "," + value_json(k, nm.empty() ? L"@" : nm) + "}";
+            r += (i ? "," : "") + std::string("{\"name\":") + jstr(nm) + "," + value_json(k, nm.empty() ? L"@" : nm) +
+                 "}";
         }
         RegCloseKey(k);
         return r + "]}";
@@ -451,7 +494,7 @@ std::string reg_op(const std::vector<Str> &f) {
     return head + ",\"error\":87}";
 }
 
-std::vector<Str> split_tabs(const Str &line) {
+std::vector<Str> split_tabs(const Str& line) {
     std::vector<Str> f;
     size_t s = 0;
     for (;;) {
@@ -463,7 +506,7 @@ std::vector<Str> split_tabs(const Str &line) {
     return f;
 }
 
-std::string read_all(const Str &path, bool &ok) {
+std::string read_all(const Str& path, bool& ok) {
     std::string r;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
@@ -476,7 +519,7 @@ std::string read_all(const Str &path, bool &ok) {
     return r;
 }
 
-std::string cmd_reg(const std::vector<Str> &a) {
+std::string cmd_reg(const std::vector<Str>& a) {
     if (a.empty()) return "{\"error\":\"no batch file\"}";
     bool ok;
     std::string text = read_all(a[0], ok);
@@ -497,7 +540,7 @@ std::string cmd_reg(const std::vector<Str> &a) {
     return r + "]}";
 }
 
-std::string dispatch(const std::vector<Str> &a) {
+std::string dispatch(const std::vector<Str>& a) {
     if (a.empty()) return "{\"error\":\"usage: inspect|reg|ps\"}";
     std::vector<Str> rest(a.begin() + 1, a.end());
     if (a[0] == L"inspect") return cmd_inspect(rest);
@@ -508,12 +551,16 @@ std::string dispatch(const std::vector<Str> &a) {
 
 // ---------------------------------------------------------------- recorder
 
-void append_log(const std::string &line) {
+void append_log(const std::string& line) {
     CreateDirectoryW(L"C:\\e2e", nullptr);
     for (int attempt = 0; attempt < 200; ++attempt) {
-        HANDLE h = CreateFileW(L"C:\\e2e\\commands.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) { Sleep(10); continue; }
+        HANDLE h = CreateFileW(L"C:\\e2e\\commands.log", FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            Sleep(10);
+            continue;
+        }
         OVERLAPPED o = {};
         LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o);
         SetFilePointer(h, 0, nullptr, FILE_END);
@@ -525,7 +572,7 @@ void append_log(const std::string &line) {
     }
 }
 
-int record(const Str &tool) {
+int record(const Str& tool) {
     wchar_t cwd[MAX_PATH * 2] = L"";
     GetCurrentDirectoryW(MAX_PATH * 2, cwd);
     SYSTEMTIME t;
@@ -533,18 +580,19 @@ int record(const Str &tool) {
     wchar_t stamp[64];
     swprintf(stamp, 64, L"%02u:%02u:%02u.%03u", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
     Str cl = GetCommandLineW();
-    append_log("{\"tool\":" + jstr(tool) + ",\"cmdline\":" + jstr(cl) + ",\"cwd\":" + jstr(cwd) + ",\"pid\":" +
-               num(GetCurrentProcessId()) + ",\"time\":" + jstr(stamp) + "}\n");
+    append_log("{\"tool\":" + jstr(tool) + ",\"cmdline\":" + jstr(cl) + ",\"cwd\":" + jstr(cwd) +
+               ",\"pid\":" + num(GetCurrentProcessId()) + ",\"time\":" + jstr(stamp) + "}\n");
     if (tool == L"fsutil") {
         Str low = cl;
-        for (auto &c : low) c = towlower(c);
+        for (auto& c : low) c = towlower(c);
         if (low.find(L"behavior query disabledeletenotify") != Str::npos) {
             bool ok;
             std::string d = read_all(L"C:\\e2e\\fsutil-delay-ms.txt", ok);
             if (ok) Sleep(strtoul(d.c_str(), nullptr, 10));
             std::string answer = read_all(L"C:\\e2e\\fsutil-answer.txt", ok);
             DWORD w;
-            if (ok && !answer.empty()) WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), answer.data(), (DWORD)answer.size(), &w, nullptr);
+            if (ok && !answer.empty())
+                WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), answer.data(), (DWORD)answer.size(), &w, nullptr);
             // A tool that never stops talking: the reader must neither hang nor run out of memory.
             read_all(L"C:\\e2e\\fsutil-endless.txt", ok);
             if (ok && !answer.empty())
@@ -561,18 +609,18 @@ int record(const Str &tool) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int wmain(int argc, wchar_t **argv) {
+int wmain(int argc, wchar_t** argv) {
     SetProcessDPIAware();
     wchar_t path[MAX_PATH * 2];
     DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
     Str name(path, n);
     size_t slash = name.find_last_of(L"\\/");
     if (slash != Str::npos) name = name.substr(slash + 1);
-    for (auto &c : name) c = towlower(c);
+    for (auto& c : name) c = towlower(c);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0) name.resize(name.size() - 4);
-    static const wchar_t *tools[] = {L"sc", L"fsutil", L"powercfg", L"wmic", L"dfrgui", L"regedit", L"hh"};
+    static const wchar_t* tools[] = {L"sc", L"fsutil", L"powercfg", L"wmic", L"dfrgui", L"regedit", L"hh"};
     for (auto t : tools)
         if (name == t) return record(name);
     std::vector<Str> a(argv + 1, argv + argc);

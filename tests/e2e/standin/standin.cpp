@@ -8,27 +8,30 @@
 
 static HWND g_main, g_last;
 
-static void show_last(const wchar_t *what, int x, int y) {
+static void show_last(const wchar_t* what, int x, int y) {
     wchar_t b[128];
     swprintf(b, 128, L"%ls %d,%d", what, x, y);
     SetWindowTextW(g_last, b);
 }
 
 // Reads the TRIM state the same way the program does: a hidden console writes the query to trim.txt.
-static bool query_trim(const std::wstring &dir) {
+static bool query_trim(const std::wstring& dir) {
     wchar_t win[MAX_PATH];
     GetWindowsDirectoryW(win, MAX_PATH);
-    std::wstring cl = std::wstring(win) + L"\\system32\\cmd.exe /c \"fsutil behavior query DisableDeleteNotify > trim.txt\"";
+    std::wstring cl =
+        std::wstring(win) + L"\\system32\\cmd.exe /c \"fsutil behavior query DisableDeleteNotify > trim.txt\"";
     STARTUPINFOW si = {sizeof si};
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &cl[0], nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr, dir.c_str(), &si, &pi))
+    if (!CreateProcessW(nullptr, &cl[0], nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr, dir.c_str(), &si,
+                        &pi))
         return false;
     WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
-    HANDLE h = CreateFileW((dir + L"\\trim.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h =
+        CreateFileW((dir + L"\\trim.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     char b[512] = {};
     DWORD n = 0;
@@ -39,16 +42,17 @@ static bool query_trim(const std::wstring &dir) {
 
 static LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
-    case WM_COMMAND:
-        if (LOWORD(w) == 102) {
-            ShellExecuteW(h, nullptr, L"cmd.exe", L"/c sc stop SysMain & powercfg /h off & wmic pagefileset delete", nullptr, SW_HIDE);
-            WinExec("regedit.exe", SW_SHOWNORMAL);
-        }
-        return 0;
-    case WM_LBUTTONDOWN: show_last(L"left", (short)LOWORD(l), (short)HIWORD(l)); return 0;
-    case WM_RBUTTONDOWN: show_last(L"right", (short)LOWORD(l), (short)HIWORD(l)); return 0;
-    case WM_MBUTTONDOWN: show_last(L"middle", (short)LOWORD(l), (short)HIWORD(l)); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+        case WM_COMMAND:
+            if (LOWORD(w) == 102) {
+                ShellExecuteW(h, nullptr, L"cmd.exe", L"/c sc stop SysMain & powercfg /h off & wmic pagefileset delete",
+                              nullptr, SW_HIDE);
+                WinExec("regedit.exe", SW_SHOWNORMAL);
+            }
+            return 0;
+        case WM_LBUTTONDOWN: show_last(L"left", (short)LOWORD(l), (short)HIWORD(l)); return 0;
+        case WM_RBUTTONDOWN: show_last(L"right", (short)LOWORD(l), (short)HIWORD(l)); return 0;
+        case WM_MBUTTONDOWN: show_last(L"middle", (short)LOWORD(l), (short)HIWORD(l)); return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcW(h, m, w, l);
 }
@@ -73,10 +77,11 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, LPWSTR, int show) {
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     wc.lpszClassName = L"KorvaneStandIn";
     RegisterClassW(&wc);
-    g_main = CreateWindowW(L"KorvaneStandIn", L"Korvane", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 100, 80,
-                           420, 300, nullptr, nullptr, inst, nullptr);
-    auto child = [&](const wchar_t *cls, const wchar_t *text, DWORD style, int x, int y, int cx, int cy, int id) {
-        HWND c = CreateWindowW(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, g_main, (HMENU)(INT_PTR)id, inst, nullptr);
+    g_main = CreateWindowW(L"KorvaneStandIn", L"Korvane", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 100,
+                           80, 420, 300, nullptr, nullptr, inst, nullptr);
+    auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int cx, int cy, int id) {
+        HWND c = CreateWindowW(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, g_main, (HMENU)(INT_PTR)id, inst,
+                               nullptr);
         SendMessageW(c, WM_SETFONT, (WPARAM)font, 0);
         return c;
     };
@@ -96,7 +101,8 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, LPWSTR, int show) {
         if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
             wchar_t k[64];
             swprintf(k, 64, L"key%ls%ls%ls %d", GetKeyState(VK_CONTROL) < 0 ? L" ctrl" : L"",
-                     GetKeyState(VK_SHIFT) < 0 ? L" shift" : L"", GetKeyState(VK_MENU) < 0 ? L" alt" : L"", (int)msg.wParam);
+                     GetKeyState(VK_SHIFT) < 0 ? L" shift" : L"", GetKeyState(VK_MENU) < 0 ? L" alt" : L"",
+                     (int)msg.wParam);
             SetWindowTextW(g_last, k);
         }
         if (!IsDialogMessageW(g_main, &msg)) {
