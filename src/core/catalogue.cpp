@@ -5,7 +5,8 @@ namespace korvane {
 namespace keys {
 const wchar_t* const MemoryManagement = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
 const wchar_t* const PrefetchParameters =
-    L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management\\PrefetchParameters";
+    L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory "
+    L"Management\\PrefetchParameters";
 const wchar_t* const FileSystem = L"SYSTEM\\CurrentControlSet\\Control\\FileSystem";
 const wchar_t* const BootOptimizeFunction = L"SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction";
 const wchar_t* const OptimalLayout = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout";
@@ -34,29 +35,23 @@ const wchar_t* const PageFileDelete = L"/c wmic pagefileset delete";
 using K = ValueKind;
 // clang-format off
 const std::array<OptionInfo, kOptionCount> kCatalogue = {{
-    {Option::Trim, L"Trim", 3, L"Включить Trim", nullptr, nullptr, K::None, false, 0, 0, 0, 0, nullptr, nullptr, true},
-    {Option::Superfetch, L"Superfetch", 1, L"Отключить Superfetch", keys::PrefetchParameters, L"EnableSuperfetch", K::Dword, true, 3, 0, 0, 3, nullptr, nullptr, true},
-    {Option::Prefetcher, L"Prefetcher", 2, L"Отключить Prefetcher", keys::PrefetchParameters, L"EnablePrefetcher", K::Dword, true, 3, 0, 0, 3, nullptr, nullptr, true},
-    {Option::PagingExecutive, L"PagingExecutive", 4, L"Оставлять ядро системы в памяти", keys::MemoryManagement, L"DisablePagingExecutive", K::Dword, true, 0, 1, 1, 0, nullptr, nullptr, true},
-    {Option::SystemCache, L"SystemCache", 7, L"Увеличить размер кэша файловой системы", keys::MemoryManagement, L"LargeSystemCache", K::Dword, true, 0, 1, 1, 0, nullptr, nullptr, true},
-    {Option::NtfsMemory, L"NtfsMemory", 13, L"Снять лимит c NTFS в плане использования памяти", keys::FileSystem, L"NtfsMemoryUsage", K::Dword, true, 0, 2, 2, 0, nullptr, nullptr, true},
-    {Option::BootDefrag, L"BootDefrag", 9, L"Отключить дефрагментацию системных файлов при загрузке", keys::BootOptimizeFunction, L"Enable", K::String, false, 0, 0, 0, 0, L"N", L"Y", true},
-    {Option::LayoutIni, L"LayoutIni", 8, L"Отключить создание файла Layout.ini ", keys::OptimalLayout, L"EnableAutoLayout", K::Dword, false, 0, 0, 0, 1, nullptr, nullptr, true},
-    {Option::ShortNames, L"ShortNames", 11, L"Отключить создание имён в формате MS-DOS", keys::FileSystem, L"NtfsDisable8dot3NameCreation", K::Dword, true, 2, 1, 1, 2, nullptr, nullptr, true},
-    {Option::Indexing, L"Indexing", 6, L"Отключить систему индексирования Windows", keys::WSearch, L"Start", K::Dword, false, 0, 4, 4, 2, nullptr, nullptr, true},
-    {Option::Hibernation, L"Hibernation", 10, L"Отключить режим гибернации", nullptr, nullptr, K::None, false, 0, 0, 0, 0, nullptr, nullptr, false},
-    {Option::SystemRestore, L"SystemRestore", 5, L"Отключить функцию защиты системы ", keys::SystemRestorePolicy, L"DisableSR", K::Dword, false, 0, 1, 1, 0, nullptr, nullptr, false},
-    {Option::DefragService, L"DefragService", 12, L"Отключить службу дефрагментации", keys::DefragSvc, L"Start", K::Dword, false, 0, 4, 0, 0, nullptr, nullptr, false},
-    {Option::ClearPageFile, L"ClearPageFile", 14, L"Не производить очистку файла подкачки", keys::MemoryManagement, L"ClearPageFileAtShutdown", K::Dword, true, 0, 0, 0, 1, nullptr, nullptr, true},
+    {Option::Trim, L"Включить Trim", nullptr, nullptr, K::None, false, 0, 0, 0, 0, nullptr, nullptr, true, nullptr},
+    {Option::Superfetch, L"Отключить Superfetch", keys::PrefetchParameters, L"EnableSuperfetch", K::Dword, true, 3, 0, 0, 3, nullptr, nullptr, true, nullptr},
+    {Option::Prefetcher, L"Отключить Prefetcher", keys::PrefetchParameters, L"EnablePrefetcher", K::Dword, true, 3, 0, 0, 3, nullptr, nullptr, true, nullptr},
+    {Option::PagingExecutive, L"Оставлять ядро системы в памяти", keys::MemoryManagement, L"DisablePagingExecutive", K::Dword, true, 0, 1, 1, 0, nullptr, nullptr, true, nullptr},
+    {Option::SystemCache, L"Увеличить размер кэша файловой системы", keys::MemoryManagement, L"LargeSystemCache", K::Dword, true, 0, 1, 1, 0, nullptr, nullptr, true, nullptr},
+    {Option::NtfsMemory, L"Снять лимит c NTFS в плане использования памяти", keys::FileSystem, L"NtfsMemoryUsage", K::Dword, true, 0, 2, 2, 0, nullptr, nullptr, true, nullptr},
+    {Option::BootDefrag, L"Отключить дефрагментацию системных файлов при загрузке", keys::BootOptimizeFunction, L"Enable", K::String, false, 0, 0, 0, 0, L"N", L"Y", true, nullptr},
+    {Option::LayoutIni, L"Отключить создание файла Layout.ini ", keys::OptimalLayout, L"EnableAutoLayout", K::Dword, false, 0, 0, 0, 1, nullptr, nullptr, true, nullptr},
+    {Option::ShortNames, L"Отключить создание имён в формате MS-DOS", keys::FileSystem, L"NtfsDisable8dot3NameCreation", K::Dword, true, 2, 1, 1, 2, nullptr, nullptr, true, nullptr},
+    {Option::Indexing, L"Отключить систему индексирования Windows", keys::WSearch, L"Start", K::Dword, false, 0, 4, 4, 2, nullptr, nullptr, true, nullptr},
+    {Option::Hibernation, L"Отключить режим гибернации", nullptr, nullptr, K::None, false, 0, 0, 0, 0, nullptr, nullptr, false, nullptr},
+    {Option::SystemRestore, L"Отключить функцию защиты системы ", keys::SystemRestorePolicy, L"DisableSR", K::Dword, false, 0, 1, 1, 0, nullptr, nullptr, false, nullptr},
+    {Option::DefragService, L"Отключить службу дефрагментации", keys::DefragSvc, L"Start", K::Dword, false, 0, 4, 0, 0, nullptr, nullptr, false, nullptr},
+    {Option::ClearPageFile, L"Не производить очистку файла подкачки", keys::MemoryManagement, L"ClearPageFileAtShutdown", K::Dword, true, 0, 0, 0, 1, nullptr, nullptr, true, L"System\\CurrentControlSet\\Control\\Session Manager\\Memory Management"},
 }};
 // clang-format on
 
 const OptionInfo& Info(Option option) { return kCatalogue[static_cast<size_t>(option)]; }
-
-const OptionInfo* InfoForBox(int box) {
-    for (const auto& row : kCatalogue)
-        if (row.box == box) return &row;
-    return nullptr;
-}
 
 }  // namespace korvane

@@ -1,8 +1,9 @@
-// The fourteen options: which box, registry value, service or command stands behind each.
+// The fourteen options: which registry value, service or command stands behind
+// each box.
 #pragma once
+#include "core/text.h"
 #include <array>
 #include <cstdint>
-#include "core/text.h"
 
 namespace korvane {
 
@@ -29,24 +30,24 @@ enum class ValueKind { None, Dword, String };
 
 struct OptionInfo {
     Option option;
-    const wchar_t* shortName;
-    int box;  // n of CheckBoxn
     const wchar_t* caption;
     const wchar_t* key;  // under HKEY_LOCAL_MACHINE; null for command-only options
     const wchar_t* value;
     ValueKind kind;
-    bool createdWhenMissing;  // the state reading writes missingDefault when the value is absent
+    bool createdWhenMissing;  // the state reading writes missingDefault when the
+                              // value is absent
     std::int32_t missingDefault;
     std::int32_t tickedWhen;  // the value that ticks the box
     std::int32_t applyTicked, applyCleared;
     const wchar_t* tickedText;  // string options: the text that ticks / is written
     const wchar_t* clearedText;
-    bool restart;  // a change leads to the restart prompt
+    bool restart;            // a change leads to the restart prompt
+    const wchar_t* jumpKey;  // the key as the registry editor is sent to it, when
+                             // not spelled as key
 };
 
 extern const std::array<OptionInfo, kOptionCount> kCatalogue;
 const OptionInfo& Info(Option option);
-const OptionInfo* InfoForBox(int box);
 
 namespace keys {
 extern const wchar_t* const MemoryManagement;

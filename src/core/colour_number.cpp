@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::size_t kMaxNumberChars = 32;
 
-[[noreturn]] void Invalid() { throw EInOutError(L"Invalid numeric input"); }
+[[noreturn]] void Invalid() { throw FileError(L"Invalid numeric input"); }
 
 int HexDigit(std::uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';

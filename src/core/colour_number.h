@@ -8,7 +8,7 @@ namespace korvane {
 
 // Leading bytes 0..32 are skipped; an empty rest reads as 0. Otherwise at most 32 bytes up to
 // the next byte 0..32 must be one signed decimal or hexadecimal ("$", "x", "X", "0x", "0X")
-// 32-bit number; anything else throws EInOutError("Invalid numeric input").
+// 32-bit number; anything else throws FileError("Invalid numeric input").
 std::int32_t ReadColourNumber(const Bytes& bytes);
 
 // The file's content for a colour: decimal, "-" when negative, no line break.

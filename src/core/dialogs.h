@@ -1,54 +1,55 @@
-// The restart prompt (Unit3) and the three notices (Unit4 to Unit6).
+// The restart prompt and the three notices shown over the main window.
 #pragma once
 #include "core/controls.h"
 
 namespace korvane {
 
-class TForm1;
+class MainWindow;
 
-// What the four small dialogs share: 310 x 75, fixed dialog frame, Label1 across the width.
-class TDialogForm : public Form {
+// What the four small dialogs share: 310 x 75, fixed dialog frame, message
+// across the width.
+class SmallDialog : public Form {
 public:
-    TDialogForm(TForm1& main, const char* name, const Str& text, int labelHeight);
-    TForm1& main;
-    Label Label1{*this, "Label1"};
-    void FormCreate();
+    SmallDialog(MainWindow& main, const char* name, const Str& text, int labelHeight);
+    MainWindow& main;
+    Label message{*this, "Label1"};
+    void Create();
 
 protected:
     void AddButton(Button& b, int left, const Str& caption);
 };
 
-class TForm3 : public TDialogForm {
+class RestartPrompt : public SmallDialog {
 public:
-    explicit TForm3(TForm1& main);
-    Button Button1{*this, "Button1"}, Button2{*this, "Button2"};
-    void Button1Click();  // "Да": restart
-    void Button2Click();  // "Нет": end
+    explicit RestartPrompt(MainWindow& main);
+    Button yesButton{*this, "Button1"}, noButton{*this, "Button2"};
+    void Yes();  // "Да": restart
+    void No();   // "Нет": end
 };
 
-// Form4, Form5 and Form6: one button that dismisses the notice.
-class TNoticeForm : public TDialogForm {
+// The notices: one button that dismisses the notice.
+class Notice : public SmallDialog {
 public:
-    TNoticeForm(TForm1& main, const char* name, const Str& text, const Str& ok);
-    Button Button1{*this, "Button1"};
-    virtual void Button1Click();
-    void FormKeyPress(wchar_t ch);
+    Notice(MainWindow& main, const char* name, const Str& text, const Str& ok);
+    Button okButton{*this, "Button1"};
+    virtual void Dismiss();
+    void KeyPress(wchar_t ch);
 };
 
-class TForm4 : public TNoticeForm {
+class AppliedNotice : public Notice {
 public:
-    explicit TForm4(TForm1& main);
-    void Button1Click() override;
+    explicit AppliedNotice(MainWindow& main);
+    void Dismiss() override;
 };
 
-class TForm5 : public TNoticeForm {
+class SaveLoadNotice : public Notice {
 public:
-    explicit TForm5(TForm1& main);
+    explicit SaveLoadNotice(MainWindow& main);
 };
 
-class TForm6 : public TNoticeForm {
+class DamagedSaveNotice : public Notice {
 public:
-    explicit TForm6(TForm1& main);
+    explicit DamagedSaveNotice(MainWindow& main);
 };
 
 }  // namespace korvane

@@ -15,19 +15,19 @@ private:
     Str message_;
 };
 
-class ERegistryException : public Exception {
+class RegistryError : public Exception {
     using Exception::Exception;
 };
 class EListError : public Exception {
     using Exception::Exception;
 };
-class EInOutError : public Exception {
+class FileError : public Exception {
     using Exception::Exception;
 };
-class EFCreateError : public Exception {
+class FileCreateError : public Exception {
     using Exception::Exception;
 };
-class EFOpenError : public Exception {
+class FileOpenError : public Exception {
     using Exception::Exception;
 };
 

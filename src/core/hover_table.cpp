@@ -56,24 +56,6 @@ const HoverRow kRows[] = {
      L"Для дальнейших действий читайте файл справки.", kKeysHint, 0, HoverFlagLine::None},
 };
 
-const wchar_t* const kJumpPaths[14] = {
-    L"\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management\\PrefetchParameters",
-    L"\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management\\PrefetchParameters",
-    nullptr,
-    L"\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
-    L"\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore",
-    L"\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\WSearch",
-    L"\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
-    L"\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout",
-    L"\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction",
-    nullptr,
-    L"\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\FileSystem",
-    L"\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\defragsvc",
-    L"\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\FileSystem",
-    // Mixed case as the editor was always shown it; key names compare without regard to case.
-    L"\\HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
-};
-
 }  // namespace
 
 const wchar_t* const kTrimOnLine = L"На данный момент Trim ВКЛЮЧЁН в системе.";
@@ -94,6 +76,10 @@ const HoverRow* FindHoverRow(const char* control) {
     return nullptr;
 }
 
-const wchar_t* JumpPath(int box) { return box >= 1 && box <= 14 ? kJumpPaths[box - 1] : nullptr; }
+Str JumpPath(Option option) {
+    const OptionInfo& row = Info(option);
+    if (!row.key) return Str();
+    return Str(L"\\HKEY_LOCAL_MACHINE\\") + (row.jumpKey ? row.jumpKey : row.key);
+}
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 // Guidance data: the footer texts per described control and the registry editor's jump paths.
 #pragma once
+#include "core/catalogue.h"
 #include "core/text.h"
 
 namespace korvane {
@@ -7,10 +8,10 @@ namespace korvane {
 // Which line of a row comes from a program-wide flag instead of the table.
 enum class HoverFlagLine {
     None,
-    TrimState,           // CheckBox3, line 2: by TrimWasOn
-    DisableSRPresent,    // CheckBox5, line 3
-    AutoLayoutPresent,   // CheckBox8, line 3
-    BootOptimizePresent  // CheckBox9, line 3
+    TrimState,           // Box(Option::Trim), line 2: by TrimWasOn
+    DisableSRPresent,    // Box(Option::SystemRestore), line 3
+    AutoLayoutPresent,   // Box(Option::LayoutIni), line 3
+    BootOptimizePresent  // Box(Option::BootDefrag), line 3
 };
 
 struct HoverRow {
@@ -38,8 +39,8 @@ extern const wchar_t* const kBootOptimizeLine;
 extern const wchar_t* const kSaveLinkLine;
 extern const wchar_t* const kLoadLinkLine;
 
-// The key of a box's option as the registry editor shows it below its root node;
-// nullptr for the boxes whose option is a console command (3 and 10).
-const wchar_t* JumpPath(int box);
+// The key of an option as the registry editor shows it below its root node;
+// empty for the options that are console commands (TRIM, hibernation).
+Str JumpPath(Option option);
 
 }  // namespace korvane

@@ -1,30 +1,36 @@
 // The program entry's part that needs no Windows: the windows in their creation order.
 #pragma once
-#include "core/Unit1.h"
+#include "core/main_window.h"
 #include "core/dialogs.h"
 
 namespace korvane {
 
 struct Program {
     Program(Platform& platform, UiApi& ui, BuildInfo build = BuildInfo::ThisBuild())
-        : Form1(platform, ui, build), Form3(Form1), Form4(Form1), Form5(Form1), Form6(Form1) {
-        Form1.Form3 = &Form3;
-        Form1.Form4 = &Form4;
-        Form1.Form5 = &Form5;
-        Form1.Form6 = &Form6;
+        : mainWindow(platform, ui, build),
+          restartPrompt(mainWindow),
+          appliedNotice(mainWindow),
+          saveLoadNotice(mainWindow),
+          damagedSaveNotice(mainWindow) {
+        mainWindow.restartPrompt = &restartPrompt;
+        mainWindow.appliedNotice = &appliedNotice;
+        mainWindow.saveLoadNotice = &saveLoadNotice;
+        mainWindow.damagedSaveNotice = &damagedSaveNotice;
     }
     // Runs the start-up sequence, then the dialogs' creation. False: the program has ended.
     bool Create() {
-        Form1.FormCreate();
-        if (Form1.Terminated()) return false;
-        for (TDialogForm* d : std::initializer_list<TDialogForm*>{&Form3, &Form4, &Form5, &Form6}) d->FormCreate();
+        mainWindow.Create();
+        if (mainWindow.Terminated()) return false;
+        for (SmallDialog* d :
+             std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice, &damagedSaveNotice})
+            d->Create();
         return true;
     }
-    TForm1 Form1;
-    TForm3 Form3;
-    TForm4 Form4;
-    TForm5 Form5;
-    TForm6 Form6;
+    MainWindow mainWindow;
+    RestartPrompt restartPrompt;
+    AppliedNotice appliedNotice;
+    SaveLoadNotice saveLoadNotice;
+    DamagedSaveNotice damagedSaveNotice;
 };
 
 }  // namespace korvane

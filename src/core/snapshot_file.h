@@ -1,15 +1,15 @@
 // The file "Save": fourteen "0"/"1" characters, one per option box, in a fixed order.
 #pragma once
+#include "core/text.h"
 #include <array>
 #include <functional>
-#include "core/text.h"
 
 namespace korvane {
 
 constexpr int kSnapshotLength = 14;
 
-// The box at each position, 1 to 14.
-constexpr std::array<int, kSnapshotLength> kSnapshotBoxes = {3, 1, 2, 4, 7, 13, 9, 8, 11, 6, 10, 5, 12, 14};
+// Position p holds the option at catalogue index p - 1 (the boxes' order on
+// screen).
 
 // Every save starts from this: a position whose condition fails keeps its character.
 extern const wchar_t* const kSnapshotTemplate;

@@ -19,19 +19,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     auto platform = std::make_unique<win::WinPlatform>();
     std::unique_ptr<Program> program;
-    win::WindowLayer layer(instance, [&program](const Exception& e) { program->Form1.ReportError(e); });
+    win::WindowLayer layer(instance, [&program](const Exception& e) { program->mainWindow.ReportError(e); });
     program = std::make_unique<Program>(platform->platform, layer);
 
-    win::FormWindow& main = layer.Create({&program->Form1, nullptr});
+    win::FormWindow& main = layer.Create({&program->mainWindow, nullptr});
     win::g_mainWindow = main.hwnd;
-    for (Form* dialog : {static_cast<Form*>(&program->Form3), static_cast<Form*>(&program->Form4),
-                         static_cast<Form*>(&program->Form5), static_cast<Form*>(&program->Form6)})
+    for (Form* dialog : {static_cast<Form*>(&program->restartPrompt), static_cast<Form*>(&program->appliedNotice),
+                         static_cast<Form*>(&program->saveLoadNotice), static_cast<Form*>(&program->damagedSaveNotice)})
         layer.Create({dialog, main.hwnd});
 
     bool running = false;
     layer.Guard([&] { running = program->Create(); });
-    if (!running || program->Form1.Terminated()) return 0;
+    if (!running || program->mainWindow.Terminated()) return 0;
 
-    layer.ShowMain(program->Form1);
+    layer.ShowMain(program->mainWindow);
     return layer.Run();
 }

@@ -115,7 +115,7 @@ def states(w):
 RESTING = ("Korvane x64.Версия 2.10.Автор:Orlek",
            "Программа для быстрой настройки системы под SSD.",
            "Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.")
-FOOTER_TOPS = (432, 453, 506)  # Label1, Label2, Label6 at 96 dpi
+FOOTER_TOPS = (432, 453, 506)  # footerLine1, footerLine2, footerLine3 at 96 dpi
 LINK_HINT = "Переход на сайт автора программы."
 SAVE_LINK = "Сохранить состояние опций."
 LOAD_LINK = "Загрузить состояние опций. "
@@ -123,8 +123,8 @@ REFUSED = "Кнопка \"Применить изменения\" не была 
 SAVED = "Состояние опций успешно сохранено."
 LOADED = "Состояние опций успешно загружено."
 DAMAGED = "Файл сохранения повреждён."
-OK_CYR = "ОК"   # Cyrillic О and К: Form4 and Form5
-OK_LAT = "OK"   # Latin: Form6
+OK_CYR = "ОК"   # Cyrillic О and К: appliedNotice and saveLoadNotice
+OK_LAT = "OK"   # Latin: damagedSaveNotice
 LASTKEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Applets\Regedit"
 LANGUAGE = r"HKLM\SYSTEM\CurrentControlSet\Control\Nls\Language"
 

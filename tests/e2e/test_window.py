@@ -71,7 +71,7 @@ class Hover(unittest.TestCase):
                 p.move_to(six, offset=offset)
                 now = wait_footer(app, w, RESTING, "the resting footer over the disabled indexing box")
                 self.assertFalse(marker(now).visible)
-            for line in (0, 1):  # Label1, Label2: only line 3 changes
+            for line in (0, 1):  # footerLine1, footerLine2: only line 3 changes
                 label = w.control(caption=RESTING[line], cls="Static")
                 p.move_to(label)
                 now = wait_footer(app, w, (RESTING[0], RESTING[1], LINK_HINT), "the link hint")
@@ -83,7 +83,7 @@ class Hover(unittest.TestCase):
 class Keys(unittest.TestCase):
     def test_ctrl_a_and_ctrl_z_on_a_box_and_on_a_button(self):
         with Prefix() as p:
-            seed(p, (WSEARCH, "DelayedAutoStart"), trim=TRIM_ON)  # CheckBox6 disabled, TRIM on
+            seed(p, (WSEARCH, "DelayedAutoStart"), trim=TRIM_ON)  # Box(Option::Indexing) disabled, TRIM on
             app = p.start()
             w = main_window(app)
             start = states(w)
@@ -124,7 +124,7 @@ class Keys(unittest.TestCase):
             w = main_window(app)
             # Starting the viewer takes the activation away (the recorder shows no window), so
             # the button comes first and a click on a box brings the window back for the second.
-            p.key(*["Tab"] * 4)  # from CheckBox3 to the apply button
+            p.key(*["Tab"] * 4)  # from Box(Option::Trim) to the apply button
             self.assertEqual(app.wait_for(lambda: w.refresh().focus, 5, what="a focus").caption, APPLY)
             p.key("shift+F1")
             p.wait_command("hh.exe")

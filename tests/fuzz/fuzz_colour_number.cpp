@@ -15,7 +15,7 @@ namespace {
 std::optional<std::int32_t> Read(const Bytes& b) {
     try {
         return ReadColourNumber(b);
-    } catch (const EInOutError& e) {
+    } catch (const FileError& e) {
         FUZZ_CHECK(e.Message() == L"Invalid numeric input");
         return std::nullopt;
     }

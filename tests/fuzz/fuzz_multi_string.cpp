@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/Unit7.h"
+#include "core/registry.h"
 #include "fuzz_check.h"
 
 using namespace korvane;
@@ -86,13 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     api.extra = (mode & 0x60) == 0x60 ? 2 : 0;
     api.data.assign(data + 1, data + size);
 
-    TRegistry reg(api);
+    RegistryKey reg(api);
     FUZZ_CHECK(reg.OpenKeyReadOnly(L"\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management"));
     std::vector<Str> list;
     bool threw = false;
     try {
         list = reg.ReadStringList(L"PagingFiles");
-    } catch (const ERegistryException& e) {
+    } catch (const RegistryError& e) {
         threw = true;
         const bool readFailed = e.Message() == L"Error RegistryExt Get Data Failed on PagingFiles";
         const bool wrongType = e.Message() == L"Error RegistryExt Invalid RegType on PagingFiles";

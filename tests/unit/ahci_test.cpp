@@ -27,7 +27,7 @@ void MakeClass(World& w, const Subkeys& subkeys) {
     }
 }
 
-TForm1& Started(World& w) {
+MainWindow& Started(World& w) {
     w.Start();
     EXPECT_FALSE(w.form().Terminated());
     w.ClearJournal();
@@ -55,11 +55,11 @@ TEST(AhciDetection, StandardIdeSectionsOnlyOfferTheAction) {
     for (const auto& c : cases) {
         World w;
         MakeClass(w, c.subkeys);
-        TForm1& f = Started(w);
+        MainWindow& f = Started(w);
         SCOPED_TRACE(c.what);
         EXPECT_EQ(f.AhciState, c.state);
-        EXPECT_EQ(f.Label12.enabled, c.state == 0);
-        EXPECT_EQ(f.Memo3.lines.size(), c.subkeys.size());
+        EXPECT_EQ(f.enableAhciLink.enabled, c.state == 0);
+        EXPECT_EQ(f.controllerKeyNames.lines.size(), c.subkeys.size());
         EXPECT_TRUE(w.ui.messages.empty());
     }
 }
@@ -85,9 +85,9 @@ TEST(AhciDetection, ClassKeyMissingOrClosedIsNoError) {
             w.registry.refuseOpens = {kClass};
         else
             w.registry.DeleteKey(kClass);
-        TForm1& f = Started(w);
+        MainWindow& f = Started(w);
         EXPECT_EQ(f.AhciState, 2) << refuse;
-        EXPECT_FALSE(f.Label12.enabled) << refuse;
+        EXPECT_FALSE(f.enableAhciLink.enabled) << refuse;
         EXPECT_TRUE(w.ui.messages.empty()) << refuse;
         if (!refuse) EXPECT_FALSE(w.registry.HasKey(kClass)) << "the class key is never created";
     }
@@ -106,17 +106,17 @@ TEST(AhciDetection, SectionOfWrongTypeEndsTheStart) {
 TEST(AhciRequest, DisablesTheLinkAndWritesNothing) {
     World w;
     MakeClass(w, {{"0000", L"atapi_Inst"}});
-    TForm1& f = Started(w);
-    f.Label11.SetVisible(true);
-    f.Label12.onClick();
-    EXPECT_FALSE(f.Label12.enabled);
-    EXPECT_FALSE(f.Label11.visible);
+    MainWindow& f = Started(w);
+    f.hoverMarker.SetVisible(true);
+    f.enableAhciLink.onClick();
+    EXPECT_FALSE(f.enableAhciLink.enabled);
+    EXPECT_FALSE(f.hoverMarker.visible);
     EXPECT_EQ(f.AhciRequested, 1);
     EXPECT_EQ(f.PendingChanges, 1);
-    f.Button2.Click();  // exit without apply
+    f.exitButton.Click();  // exit without apply
     EXPECT_TRUE(w.Entries("reg ").empty());
     EXPECT_TRUE(f.Terminated());
-    EXPECT_FALSE(w.program->Form3.shown);
+    EXPECT_FALSE(w.program->restartPrompt.shown);
 }
 
 struct VersionCase {
@@ -138,9 +138,9 @@ TEST(AhciApply, WritesTheDriverOfTheRunningVersionOnce) {
         World w;
         w.registry.SetString("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion", c.version);
         MakeClass(w, {{"0000", L"atapi_Inst"}});
-        TForm1& f = Started(w);
-        f.Label12.onClick();
-        f.Button1.Click();
+        MainWindow& f = Started(w);
+        f.enableAhciLink.onClick();
+        f.applyButton.Click();
         SCOPED_TRACE(Narrow(c.version));
         std::vector<std::string> driver;
         for (const auto& e : w.journal)
@@ -153,14 +153,14 @@ TEST(AhciApply, WritesTheDriverOfTheRunningVersionOnce) {
         EXPECT_EQ(std::next(at)->find("reg set HKLM\\SYSTEM\\CurrentControlSet\\services\\WSearch\\Start"), 0u);
         EXPECT_EQ(f.AhciState, 2);
         EXPECT_EQ(f.ChangesApplied, 1);
-        EXPECT_TRUE(w.program->Form4.shown);
+        EXPECT_TRUE(w.program->appliedNotice.shown);
 
-        w.program->Form4.Button1.Click();
+        w.program->appliedNotice.okButton.Click();
         w.ClearJournal();
-        f.Button1.Click();
+        f.applyButton.Click();
         for (const auto& e : w.journal) EXPECT_EQ(e.find("ahci"), std::string::npos) << e;
-        f.Button2.Click();
-        EXPECT_TRUE(w.program->Form3.shown);
+        f.exitButton.Click();
+        EXPECT_TRUE(w.program->restartPrompt.shown);
     }
 }
 
@@ -168,9 +168,9 @@ TEST(AhciApply, ExistingStartOverrideKeyIsWrittenWithoutCreation) {
     World w;
     MakeClass(w, {{"0000", L"atapi_Inst"}});
     w.registry.SetDword(kStorahci + "\\StartOverride", "0", 3);
-    TForm1& f = Started(w);
-    f.Label12.onClick();
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    f.enableAhciLink.onClick();
+    f.applyButton.Click();
     EXPECT_EQ(w.registry.Dword(kStorahci + "\\StartOverride", "0"), 0u);
     EXPECT_TRUE(w.Entries("reg create").empty());
     EXPECT_FALSE(w.registry.HasKey(kMsahci));
@@ -180,13 +180,13 @@ TEST(AhciApply, RefusedWriteEndsThroughTheGuard) {
     World w;
     MakeClass(w, {{"0000", L"atapi_Inst"}});
     w.registry.refuseWrites = {kStorahci + "\\ErrorControl"};
-    TForm1& f = Started(w);
-    f.Label12.onClick();
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    f.enableAhciLink.onClick();
+    f.applyButton.Click();
     EXPECT_EQ(w.ui.messages,
               std::vector<std::string>{"Korvane|Failed to set data for 'ErrorControl'. Программа будет закрыта."});
     EXPECT_TRUE(w.Entries("reg set").empty());
-    EXPECT_FALSE(w.program->Form4.shown);
+    EXPECT_FALSE(w.program->appliedNotice.shown);
     EXPECT_EQ(w.registry.openKeys(), 0);
 }
 

@@ -25,7 +25,7 @@ std::vector<std::string> Changes(const World& w) {
 }
 
 // Starts the machine and forgets what the start-up did.
-TForm1& Started(World& w) {
+MainWindow& Started(World& w) {
     w.Start();
     EXPECT_FALSE(w.form().Terminated());
     w.ClearJournal();
@@ -41,9 +41,9 @@ int NoticesShown(const World& w) {
 TEST(Apply, EveryTickedBoxIsWrittenInOrder) {
     World w;
     w.registry.SetString(kLayout, "LayoutFilePath", L"C:\\Windows\\Prefetch\\Layout.ini");
-    TForm1& f = Started(w);
-    for (int n = 1; n <= kOptionCount; ++n) f.Box(n).SetChecked(true);
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    for (int n = 1; n <= kOptionCount; ++n) BoxNamed(f, n).SetChecked(true);
+    f.applyButton.Click();
     EXPECT_EQ(Changes(w), (std::vector<std::string>{
                               "cmd /c fsutil behavior set disabledeletenotify 0",
                               "cmd /c powercfg /h off",
@@ -65,24 +65,24 @@ TEST(Apply, EveryTickedBoxIsWrittenInOrder) {
                               "cmd /c sc config defragsvc start= disabled",
                               "reg set " + kM + "\\ClearPageFileAtShutdown = dword 0",
                           }));
-    EXPECT_FALSE(f.Label4.enabled);
+    EXPECT_FALSE(f.defragLink.enabled);
     EXPECT_EQ(f.StartSysMainOnExit, 0);
     EXPECT_EQ(f.ChangesApplied, 1);
     EXPECT_EQ(f.TrimWasOn, 1);
     EXPECT_EQ(f.TrimTouched, 1);
     EXPECT_EQ(NoticesShown(w), 1);
     EXPECT_FALSE(f.enabled);
-    EXPECT_EQ(w.program->Form4.centredOver, &f);
+    EXPECT_EQ(w.program->appliedNotice.centredOver, &f);
     EXPECT_EQ(w.registry.openKeys(), 0);
 }
 
 TEST(Apply, EveryClearedBoxIsWrittenInOrder) {
     World w;
-    w.registry.SetDword(kDefrag, "Start", 4);  // Label4 starts disabled
-    TForm1& f = Started(w);
-    ASSERT_FALSE(f.Label4.enabled);
-    for (int n = 1; n <= kOptionCount; ++n) f.Box(n).SetChecked(false);
-    f.Button1.Click();
+    w.registry.SetDword(kDefrag, "Start", 4);  // defragLink starts disabled
+    MainWindow& f = Started(w);
+    ASSERT_FALSE(f.defragLink.enabled);
+    for (int n = 1; n <= kOptionCount; ++n) BoxNamed(f, n).SetChecked(false);
+    f.applyButton.Click();
     EXPECT_EQ(Changes(w), (std::vector<std::string>{
                               "cmd /c powercfg /h on",
                               "reg set " + kWSearch + "\\Start = dword 2",
@@ -99,7 +99,7 @@ TEST(Apply, EveryClearedBoxIsWrittenInOrder) {
                               "cmd /c sc config defragsvc start= demand",
                               "reg set " + kM + "\\ClearPageFileAtShutdown = dword 1",
                           }));
-    EXPECT_TRUE(f.Label4.enabled);
+    EXPECT_TRUE(f.defragLink.enabled);
     EXPECT_EQ(f.StartSysMainOnExit, 1);
     EXPECT_EQ(NoticesShown(w), 1);
 }
@@ -110,8 +110,8 @@ TEST(Apply, UnusualValuesAreReplacedByTheClearedValue) {
     w.registry.SetDword(kF, "NtfsMemoryUsage", 1);
     w.registry.SetDword(kF, "NtfsDisable8dot3NameCreation", 3);
     w.registry.SetString(kBoot, "Enable", L"n");
-    TForm1& f = Started(w);
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    f.applyButton.Click();
     EXPECT_EQ(w.registry.Dword(kF, "NtfsMemoryUsage"), 0u);
     EXPECT_EQ(w.registry.Dword(kF, "NtfsDisable8dot3NameCreation"), 2u);
     EXPECT_EQ(w.registry.String(kBoot, "Enable"), L"Y");
@@ -119,8 +119,8 @@ TEST(Apply, UnusualValuesAreReplacedByTheClearedValue) {
 
 TEST(Apply, WithoutChangesWritesAllButShowsNoNotice) {
     World w;
-    TForm1& f = Started(w);
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    f.applyButton.Click();
     EXPECT_EQ(Changes(w).size(), 14u);
     EXPECT_EQ(f.ChangesApplied, 0);
     EXPECT_EQ(f.StartSysMainOnExit, 1);
@@ -135,10 +135,10 @@ TEST(Apply, LayoutIniIsInTheWindowsDirectory) {
     };
     for (const Case& c : {Case{L"D:\\WINNT", {"file delete d:\\winnt\\prefetch\\layout.ini"}}, Case{L"", {}}}) {
         World w;
-        TForm1& f = Started(w);
+        MainWindow& f = Started(w);
         w.system.windowsDir = c.windows;
-        f.CheckBox8.SetChecked(true);
-        f.Button1.Click();
+        f.Box(Option::LayoutIni).SetChecked(true);
+        f.applyButton.Click();
         EXPECT_EQ(w.Entries("file delete "), c.deleted) << Narrow(c.windows);
         EXPECT_EQ(w.registry.Dword(kLayout, "EnableAutoLayout"), 0u);
     }
@@ -149,16 +149,16 @@ struct AbsentCase {
     int box;
     std::string key;
     const char* name;
-    std::int32_t TForm1::*present;
-    std::int32_t TForm1::*touched;  // null: the option has no touched flag
+    std::int32_t MainWindow::*present;
+    std::int32_t MainWindow::*touched;  // null: the option has no touched flag
     std::string written;
 };
 
 const std::vector<AbsentCase>& AbsentCases() {
     static const std::vector<AbsentCase> cases = {
-        {8, kLayout, "EnableAutoLayout", &TForm1::AutoLayoutValuePresent, &TForm1::LayoutIniTouched, "dword 0"},
-        {9, kBoot, "Enable", &TForm1::BootOptimizeValuePresent, &TForm1::BootDefragTouched, "sz N"},
-        {5, kRestore, "DisableSR", &TForm1::DisableSRValuePresent, nullptr, "dword 1"},
+        {8, kLayout, "EnableAutoLayout", &MainWindow::AutoLayoutValuePresent, &MainWindow::LayoutIniTouched, "dword 0"},
+        {9, kBoot, "Enable", &MainWindow::BootOptimizeValuePresent, &MainWindow::BootDefragTouched, "sz N"},
+        {5, kRestore, "DisableSR", &MainWindow::DisableSRValuePresent, nullptr, "dword 1"},
     };
     return cases;
 }
@@ -167,10 +167,10 @@ TEST(Apply, TickedBoxCreatesTheAbsentValueAndShowsTheNotice) {
     for (const auto& c : AbsentCases()) {
         World w;
         w.registry.DeleteValue(c.key, c.name);
-        TForm1& f = Started(w);
-        f.Box(c.box).SetChecked(true);
+        MainWindow& f = Started(w);
+        BoxNamed(f, c.box).SetChecked(true);
         EXPECT_EQ(f.PendingChanges, 0) << c.name;  // the click alone is no pending change
-        f.Button1.Click();
+        f.applyButton.Click();
         EXPECT_EQ(w.Entries("reg set " + c.key),
                   std::vector<std::string>{"reg set " + c.key + "\\" + c.name + " = " + c.written})
             << c.name;
@@ -183,10 +183,10 @@ TEST(Apply, ClearedBoxLeavesTheAbsentValueAlone) {
     for (const auto& c : AbsentCases()) {
         World w;
         w.registry.DeleteValue(c.key, c.name);
-        TForm1& f = Started(w);
-        f.Box(c.box).SetChecked(true);
-        f.Box(c.box).SetChecked(false);
-        f.Button1.Click();
+        MainWindow& f = Started(w);
+        BoxNamed(f, c.box).SetChecked(true);
+        BoxNamed(f, c.box).SetChecked(false);
+        f.applyButton.Click();
         EXPECT_TRUE(w.Entries("reg set " + c.key).empty()) << c.name;
         EXPECT_TRUE(w.Entries("file delete").empty()) << c.name;
         EXPECT_EQ(f.*c.present, 0) << c.name;
@@ -198,8 +198,8 @@ TEST(Apply, ClearedBoxLeavesTheAbsentValueAlone) {
 TEST(Apply, ServerNeverWritesDisableSR) {
     World w;
     w.registry.SetString("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion", "InstallationType", L"server");
-    TForm1& f = Started(w);
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    f.applyButton.Click();
     EXPECT_TRUE(w.Entries("reg set " + kRestore).empty());
     EXPECT_EQ(w.registry.Dword(kRestore, "DisableSR"), 0u);
 }
@@ -209,52 +209,52 @@ TEST(Apply, DisabledBoxesAreNotApplied) {
     w.registry.DeleteValue(kWSearch, "DelayedAutoStart");
     w.registry.DeleteValue(kDefrag, "Start");
     w.registry.SetMulti(kMM, "PagingFiles", {L""});
-    TForm1& f = Started(w);
-    ASSERT_FALSE(f.CheckBox6.enabled);
-    ASSERT_FALSE(f.CheckBox12.enabled);
-    ASSERT_FALSE(f.CheckBox14.enabled);
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    ASSERT_FALSE(f.Box(Option::Indexing).enabled);
+    ASSERT_FALSE(f.Box(Option::DefragService).enabled);
+    ASSERT_FALSE(f.Box(Option::ClearPageFile).enabled);
+    f.applyButton.Click();
     for (const auto& e : Changes(w)) {
         EXPECT_EQ(e.find("WSearch"), std::string::npos) << e;
         EXPECT_EQ(e.find("defragsvc"), std::string::npos) << e;
         EXPECT_EQ(e.find("ClearPageFileAtShutdown"), std::string::npos) << e;
     }
-    EXPECT_FALSE(f.Label4.enabled);
+    EXPECT_FALSE(f.defragLink.enabled);
 }
 
 TEST(Apply, ChangesAppliedKeepsItsValueAcrossApplies) {
     World w;
-    TForm1& f = Started(w);
-    f.CheckBox2.SetChecked(true);
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    f.Box(Option::Prefetcher).SetChecked(true);
+    f.applyButton.Click();
     EXPECT_EQ(f.ChangesApplied, 1);
-    w.program->Form4.Button1.Click();
+    w.program->appliedNotice.okButton.Click();
     EXPECT_EQ(f.PendingChanges, 0);
-    f.Button1.Click();
+    f.applyButton.Click();
     EXPECT_EQ(f.ChangesApplied, 1);
     EXPECT_EQ(NoticesShown(w), 1);
 }
 
 // Hibernation, SystemRestore and DefragService are changes the user confirms but never need a restart.
 TEST(Apply, BoxesWithoutTouchedFlagShowTheNoticeButApplyNoChange) {
-    for (int box : {10, 5, 12}) {
+    for (Option box : {Option::Hibernation, Option::SystemRestore, Option::DefragService}) {
         World w;
-        TForm1& f = Started(w);
+        MainWindow& f = Started(w);
         f.Box(box).Toggle();
-        f.Button1.Click();
-        EXPECT_EQ(f.ChangesApplied, 0) << box;
-        EXPECT_EQ(NoticesShown(w), 1) << box;
+        f.applyButton.Click();
+        EXPECT_EQ(f.ChangesApplied, 0) << int(box);
+        EXPECT_EQ(NoticesShown(w), 1) << int(box);
     }
 }
 
 TEST(Apply, TrimIsSwitchedOnOnceAndNeverOff) {
     World w;
-    TForm1& f = Started(w);
-    f.CheckBox3.SetChecked(true);
+    MainWindow& f = Started(w);
+    f.Box(Option::Trim).SetChecked(true);
     EXPECT_EQ(f.PendingChanges, 0);
-    f.Button1.Click();
-    w.program->Form4.Button1.Click();
-    f.Button1.Click();
+    f.applyButton.Click();
+    w.program->appliedNotice.okButton.Click();
+    f.applyButton.Click();
     EXPECT_EQ(w.Entries("cmd /c fsutil"), std::vector<std::string>{"cmd /c fsutil behavior set disabledeletenotify 0"});
     EXPECT_EQ(f.TrimTouched, 1);
     EXPECT_EQ(f.ChangesApplied, 1);
@@ -263,9 +263,9 @@ TEST(Apply, TrimIsSwitchedOnOnceAndNeverOff) {
     World on;
     const std::string answer = "DisableDeleteNotify = 0\r\n";
     on.processes.trimAnswer = Bytes(answer.begin(), answer.end());
-    TForm1& g = Started(on);
-    g.CheckBox3.SetChecked(false);
-    g.Button1.Click();
+    MainWindow& g = Started(on);
+    g.Box(Option::Trim).SetChecked(false);
+    g.applyButton.Click();
     EXPECT_TRUE(on.Entries("cmd /c fsutil").empty());
     EXPECT_EQ(g.TrimTouched, 0);
     EXPECT_EQ(NoticesShown(on), 0);
@@ -274,17 +274,17 @@ TEST(Apply, TrimIsSwitchedOnOnceAndNeverOff) {
 // A refused write stops apply at that step: what ran before stays, nothing after runs, no notice.
 TEST(Apply, RefusedWriteEndsThroughTheGuard) {
     World normal;
-    Started(normal).CheckBox1.SetChecked(true);
-    normal.form().Button1.Click();
+    Started(normal).Box(Option::Superfetch).SetChecked(true);
+    normal.form().applyButton.Click();
     const std::vector<std::string> full = Changes(normal);
 
     for (std::string value :
          {kWSearch + "\\Start", kBoot + "\\Enable", kPf + "\\EnableSuperfetch", kM + "\\ClearPageFileAtShutdown"}) {
         World w;
-        TForm1& f = Started(w);
-        f.CheckBox1.SetChecked(true);
+        MainWindow& f = Started(w);
+        f.Box(Option::Superfetch).SetChecked(true);
         w.registry.refuseWrites = {value};
-        f.Button1.Click();
+        f.applyButton.Click();
         auto failing = std::find_if(full.begin(), full.end(),
                                     [&](const std::string& e) { return e.rfind("reg set " + value + " ", 0) == 0; });
         ASSERT_NE(failing, full.end()) << value;
@@ -302,16 +302,16 @@ TEST(Apply, RefusedWriteEndsThroughTheGuard) {
 TEST(ClickActions, MarkTheOptionAndThePendingChange) {
     struct Case {
         int box;
-        std::int32_t TForm1::*touched;
+        std::int32_t MainWindow::*touched;
     };
-    for (const Case& c : {Case{1, &TForm1::SuperfetchTouched}, Case{2, &TForm1::PrefetcherTouched},
-                          Case{4, &TForm1::PagingExecutiveTouched}, Case{6, &TForm1::IndexingTouched},
-                          Case{7, &TForm1::SystemCacheTouched}, Case{8, &TForm1::LayoutIniTouched},
-                          Case{9, &TForm1::BootDefragTouched}, Case{11, &TForm1::ShortNamesTouched},
-                          Case{13, &TForm1::NtfsMemoryTouched}, Case{14, &TForm1::ClearPageFileTouched}}) {
+    for (const Case& c : {Case{1, &MainWindow::SuperfetchTouched}, Case{2, &MainWindow::PrefetcherTouched},
+                          Case{4, &MainWindow::PagingExecutiveTouched}, Case{6, &MainWindow::IndexingTouched},
+                          Case{7, &MainWindow::SystemCacheTouched}, Case{8, &MainWindow::LayoutIniTouched},
+                          Case{9, &MainWindow::BootDefragTouched}, Case{11, &MainWindow::ShortNamesTouched},
+                          Case{13, &MainWindow::NtfsMemoryTouched}, Case{14, &MainWindow::ClearPageFileTouched}}) {
         World w;
-        TForm1& f = Started(w);
-        f.Box(c.box).Toggle();
+        MainWindow& f = Started(w);
+        BoxNamed(f, c.box).Toggle();
         EXPECT_EQ(f.*c.touched, 1) << c.box;
         EXPECT_EQ(f.PendingChanges, 1) << c.box;
         EXPECT_TRUE(Changes(w).empty()) << c.box;

@@ -27,14 +27,14 @@ TEST(Catalogue, RowsAreTheBoxesTopToBottomWithTheirCaptions) {
     w.Start();
     int lastTop = -1;
     for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(kCatalogue[i].box, want[i].first) << i;
-        CheckBox& b = w.form().Box(want[i].first);
+        CheckBox& b = w.form().Box(kCatalogue[i].option);
+        EXPECT_EQ(b.name, "CheckBox" + std::to_string(want[i].first)) << i;
         EXPECT_EQ(b.caption, want[i].second) << b.name;
         EXPECT_GT(b.top, lastTop) << b.name;
         lastTop = b.top;
     }
     // The "c" before NTFS is the Latin letter.
-    EXPECT_EQ(w.form().CheckBox13.caption[12], L'c');
+    EXPECT_EQ(w.form().Box(Option::NtfsMemory).caption[12], L'c');
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_P(ColourNumber, ReadsLikeATextFileInteger) {
         try {
             ReadColourNumber(B(c.text));
             ADD_FAILURE() << "accepted";
-        } catch (const EInOutError& e) {
+        } catch (const FileError& e) {
             EXPECT_EQ(e.Message(), L"Invalid numeric input");
         }
     }
@@ -84,8 +84,8 @@ TEST(ColourAtStart, FileColoursTheMainWindowAndTheDialogs) {
     w.files.Put(L"Color", "255\r\n");
     w.Start();
     EXPECT_EQ(w.form().color, 255u);
-    for (Form* f :
-         std::initializer_list<Form*>{&w.program->Form3, &w.program->Form4, &w.program->Form5, &w.program->Form6})
+    for (Form* f : std::initializer_list<Form*>{&w.program->restartPrompt, &w.program->appliedNotice,
+                                                &w.program->saveLoadNotice, &w.program->damagedSaveNotice})
         EXPECT_EQ(f->color, 255u) << f->name;
 }
 
@@ -126,8 +126,8 @@ TEST(ColourAtStart, UnreadableFileEndsWithTheSystemsReason) {
 
 std::vector<std::uint32_t> Colours(World& w) {
     std::vector<std::uint32_t> out;
-    for (Form* f : std::initializer_list<Form*>{&w.form(), &w.program->Form3, &w.program->Form4, &w.program->Form5,
-                                                &w.program->Form6})
+    for (Form* f : std::initializer_list<Form*>{&w.form(), &w.program->restartPrompt, &w.program->appliedNotice,
+                                                &w.program->saveLoadNotice, &w.program->damagedSaveNotice})
         out.push_back(f->color);
     return out;
 }

@@ -18,11 +18,11 @@ TEST(Dialogs, LookAndTexts) {
     World w;
     w.Start();
     Program& p = *w.program;
-    const std::vector<std::pair<TDialogForm*, Look>> dialogs = {
-        {&p.Form3, {"Form3", L"Выполнить перезагрузку сейчас ?", 25, {{76, L"Да"}, {157, L"Нет"}}, false}},
-        {&p.Form4, {"Form4", L"Изменения успешно применены !", 26, {{116, L"\u041E\u041A"}}, true}},
-        {&p.Form5, {"Form5", L"Состояние опций успешно сохранено.", 26, {{116, L"\u041E\u041A"}}, true}},
-        {&p.Form6, {"Form6", L"Файл сохранения повреждён.", 26, {{116, L"OK"}}, true}},
+    const std::vector<std::pair<SmallDialog*, Look>> dialogs = {
+        {&p.restartPrompt, {"Form3", L"Выполнить перезагрузку сейчас ?", 25, {{76, L"Да"}, {157, L"Нет"}}, false}},
+        {&p.appliedNotice, {"Form4", L"Изменения успешно применены !", 26, {{116, L"\u041E\u041A"}}, true}},
+        {&p.saveLoadNotice, {"Form5", L"Состояние опций успешно сохранено.", 26, {{116, L"\u041E\u041A"}}, true}},
+        {&p.damagedSaveNotice, {"Form6", L"Файл сохранения повреждён.", 26, {{116, L"OK"}}, true}},
     };
     for (const auto& [d, look] : dialogs) {
         SCOPED_TRACE(look.name);
@@ -31,10 +31,10 @@ TEST(Dialogs, LookAndTexts) {
         EXPECT_EQ(d->clientHeight, 75);
         EXPECT_TRUE(d->dialog);
         EXPECT_FALSE(d->shown);
-        EXPECT_EQ(d->Label1.caption, look.text);
-        EXPECT_FALSE(d->Label1.autoSize);
-        EXPECT_TRUE(d->Label1.centred);
-        EXPECT_EQ(std::vector<int>({d->Label1.left, d->Label1.top, d->Label1.width, d->Label1.height}),
+        EXPECT_EQ(d->message.caption, look.text);
+        EXPECT_FALSE(d->message.autoSize);
+        EXPECT_TRUE(d->message.centred);
+        EXPECT_EQ(std::vector<int>({d->message.left, d->message.top, d->message.width, d->message.height}),
                   std::vector<int>({0, 15, 310, look.labelHeight}));
         ASSERT_EQ(d->controls.size(), 1 + look.buttons.size());
         for (size_t i = 0; i < look.buttons.size(); ++i) {
@@ -56,10 +56,11 @@ TEST(Dialogs, LookAndTexts) {
 TEST(Dialogs, TakeTheMainWindowsColourWhenCreated) {
     World w;
     w.program = std::make_unique<Program>(w.platform, w.ui, BuildInfo{});
-    w.program->Form1.color = 0x00C0FFEE;
-    for (TDialogForm* d : std::initializer_list<TDialogForm*>{&w.program->Form3, &w.program->Form4, &w.program->Form5,
-                                                              &w.program->Form6}) {
-        d->FormCreate();
+    w.program->mainWindow.color = 0x00C0FFEE;
+    for (SmallDialog* d :
+         std::initializer_list<SmallDialog*>{&w.program->restartPrompt, &w.program->appliedNotice,
+                                             &w.program->saveLoadNotice, &w.program->damagedSaveNotice}) {
+        d->Create();
         EXPECT_EQ(d->color, 0x00C0FFEEu) << d->name;
     }
 }
@@ -67,16 +68,16 @@ TEST(Dialogs, TakeTheMainWindowsColourWhenCreated) {
 // Ways of dismissing a notice; each ends in the button's click.
 struct Dismissal {
     const char* how;
-    std::function<void(TNoticeForm&)> act;
+    std::function<void(Notice&)> act;
 };
 
 const std::vector<Dismissal>& Dismissals() {
     static const std::vector<Dismissal> ways = {
-        {"button", [](TNoticeForm& d) { d.Button1.Click(); }},
-        {"label", [](TNoticeForm& d) { d.Label1.onClick(); }},
-        {"background", [](TNoticeForm& d) { d.onClick(); }},
-        {"space", [](TNoticeForm& d) { d.onKeyPress(L' '); }},
-        {"close request", [](TNoticeForm& d) { EXPECT_FALSE(d.onCloseQuery()); }},
+        {"button", [](Notice& d) { d.okButton.Click(); }},
+        {"label", [](Notice& d) { d.message.onClick(); }},
+        {"background", [](Notice& d) { d.onClick(); }},
+        {"space", [](Notice& d) { d.onKeyPress(L' '); }},
+        {"close request", [](Notice& d) { EXPECT_FALSE(d.onCloseQuery()); }},
     };
     return ways;
 }
@@ -86,11 +87,11 @@ TEST(Notices, EveryDismissalHidesTheNoticeAndEnablesTheMainWindow) {
         for (const auto& way : Dismissals()) {
             World w;
             w.Start();
-            TForm1& f = w.form();
-            TNoticeForm& d = which == 4   ? static_cast<TNoticeForm&>(w.program->Form4)
-                             : which == 5 ? static_cast<TNoticeForm&>(w.program->Form5)
-                                          : static_cast<TNoticeForm&>(w.program->Form6);
-            f.CheckBox2.Toggle();  // a pending change
+            MainWindow& f = w.form();
+            Notice& d = which == 4   ? static_cast<Notice&>(w.program->appliedNotice)
+                        : which == 5 ? static_cast<Notice&>(w.program->saveLoadNotice)
+                                     : static_cast<Notice&>(w.program->damagedSaveNotice);
+            f.Box(Option::Prefetcher).Toggle();  // a pending change
             f.ShowNotice(d);
             ASSERT_FALSE(f.enabled);
             ASSERT_TRUE(d.shown);
@@ -98,7 +99,7 @@ TEST(Notices, EveryDismissalHidesTheNoticeAndEnablesTheMainWindow) {
             std::string what = std::string(d.name) + " by " + way.how;
             EXPECT_FALSE(d.shown) << what;
             EXPECT_TRUE(f.enabled) << what;
-            EXPECT_EQ(f.PendingChanges, which == 4 ? 0 : 1) << what;  // only Form4 confirms the changes
+            EXPECT_EQ(f.PendingChanges, which == 4 ? 0 : 1) << what;  // only appliedNotice confirms the changes
             EXPECT_FALSE(f.Terminated()) << what;
         }
     }
@@ -107,21 +108,21 @@ TEST(Notices, EveryDismissalHidesTheNoticeAndEnablesTheMainWindow) {
 TEST(Notices, OtherCharactersDoNotDismiss) {
     World w;
     w.Start();
-    TForm1& f = w.form();
-    f.ShowNotice(w.program->Form4);
-    for (wchar_t ch : {L'a', L'\r', L'\x1b', L'\t', L'0'}) w.program->Form4.onKeyPress(ch);
-    EXPECT_TRUE(w.program->Form4.shown);
+    MainWindow& f = w.form();
+    f.ShowNotice(w.program->appliedNotice);
+    for (wchar_t ch : {L'a', L'\r', L'\x1b', L'\t', L'0'}) w.program->appliedNotice.onKeyPress(ch);
+    EXPECT_TRUE(w.program->appliedNotice.shown);
     EXPECT_FALSE(f.enabled);
 }
 
 TEST(Notices, ShowingAgainCentresOverTheMainWindowEachTime) {
     World w;
     w.Start();
-    TForm1& f = w.form();
-    TForm5& d = w.program->Form5;
+    MainWindow& f = w.form();
+    SaveLoadNotice& d = w.program->saveLoadNotice;
     f.ShowNotice(d);
     d.centredOver = nullptr;  // as if moved by the user
-    d.Button1.Click();
+    d.okButton.Click();
     f.ShowNotice(d);
     EXPECT_EQ(d.centredOver, &f);
     EXPECT_TRUE(d.shown);

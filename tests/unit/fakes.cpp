@@ -6,9 +6,12 @@
 
 namespace korvane::test {
 
-const char* const kMM = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
+const char* const kMM =
+    "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session "
+    "Manager\\Memory Management";
 const char* const kPrefetch =
-    "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management\\PrefetchParameters";
+    "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory "
+    "Management\\PrefetchParameters";
 const char* const kFs = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\FileSystem";
 
 std::string Narrow(const Str& s) { return StrToUtf8(s); }
@@ -370,20 +373,24 @@ World::World() {
     registry.SetDword("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout", "EnableAutoLayout", 1);
     registry.SetString("HKLM\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction", "Enable", L"Y");
     registry.SetDword("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore", "DisableSR", 0);
-    const std::string cls = "HKLM\\SYSTEM\\ControlSet001\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}";
+    const std::string cls =
+        "HKLM\\SYSTEM\\ControlSet001\\Control\\Class\\{"
+        "4D36E96A-E325-11CE-BFC1-08002BE10318}";
     registry.SetString(cls + "\\0000", "InfSection", L"msahci_Inst");
     registry.CreateKey(cls + "\\Properties");
     files.Put(L"C:\\hiberfil.sys", "");
     files.Put(L"C:\\Windows\\system32\\wbem\\WMIC.exe", "MZ");
     processes.trimAnswer = Bytes();
-    const std::string trimOff = "NTFS DisableDeleteNotify = 1  (Allowed values : 0 - enable, 1 - disable)\r\n";
+    const std::string trimOff =
+        "NTFS DisableDeleteNotify = 1  (Allowed values : "
+        "0 - enable, 1 - disable)\r\n";
     processes.trimAnswer = Bytes(trimOff.begin(), trimOff.end());
 }
 
 Program& World::Start(BuildInfo build) {
     program = std::make_unique<Program>(platform, ui, build);
-    for (Form* f : std::initializer_list<Form*>{&program->Form1, &program->Form3, &program->Form4, &program->Form5,
-                                                &program->Form6})
+    for (Form* f : std::initializer_list<Form*>{&program->mainWindow, &program->restartPrompt, &program->appliedNotice,
+                                                &program->saveLoadNotice, &program->damagedSaveNotice})
         f->sink = &ui;
     program->Create();
     return *program;
@@ -394,6 +401,12 @@ std::vector<std::string> World::Entries(const std::string& prefix) const {
     for (const auto& e : journal)
         if (e.rfind(prefix, 0) == 0) out.push_back(e);
     return out;
+}
+
+Control& ControlNamed(Form& f, const std::string& name) {
+    for (Control* c : f.controls)
+        if (name == c->name) return *c;
+    throw std::runtime_error("no control " + name);
 }
 
 }  // namespace korvane::test

@@ -39,7 +39,8 @@ public:
                         const std::string& name) const;  // fails the test when absent or not a DWORD
     Str String(const std::string& key, const std::string& name) const;
 
-    std::set<std::string> refuseWrites;     // "HKLM\\path\\name" (lower case not needed) whose writes fail
+    std::set<std::string> refuseWrites;     // "HKLM\\path\\name" (lower case not
+                                            // needed) whose writes fail
     std::set<std::string> refuseOpens;      // keys that do not open
     std::vector<std::uint32_t> accessSeen;  // access masks of every open
     std::vector<std::string> opened;        // "HKLM\\path" of every open asked for, in order
@@ -187,7 +188,7 @@ struct World {
     // Creates the program's windows and runs the start-up; the result is kept in `program`.
     Program& Start(BuildInfo build = BuildInfo{});
     std::unique_ptr<Program> program;
-    TForm1& form() { return program->Form1; }
+    MainWindow& form() { return program->mainWindow; }
 
     // Journal entries that start with the prefix, in order.
     std::vector<std::string> Entries(const std::string& prefix) const;
@@ -202,5 +203,12 @@ std::string Narrow(const Str& s);
 extern const char* const kMM;        // HKLM\...\Memory Management
 extern const char* const kPrefetch;  // HKLM\...\PrefetchParameters
 extern const char* const kFs;        // HKLM\...\FileSystem
+
+// Tests find a control by its design name, as the window layer's inspector
+// does.
+Control& ControlNamed(Form& f, const std::string& name);
+inline CheckBox& BoxNamed(Form& f, int n) {
+    return static_cast<CheckBox&>(ControlNamed(f, "CheckBox" + std::to_string(n)));
+}
 
 }  // namespace korvane::test

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/Unit7.h"
+#include "core/registry.h"
 #include "core/colour_number.h"
 #include "core/snapshot_file.h"
 

@@ -16,7 +16,9 @@ struct Footer {
 };
 std::ostream& operator<<(std::ostream& os, const Footer& f) { return os << f.l1 << " | " << f.l2 << " | " << f.l3; }
 
-Footer FooterOf(TForm1& f) { return {Narrow(f.Label1.caption), Narrow(f.Label2.caption), Narrow(f.Label6.caption)}; }
+Footer FooterOf(MainWindow& f) {
+    return {Narrow(f.footerLine1.caption), Narrow(f.footerLine2.caption), Narrow(f.footerLine3.caption)};
+}
 const Footer kResting{kRestLine1, kRestLine2, kRestLine3};
 
 struct RowCase {
@@ -25,26 +27,20 @@ struct RowCase {
     int offset;
 };
 
-Control& ControlNamed(TForm1& f, const std::string& name) {
-    for (Control* c : f.controls)
-        if (name == c->name) return *c;
-    throw std::runtime_error("no control " + name);
-}
-
 class HoverRows : public ::testing::TestWithParam<RowCase> {};
 TEST_P(HoverRows, MoveShowsTheRowAndPlacesTheMarker) {
     World w;
     w.Start();
-    TForm1& f = w.form();
+    MainWindow& f = w.form();
     Control& c = ControlNamed(f, GetParam().control);
     c.onMouseMove();
     EXPECT_EQ(FooterOf(f), GetParam().footer);
-    EXPECT_TRUE(f.Label11.visible);
-    EXPECT_EQ(f.Label11.left, c.left - 16);
-    EXPECT_EQ(f.Label11.top, c.top + GetParam().offset);
+    EXPECT_TRUE(f.hoverMarker.visible);
+    EXPECT_EQ(f.hoverMarker.left, c.left - 16);
+    EXPECT_EQ(f.hoverMarker.top, c.top + GetParam().offset);
     c.onMouseLeave();
     EXPECT_EQ(FooterOf(f), kResting);
-    EXPECT_FALSE(f.Label11.visible);
+    EXPECT_FALSE(f.hoverMarker.visible);
 }
 INSTANTIATE_TEST_SUITE_P(
     Spot, HoverRows,
@@ -97,16 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Hover, EveryDescribedControlFillsAllThreeLines) {
     World w;
     w.Start();
-    TForm1& f = w.form();
+    MainWindow& f = w.form();
     int described = 0;
     for (Control* c : f.controls) {
-        if (!c->onMouseLeave || c == &f.Label1 || c == &f.Label2 || c == &f.Label7 || c == &f.Label8) continue;
+        if (!c->onMouseLeave || c == &f.footerLine1 || c == &f.footerLine2 || c == &f.saveLink || c == &f.loadLink)
+            continue;
         ++described;
         c->onMouseMove();
         EXPECT_NE(FooterOf(f).l1, kRestLine1) << c->name;
         EXPECT_NE(FooterOf(f).l2, kRestLine2) << c->name;
         EXPECT_FALSE(FooterOf(f).l3.empty()) << c->name;
-        EXPECT_TRUE(f.Label11.visible) << c->name;
+        EXPECT_TRUE(f.hoverMarker.visible) << c->name;
         c->onMouseLeave();
     }
     EXPECT_EQ(described, 18);
@@ -115,79 +112,79 @@ TEST(Hover, EveryDescribedControlFillsAllThreeLines) {
 TEST(Hover, TrimLineFollowsTrimWasOnAndReticksTheBox) {
     World w;
     w.Start();
-    TForm1& f = w.form();
-    f.CheckBox3.onMouseMove();
-    EXPECT_EQ(Narrow(f.Label1.caption), "Очень важная команда.Обязательно должна быть включена.");
-    EXPECT_EQ(Narrow(f.Label2.caption), "На данный момент Trim ОТКЛЮЧЁН.Рекомендуется включить.");
-    EXPECT_EQ(Narrow(f.Label6.caption), "Команда: fsutil behavior set disabledeletenotify");
-    EXPECT_FALSE(f.CheckBox3.checked);
+    MainWindow& f = w.form();
+    f.Box(Option::Trim).onMouseMove();
+    EXPECT_EQ(Narrow(f.footerLine1.caption), "Очень важная команда.Обязательно должна быть включена.");
+    EXPECT_EQ(Narrow(f.footerLine2.caption), "На данный момент Trim ОТКЛЮЧЁН.Рекомендуется включить.");
+    EXPECT_EQ(Narrow(f.footerLine3.caption), "Команда: fsutil behavior set disabledeletenotify");
+    EXPECT_FALSE(f.Box(Option::Trim).checked);
 
     f.TrimWasOn = 1;
-    f.CheckBox3.SetChecked(false);
-    f.CheckBox3.onMouseMove();
-    EXPECT_EQ(Narrow(f.Label2.caption), "На данный момент Trim ВКЛЮЧЁН в системе.");
-    EXPECT_TRUE(f.CheckBox3.checked);
+    f.Box(Option::Trim).SetChecked(false);
+    f.Box(Option::Trim).onMouseMove();
+    EXPECT_EQ(Narrow(f.footerLine2.caption), "На данный момент Trim ВКЛЮЧЁН в системе.");
+    EXPECT_TRUE(f.Box(Option::Trim).checked);
     EXPECT_EQ(f.PendingChanges, 0);
-    EXPECT_EQ(f.Label11.top, f.CheckBox3.top - 1);
+    EXPECT_EQ(f.hoverMarker.top, f.Box(Option::Trim).top - 1);
 }
 
 struct ValueLineCase {
     const char* box;
-    std::int32_t TForm1::*flag;
+    std::int32_t MainWindow::*flag;
     const char* present;
 };
 class HoverValueLine : public ::testing::TestWithParam<ValueLineCase> {};
 TEST_P(HoverValueLine, NamesTheValueOnlyWhenItExists) {
     World w;
     w.Start();
-    TForm1& f = w.form();
+    MainWindow& f = w.form();
     Control& c = ControlNamed(f, GetParam().box);
     f.*GetParam().flag = 0;
     c.onMouseMove();
-    EXPECT_EQ(Narrow(f.Label6.caption), "Ключ отсутствует в реестре");
+    EXPECT_EQ(Narrow(f.footerLine3.caption), "Ключ отсутствует в реестре");
     f.*GetParam().flag = 1;
     c.onMouseMove();
-    EXPECT_EQ(Narrow(f.Label6.caption), GetParam().present);
+    EXPECT_EQ(Narrow(f.footerLine3.caption), GetParam().present);
 }
 INSTANTIATE_TEST_SUITE_P(
     Flags, HoverValueLine,
-    ::testing::Values(ValueLineCase{"CheckBox5", &TForm1::DisableSRValuePresent, "Ключ ветки реестра: DisableSR"},
-                      ValueLineCase{"CheckBox8", &TForm1::AutoLayoutValuePresent,
+    ::testing::Values(ValueLineCase{"CheckBox5", &MainWindow::DisableSRValuePresent, "Ключ ветки реестра: DisableSR"},
+                      ValueLineCase{"CheckBox8", &MainWindow::AutoLayoutValuePresent,
                                     "Ключ ветки реестра: EnableAutoLayout"},
-                      ValueLineCase{"CheckBox9", &TForm1::BootOptimizeValuePresent, "Ключ ветки реестра: Enable"}),
+                      ValueLineCase{"CheckBox9", &MainWindow::BootOptimizeValuePresent, "Ключ ветки реестра: Enable"}),
     [](const ::testing::TestParamInfo<ValueLineCase>& i) { return std::string(i.param.box); });
 
 TEST(Hover, StateLinksChangeOnlyLineThreeAndLeaveTheMarker) {
     World w;
     w.Start();
-    TForm1& f = w.form();
-    f.CheckBox9.onMouseMove();
-    f.CheckBox9.onMouseLeave();
-    f.Label7.onMouseMove();
+    MainWindow& f = w.form();
+    f.Box(Option::BootDefrag).onMouseMove();
+    f.Box(Option::BootDefrag).onMouseLeave();
+    f.saveLink.onMouseMove();
     EXPECT_EQ(FooterOf(f), (Footer{kRestLine1, kRestLine2, "Сохранение текущего состояния опций."}));
-    EXPECT_FALSE(f.Label11.visible);
-    f.Label8.onMouseMove();
-    EXPECT_EQ(Narrow(f.Label6.caption), "Загрузка сохранённого состояния опций.");
-    f.Label8.onMouseLeave();
+    EXPECT_FALSE(f.hoverMarker.visible);
+    f.loadLink.onMouseMove();
+    EXPECT_EQ(Narrow(f.footerLine3.caption), "Загрузка сохранённого состояния опций.");
+    f.loadLink.onMouseLeave();
     EXPECT_EQ(FooterOf(f), kResting);
 
     // A state link's leave does not hide a marker that another control showed.
-    f.Label4.onMouseMove();
-    f.Label7.onMouseMove();
-    EXPECT_EQ(Narrow(f.Label1.caption), "Для SSD дефрагментация не нужна.");
-    f.Label7.onMouseLeave();
+    f.defragLink.onMouseMove();
+    f.saveLink.onMouseMove();
+    EXPECT_EQ(Narrow(f.footerLine1.caption), "Для SSD дефрагментация не нужна.");
+    f.saveLink.onMouseLeave();
     EXPECT_EQ(FooterOf(f), kResting);
-    EXPECT_TRUE(f.Label11.visible);
+    EXPECT_TRUE(f.hoverMarker.visible);
 }
 
 TEST(Hover, MovingOntoTheWindowRestoresButKeepsTheMarker) {
     World w;
     w.Start();
-    TForm1& f = w.form();
-    f.CheckBox13.onMouseMove();
+    MainWindow& f = w.form();
+    f.Box(Option::NtfsMemory).onMouseMove();
     f.onMouseMove();
     EXPECT_EQ(FooterOf(f), kResting);
-    EXPECT_TRUE(f.Label11.visible);
+    EXPECT_TRUE(f.hoverMarker.visible);
 }
 
 }  // namespace

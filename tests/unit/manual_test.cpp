@@ -6,33 +6,33 @@
 namespace korvane::test {
 namespace {
 
-TEST(ManualActions, Label4StartsTheDefragmenterByFullPath) {
+TEST(ManualActions, DefragLinkStartsTheDefragmenterByFullPath) {
     World w;
     w.Start();
     w.ClearJournal();
-    w.form().Label4.onClick();
+    w.form().defragLink.onClick();
     EXPECT_EQ(w.journal, (Journal{"start C:\\Windows\\system32\\dfrgui.exe | \"C:\\Windows\\system32\\dfrgui.exe\""}));
     EXPECT_EQ(w.form().PendingChanges, 0);
 
     w.ClearJournal();
     w.system.systemDir = L"";
-    w.form().Label4.onClick();
+    w.form().defragLink.onClick();
     EXPECT_TRUE(w.journal.empty());
 }
 
-TEST(ManualActions, Label5OpensThePropertiesOfTheWindowsDrive) {
+TEST(ManualActions, DrivePropertiesLinkOpensThePropertiesOfTheWindowsDrive) {
     World w;
     w.system.windowsDir = L"D:\\Windows";
     w.Start();
     w.ClearJournal();
-    w.form().Label5.onClick();
-    w.form().Label5.onClick();
+    w.form().drivePropertiesLink.onClick();
+    w.form().drivePropertiesLink.onClick();
     EXPECT_EQ(w.journal, (Journal{"properties D:\\", "properties D:\\"}));
     EXPECT_EQ(w.form().PendingChanges, 0);
 
     w.ClearJournal();
     w.system.windowsDir = L"";
-    w.form().Label5.onClick();
+    w.form().drivePropertiesLink.onClick();
     EXPECT_TRUE(w.journal.empty());
 }
 

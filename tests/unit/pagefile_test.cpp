@@ -9,7 +9,7 @@ namespace {
 const std::string kManual = "/c wmic computersystem set AutomaticManagedPagefile=False";
 const std::string kDelete = "/c wmic pagefileset delete";
 
-TForm1& Started(World& w) {
+MainWindow& Started(World& w) {
     w.Start();
     EXPECT_FALSE(w.form().Terminated());
     w.ClearJournal();
@@ -46,13 +46,13 @@ TEST(PageFileDetection, OnlyANonEmptyFirstItemIsAPageFile) {
         w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
         s.store(w.registry);
         w.Start();
-        TForm1& f = w.form();
+        MainWindow& f = w.form();
         SCOPED_TRACE(s.what);
         EXPECT_TRUE(w.ui.messages.empty());
         EXPECT_EQ(f.PageFileState, s.configured ? 1 : 0);
-        EXPECT_EQ(f.Label10.enabled, s.configured);
-        EXPECT_EQ(f.CheckBox14.enabled, s.configured);
-        EXPECT_EQ(f.CheckBox14.checked, !s.configured);
+        EXPECT_EQ(f.removePageFileLink.enabled, s.configured);
+        EXPECT_EQ(f.Box(Option::ClearPageFile).enabled, s.configured);
+        EXPECT_EQ(f.Box(Option::ClearPageFile).checked, !s.configured);
         EXPECT_EQ(w.registry.Dword(kMM, "ClearPageFileAtShutdown"), s.configured ? 1u : 0u);
         EXPECT_EQ(f.ClearPageFileTouched + f.PendingChanges, 0);
     }
@@ -60,12 +60,12 @@ TEST(PageFileDetection, OnlyANonEmptyFirstItemIsAPageFile) {
 
 TEST(PageFileDetection, KeyThatDoesNotOpenMeansNoPageFile) {
     World w;
-    TForm1& f = Started(w);
+    MainWindow& f = Started(w);
     f.PageFileState = 1;
     w.registry.refuseOpens = {kMM};
     f.DetectPageFile();
     EXPECT_EQ(f.PageFileState, 0);
-    EXPECT_FALSE(f.Label10.enabled);
+    EXPECT_FALSE(f.removePageFileLink.enabled);
 }
 
 TEST(PageFileDetection, WrongTypeEndsTheStart) {
@@ -85,24 +85,24 @@ TEST(PageFileDetection, WithoutWmicOnlyTheLinkIsDisabled) {
     World w;
     w.files.files.erase(w.files.Full(L"C:\\Windows\\system32\\wbem\\WMIC.exe"));
     w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
-    TForm1& f = Started(w);
-    EXPECT_FALSE(f.Label10.enabled);
+    MainWindow& f = Started(w);
+    EXPECT_FALSE(f.removePageFileLink.enabled);
     EXPECT_EQ(f.PageFileState, 1);
-    EXPECT_TRUE(f.CheckBox14.enabled);
-    EXPECT_FALSE(f.CheckBox14.checked);
-    f.Button1.Click();
-    f.Button2.Click();
+    EXPECT_TRUE(f.Box(Option::ClearPageFile).enabled);
+    EXPECT_FALSE(f.Box(Option::ClearPageFile).checked);
+    f.applyButton.Click();
+    f.exitButton.Click();
     for (const auto& c : w.processes.Commands()) EXPECT_EQ(c.find("wmic"), std::string::npos) << c;
     EXPECT_EQ(w.registry.Dword(kMM, "ClearPageFileAtShutdown"), 1u);
 }
 
 TEST(PageFileRequest, DisablesTheLinkAndMarksAPendingChangeOnly) {
     World w;
-    TForm1& f = Started(w);
-    f.Label11.SetVisible(true);
-    f.Label10.onClick();
-    EXPECT_FALSE(f.Label10.enabled);
-    EXPECT_FALSE(f.Label11.visible);
+    MainWindow& f = Started(w);
+    f.hoverMarker.SetVisible(true);
+    f.removePageFileLink.onClick();
+    EXPECT_FALSE(f.removePageFileLink.enabled);
+    EXPECT_FALSE(f.hoverMarker.visible);
     EXPECT_EQ(f.PageFileRemovalRequested, 1);
     EXPECT_EQ(f.PendingChanges, 1);
     EXPECT_TRUE(w.journal.empty());
@@ -110,22 +110,22 @@ TEST(PageFileRequest, DisablesTheLinkAndMarksAPendingChangeOnly) {
 
 TEST(PageFileRequest, NeverAppliedDoesNothingAtExit) {
     World w;
-    TForm1& f = Started(w);
-    f.Label10.onClick();
-    f.Button2.Click();
+    MainWindow& f = Started(w);
+    f.removePageFileLink.onClick();
+    f.exitButton.Click();
     EXPECT_TRUE(w.Entries("reg ").empty());
     EXPECT_TRUE(w.Entries("cmd ").empty());
     EXPECT_TRUE(f.Terminated());
-    EXPECT_FALSE(w.program->Form3.shown);
+    EXPECT_FALSE(w.program->restartPrompt.shown);
 }
 
 TEST(PageFileApply, SwitchesOffAutomaticManagementOnceAndFixesCheckBox14) {
     World w;
     w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
-    TForm1& f = Started(w);
-    ASSERT_FALSE(f.CheckBox14.checked);
-    f.Label10.onClick();
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    ASSERT_FALSE(f.Box(Option::ClearPageFile).checked);
+    f.removePageFileLink.onClick();
+    f.applyButton.Click();
     std::vector<std::string> cmds = w.processes.Commands();
     ASSERT_GE(cmds.size(), 2u);
     EXPECT_EQ(cmds[0], "/c powercfg /h on");
@@ -134,17 +134,17 @@ TEST(PageFileApply, SwitchesOffAutomaticManagementOnceAndFixesCheckBox14) {
     ASSERT_FALSE(sets.empty());
     EXPECT_EQ(sets[0], "reg set " + std::string(kMM) + "\\ClearPageFileAtShutdown = dword 0");
     for (size_t i = 1; i < sets.size(); ++i) EXPECT_EQ(sets[i].find("ClearPageFileAtShutdown"), std::string::npos);
-    EXPECT_TRUE(f.CheckBox14.checked);
-    EXPECT_FALSE(f.CheckBox14.enabled);
+    EXPECT_TRUE(f.Box(Option::ClearPageFile).checked);
+    EXPECT_FALSE(f.Box(Option::ClearPageFile).enabled);
     EXPECT_EQ(f.ClearPageFileTouched, 1);
     EXPECT_EQ(f.PageFileState, 2);
     EXPECT_EQ(f.ChangesApplied, 1);
-    EXPECT_TRUE(w.program->Form4.shown);
+    EXPECT_TRUE(w.program->appliedNotice.shown);
     EXPECT_EQ(w.registry.openKeys(), 0);
 
-    w.program->Form4.Button1.Click();
+    w.program->appliedNotice.okButton.Click();
     w.ClearJournal();
-    f.Button1.Click();
+    f.applyButton.Click();
     for (const auto& e : w.journal) EXPECT_EQ(e.find("wmic"), std::string::npos) << e;
     EXPECT_TRUE(w.Entries("reg set " + std::string(kMM) + "\\ClearPageFileAtShutdown").empty());
 }
@@ -152,43 +152,43 @@ TEST(PageFileApply, SwitchesOffAutomaticManagementOnceAndFixesCheckBox14) {
 TEST(PageFileApply, CommandCarriesNoEnvironmentText) {
     EXPECT_EQ(kManual.find('%'), std::string::npos);
     World w;
-    TForm1& f = Started(w);
-    f.Label10.onClick();
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    f.removePageFileLink.onClick();
+    f.applyButton.Click();
     EXPECT_EQ(w.Entries("cmd /c wmic"), std::vector<std::string>{"cmd " + kManual});
 }
 
 TEST(PageFileExit, ExitButtonDeletesThePageFileSettingsThenAsks) {
     World w;
-    TForm1& f = Started(w);
-    f.Label10.onClick();
-    f.Button1.Click();  // Superfetch box cleared: SysMain is started at exit
-    w.program->Form4.Button1.Click();
+    MainWindow& f = Started(w);
+    f.removePageFileLink.onClick();
+    f.applyButton.Click();  // Superfetch box cleared: SysMain is started at exit
+    w.program->appliedNotice.okButton.Click();
     w.ClearJournal();
-    f.Button2.Click();
+    f.exitButton.Click();
     EXPECT_EQ(w.journal, (Journal{"cmd /c sc start SysMain", "cmd " + kDelete, "show Form3"}));
 }
 
 TEST(PageFileExit, ClosingTheWindowDeletesWithoutAsking) {
     World w;
-    TForm1& f = Started(w);
-    f.Label10.onClick();
-    f.Button1.Click();
-    w.program->Form4.Button1.Click();
+    MainWindow& f = Started(w);
+    f.removePageFileLink.onClick();
+    f.applyButton.Click();
+    w.program->appliedNotice.okButton.Click();
     w.ClearJournal();
-    f.FormClose();
+    f.Closed();
     EXPECT_EQ(w.processes.Commands(), (std::vector<std::string>{"/c sc start SysMain", kDelete}));
-    EXPECT_FALSE(w.program->Form3.shown);
+    EXPECT_FALSE(w.program->restartPrompt.shown);
     EXPECT_TRUE(f.Terminated());
 }
 
 TEST(PageFileExit, NothingWithoutAPageFileAtStart) {
     World w;
     w.registry.SetMulti(kMM, "PagingFiles", {L""});
-    TForm1& f = Started(w);
-    f.Label10.onClick();  // as if a click still reached it
-    f.Button1.Click();
-    f.FormClose();
+    MainWindow& f = Started(w);
+    f.removePageFileLink.onClick();  // as if a click still reached it
+    f.applyButton.Click();
+    f.Closed();
     for (const auto& c : w.processes.Commands()) EXPECT_EQ(c.find("wmic"), std::string::npos) << c;
     EXPECT_EQ(f.PageFileState, 0);
 }

@@ -11,13 +11,13 @@ const char* const kKey = "HKLM\\SOFTWARE\\Test";
 struct Reg : ::testing::Test {
     Journal journal;
     FakeRegistry fake{journal};
-    TRegistry reg{fake};
+    RegistryKey reg{fake};
 
     // Message of the registry error that work raises; empty when none.
     template <class F> std::string ErrorOf(F&& work) {
         try {
             work();
-        } catch (const ERegistryException& e) {
+        } catch (const RegistryError& e) {
             return Narrow(e.Message());
         }
         return "";
@@ -39,7 +39,7 @@ TEST_F(Reg, ReadOnlyOpensKeepThe64BitViewAndOthersUseTheAccessRule) {
     reg.OpenKeyReadOnly(L"SOFTWARE\\Test");
     reg.OpenKey(L"SOFTWARE\\Test", false);
     reg.OpenKey(L"SOFTWARE\\Other", true);
-    TRegistry user(fake, RootKey::CurrentUser);
+    RegistryKey user(fake, RootKey::CurrentUser);
     user.OpenKey(L"Software\\X", true);
     EXPECT_EQ(fake.accessSeen, (std::vector<std::uint32_t>{0x20119, 0xF013F, 0xF013F, 0xF013F}));
     EXPECT_TRUE(fake.HasKey("HKCU\\Software\\X"));
@@ -48,7 +48,7 @@ TEST_F(Reg, ReadOnlyOpensKeepThe64BitViewAndOthersUseTheAccessRule) {
 TEST_F(Reg, KeysAreClosedByCloseKeyAnotherOpenAndTheDestructor) {
     fake.CreateKey(kKey);
     {
-        TRegistry r(fake);
+        RegistryKey r(fake);
         r.OpenKey(L"SOFTWARE\\Test", false);
         r.OpenKey(L"SOFTWARE\\Test", false);
         EXPECT_EQ(fake.openKeys(), 1);
@@ -223,12 +223,12 @@ TEST(MultiStringRead, ValueThatGrewFailsToRead) {
     Journal journal;
     GrowingRegistry fake(journal);
     fake.SetMulti(kKey, "V", {L"a"});
-    TRegistry reg(fake);
+    RegistryKey reg(fake);
     reg.OpenKey(L"SOFTWARE\\Test", false);
     try {
         reg.ReadStringList(L"V");
         FAIL() << "no error";
-    } catch (const ERegistryException& e) {
+    } catch (const RegistryError& e) {
         EXPECT_EQ(e.Message(), L"Error RegistryExt Get Data Failed on V");
     }
 }

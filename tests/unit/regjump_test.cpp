@@ -40,7 +40,7 @@ TEST_P(LastkeyRoot, OnlyExactly0419IsRussian) {
     if (GetParam().kind == 0) w.registry.SetString(kLanguageKey, "InstallLanguage", GetParam().value);
     if (GetParam().kind == 1) w.registry.CreateKey(kLanguageKey);
     w.Start();
-    w.form().CheckBox6.onMouseDown(MouseButton::Right);
+    w.form().Box(Option::Indexing).onMouseDown(MouseButton::Right);
     EXPECT_EQ(Narrow(w.registry.String(kRegeditKey, "Lastkey")),
               std::string(GetParam().rootWord) + "\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\WSearch");
     EXPECT_FALSE(w.form().Terminated());
@@ -60,17 +60,17 @@ TEST(RegistryJump, RightPressEndsEditorsWritesLastkeyThenStartsTheEditor) {
     w.processes.running = {{40, L"regedit.exe"}, {41, L"explorer.exe"}};
     w.ClearJournal();
     w.registry.accessSeen.clear();
-    TForm1& f = w.form();
-    const bool before = f.CheckBox14.checked;
-    f.CheckBox14.onMouseDown(MouseButton::Right);
-    EXPECT_EQ(f.CheckBox14.checked, before);
-    EXPECT_EQ(w.journal,
-              (std::vector<std::string>{
-                  "terminate 40", std::string("reg create ") + kRegeditKey,
-                  std::string("reg set ") + kRegeditKey +
-                      "\\Lastkey = sz Компьютер\\HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session "
-                      "Manager\\Memory Management",
-                  kStartEditor}));
+    MainWindow& f = w.form();
+    const bool before = f.Box(Option::ClearPageFile).checked;
+    f.Box(Option::ClearPageFile).onMouseDown(MouseButton::Right);
+    EXPECT_EQ(f.Box(Option::ClearPageFile).checked, before);
+    EXPECT_EQ(w.journal, (std::vector<std::string>{"terminate 40", std::string("reg create ") + kRegeditKey,
+                                                   std::string("reg set ") + kRegeditKey +
+                                                       "\\Lastkey = sz "
+                                                       "Компьютер\\HKEY_LOCAL_"
+                                                       "MACHINE\\System\\CurrentControlSet\\Control\\Session "
+                                                       "Manager\\Memory Management",
+                                                   kStartEditor}));
     // read-only with the 64-bit view for the language, the full access rule for the editor's key
     EXPECT_EQ(w.registry.accessSeen, (std::vector<std::uint32_t>{0x20119, 0xF013F}));
     EXPECT_EQ(w.registry.openKeys(), 0);
@@ -79,44 +79,53 @@ TEST(RegistryJump, RightPressEndsEditorsWritesLastkeyThenStartsTheEditor) {
 TEST(RegistryJump, OtherButtonsAndTheCommandBoxesOpenNothing) {
     World w;
     w.Start();
-    TForm1& f = w.form();
+    MainWindow& f = w.form();
     w.ClearJournal();
-    f.CheckBox1.onMouseDown(MouseButton::Left);
-    f.CheckBox1.onMouseDown(MouseButton::Middle);
-    EXPECT_FALSE(f.CheckBox3.onMouseDown);
-    EXPECT_FALSE(f.CheckBox10.onMouseDown);
-    f.OptionMouseDown(f.CheckBox3, MouseButton::Right);
-    f.OptionMouseDown(f.CheckBox10, MouseButton::Right);
+    f.Box(Option::Superfetch).onMouseDown(MouseButton::Left);
+    f.Box(Option::Superfetch).onMouseDown(MouseButton::Middle);
+    EXPECT_FALSE(f.Box(Option::Trim).onMouseDown);
+    EXPECT_FALSE(f.Box(Option::Hibernation).onMouseDown);
+    f.OptionMouseDown(f.Box(Option::Trim), MouseButton::Right);
+    f.OptionMouseDown(f.Box(Option::Hibernation), MouseButton::Right);
     EXPECT_TRUE(w.journal.empty());
 }
 
 TEST(RegistryJump, PathsOfTheBoxes) {
     World w;
     w.Start();
-    TForm1& f = w.form();
+    MainWindow& f = w.form();
     auto jumpOf = [&](CheckBox& b) {
         b.onMouseDown(MouseButton::Right);
         return Narrow(w.registry.String(kRegeditKey, "Lastkey"));
     };
     const std::string prefetch =
-        "Computer\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory "
+        "Computer\\HKEY_LOCAL_"
+        "MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory "
         "Management\\PrefetchParameters";
-    EXPECT_EQ(jumpOf(f.CheckBox1), prefetch);
-    EXPECT_EQ(jumpOf(f.CheckBox2), prefetch);
-    EXPECT_EQ(jumpOf(f.CheckBox5),
-              "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore");
-    EXPECT_EQ(jumpOf(f.CheckBox9), "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction");
-    EXPECT_EQ(jumpOf(f.CheckBox12), "Computer\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\defragsvc");
-    EXPECT_EQ(jumpOf(f.CheckBox13), "Computer\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\FileSystem");
+    EXPECT_EQ(jumpOf(f.Box(Option::Superfetch)), prefetch);
+    EXPECT_EQ(jumpOf(f.Box(Option::Prefetcher)), prefetch);
+    EXPECT_EQ(jumpOf(f.Box(Option::SystemRestore)),
+              "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Microsoft\\Windows "
+              "NT\\SystemRestore");
+    EXPECT_EQ(jumpOf(f.Box(Option::BootDefrag)),
+              "Computer\\HKEY_LOCAL_"
+              "MACHINE\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction");
+    EXPECT_EQ(jumpOf(f.Box(Option::DefragService)),
+              "Computer\\HKEY_LOCAL_"
+              "MACHINE\\SYSTEM\\CurrentControlSet\\services\\defragsvc");
+    EXPECT_EQ(jumpOf(f.Box(Option::NtfsMemory)),
+              "Computer\\HKEY_LOCAL_"
+              "MACHINE\\SYSTEM\\CurrentControlSet\\Control\\FileSystem");
     EXPECT_EQ(w.Entries("start ").size(), 6u);
     // Each path names the key that really holds the box's value in the registry.
-    for (int n = 1; n <= 14; ++n) {
-        const wchar_t* path = JumpPath(n);
-        if (n == 3 || n == 10) {
-            EXPECT_EQ(path, nullptr);
+    for (const OptionInfo& row : kCatalogue) {
+        const Str path = JumpPath(row.option);
+        const int n = static_cast<int>(row.option);
+        if (row.option == Option::Trim || row.option == Option::Hibernation) {
+            EXPECT_TRUE(path.empty());
             continue;
         }
-        ASSERT_NE(path, nullptr) << n;
+        ASSERT_FALSE(path.empty()) << n;
         const std::string key = Narrow(path).substr(std::string("\\HKEY_LOCAL_MACHINE").size());
         EXPECT_TRUE(w.registry.HasKey("HKLM" + key)) << n;
     }
@@ -127,9 +136,9 @@ TEST(RegistryJump, WrongLanguageTypeEndsThroughTheGuard) {
     w.registry.SetDword(kLanguageKey, "InstallLanguage", 0x419);
     w.Start();
     w.processes.running = {{7, L"regedit.exe"}};
-    w.form().CheckBox4.onMouseDown(MouseButton::Right);
-    EXPECT_EQ(w.ui.messages,
-              std::vector<std::string>{"Korvane|Invalid data type for 'InstallLanguage'. Программа будет закрыта."});
+    w.form().Box(Option::PagingExecutive).onMouseDown(MouseButton::Right);
+    EXPECT_EQ(w.ui.messages, std::vector<std::string>{"Korvane|Invalid data type for "
+                                                      "'InstallLanguage'. Программа будет закрыта."});
     EXPECT_TRUE(w.form().Terminated());
     EXPECT_EQ(w.processes.terminated, std::vector<std::uint32_t>{7});
     EXPECT_FALSE(w.registry.Has(kRegeditKey, "Lastkey"));
@@ -144,9 +153,9 @@ TEST(RegistryJump, UnwritableEditorKeyEndsThroughTheGuard) {
             w.registry.refuseOpens.insert(kRegeditKey);
         else
             w.registry.refuseWrites.insert(std::string(kRegeditKey) + "\\Lastkey");
-        w.form().CheckBox11.onMouseDown(MouseButton::Right);
-        EXPECT_EQ(w.ui.messages,
-                  std::vector<std::string>{"Korvane|Failed to set data for 'Lastkey'. Программа будет закрыта."});
+        w.form().Box(Option::ShortNames).onMouseDown(MouseButton::Right);
+        EXPECT_EQ(w.ui.messages, std::vector<std::string>{"Korvane|Failed to set data for "
+                                                          "'Lastkey'. Программа будет закрыта."});
         EXPECT_TRUE(w.form().Terminated());
         EXPECT_TRUE(w.Entries("start ").empty());
     }

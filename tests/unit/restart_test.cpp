@@ -8,14 +8,14 @@ namespace {
 
 const std::string kLayout = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout";
 
-TForm1& Started(World& w) {
+MainWindow& Started(World& w) {
     w.Start();
     EXPECT_FALSE(w.form().Terminated());
     w.ClearJournal();
     return w.form();
 }
 
-using Flag = std::int32_t TForm1::*;
+using Flag = std::int32_t MainWindow::*;
 
 struct Term {
     const char* what;
@@ -25,26 +25,27 @@ struct Term {
 
 TEST(RestartCondition, EachTermNeedsChangesApplied) {
     const std::vector<Term> terms = {
-        {"Superfetch", {&TForm1::SuperfetchTouched}, true},
-        {"Prefetcher", {&TForm1::PrefetcherTouched}, true},
-        {"Trim", {&TForm1::TrimTouched}, true},
-        {"PagingExecutive", {&TForm1::PagingExecutiveTouched}, true},
-        {"SystemCache", {&TForm1::SystemCacheTouched}, true},
-        {"BootDefrag present", {&TForm1::BootDefragTouched, &TForm1::BootOptimizeValuePresent}, true},
-        {"BootDefrag absent", {&TForm1::BootDefragTouched}, false},
-        {"LayoutIni present", {&TForm1::LayoutIniTouched, &TForm1::AutoLayoutValuePresent}, true},
-        {"LayoutIni absent", {&TForm1::LayoutIniTouched}, false},
-        {"ShortNames", {&TForm1::ShortNamesTouched}, true},
-        {"Indexing", {&TForm1::IndexingTouched}, true},
-        {"NtfsMemory", {&TForm1::NtfsMemoryTouched}, true},
-        {"ClearPageFile", {&TForm1::ClearPageFileTouched}, true},
-        {"page file", {&TForm1::PageFileRemovalRequested}, true},
-        {"AHCI", {&TForm1::AhciRequested}, true},
-        {"Hibernation", {&TForm1::HibernationFlag}, false},
-        {"SystemRestore", {&TForm1::SystemRestoreFlag}, false},
-        {"DefragService", {&TForm1::DefragServiceFlag}, false},
+        {"Superfetch", {&MainWindow::SuperfetchTouched}, true},
+        {"Prefetcher", {&MainWindow::PrefetcherTouched}, true},
+        {"Trim", {&MainWindow::TrimTouched}, true},
+        {"PagingExecutive", {&MainWindow::PagingExecutiveTouched}, true},
+        {"SystemCache", {&MainWindow::SystemCacheTouched}, true},
+        {"BootDefrag present", {&MainWindow::BootDefragTouched, &MainWindow::BootOptimizeValuePresent}, true},
+        {"BootDefrag absent", {&MainWindow::BootDefragTouched}, false},
+        {"LayoutIni present", {&MainWindow::LayoutIniTouched, &MainWindow::AutoLayoutValuePresent}, true},
+        {"LayoutIni absent", {&MainWindow::LayoutIniTouched}, false},
+        {"ShortNames", {&MainWindow::ShortNamesTouched}, true},
+        {"Indexing", {&MainWindow::IndexingTouched}, true},
+        {"NtfsMemory", {&MainWindow::NtfsMemoryTouched}, true},
+        {"ClearPageFile", {&MainWindow::ClearPageFileTouched}, true},
+        {"page file", {&MainWindow::PageFileRemovalRequested}, true},
+        {"AHCI", {&MainWindow::AhciRequested}, true},
+        {"Hibernation", {&MainWindow::HibernationFlag}, false},
+        {"SystemRestore", {&MainWindow::SystemRestoreFlag}, false},
+        {"DefragService", {&MainWindow::DefragServiceFlag}, false},
         {"value-present flags alone",
-         {&TForm1::BootOptimizeValuePresent, &TForm1::AutoLayoutValuePresent, &TForm1::DisableSRValuePresent},
+         {&MainWindow::BootOptimizeValuePresent, &MainWindow::AutoLayoutValuePresent,
+          &MainWindow::DisableSRValuePresent},
          false},
     };
     for (const auto& t : terms) {
@@ -53,7 +54,7 @@ TEST(RestartCondition, EachTermNeedsChangesApplied) {
             w.registry.DeleteValue(kLayout, "EnableAutoLayout");
             w.registry.DeleteValue("HKLM\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction", "Enable");
             w.registry.DeleteValue("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore", "DisableSR");
-            TForm1& f = Started(w);
+            MainWindow& f = Started(w);
             for (Flag flag : t.flags) f.*flag = 1;
             f.ChangesApplied = applied;
             EXPECT_EQ(f.RestartWanted(), t.restart && applied == 1) << t.what << ", applied " << applied;
@@ -61,30 +62,30 @@ TEST(RestartCondition, EachTermNeedsChangesApplied) {
     }
 }
 
-// The exit button with the prompt: Form3 over a disabled main window, the program still running.
+// The exit button with the prompt: restartPrompt over a disabled main window, the program still running.
 void ExpectPrompt(World& w) {
-    TForm1& f = w.form();
+    MainWindow& f = w.form();
     EXPECT_FALSE(f.Terminated());
-    EXPECT_TRUE(w.program->Form3.shown);
-    EXPECT_EQ(w.program->Form3.centredOver, &f);
+    EXPECT_TRUE(w.program->restartPrompt.shown);
+    EXPECT_EQ(w.program->restartPrompt.centredOver, &f);
     EXPECT_FALSE(f.enabled);
 }
 
 void ExpectEndWithoutPrompt(World& w) {
     EXPECT_TRUE(w.form().Terminated());
-    EXPECT_FALSE(w.program->Form3.shown);
+    EXPECT_FALSE(w.program->restartPrompt.shown);
 }
 
 TEST(ExitButton, AppliedSuperfetchChangeAsksAndRestartsOnYes) {
     World w;
-    TForm1& f = Started(w);
-    f.CheckBox1.SetChecked(true);
-    f.Button1.Click();
-    w.program->Form4.Button1.Click();
-    f.Button2.Click();
+    MainWindow& f = Started(w);
+    f.Box(Option::Superfetch).SetChecked(true);
+    f.applyButton.Click();
+    w.program->appliedNotice.okButton.Click();
+    f.exitButton.Click();
     ExpectPrompt(w);
     w.ClearJournal();
-    w.program->Form3.Button1.Click();
+    w.program->restartPrompt.yesButton.Click();
     EXPECT_TRUE(f.Terminated());
     EXPECT_EQ(w.journal, (Journal{"quit", "wait commands", "exitwindows 6"}));
     ASSERT_EQ(w.processes.waits.size(), 1u);
@@ -94,50 +95,50 @@ TEST(ExitButton, AppliedSuperfetchChangeAsksAndRestartsOnYes) {
 
 TEST(ExitButton, NoEndsWithoutRestart) {
     World w;
-    TForm1& f = Started(w);
-    f.CheckBox2.SetChecked(true);
-    f.Button1.Click();
-    w.program->Form4.Button1.Click();
-    f.Button2.Click();
+    MainWindow& f = Started(w);
+    f.Box(Option::Prefetcher).SetChecked(true);
+    f.applyButton.Click();
+    w.program->appliedNotice.okButton.Click();
+    f.exitButton.Click();
     ExpectPrompt(w);
-    w.program->Form3.Button2.Click();
+    w.program->restartPrompt.noButton.Click();
     EXPECT_TRUE(f.Terminated());
     EXPECT_TRUE(w.system.exitWindowsCalls.empty());
 }
 
-TEST(ExitButton, Form3IgnoresCloseRequestsAndClicksOutsideItsButtons) {
+TEST(ExitButton, RestartPromptIgnoresCloseRequestsAndClicksOutsideItsButtons) {
     World w;
-    TForm1& f = Started(w);
-    f.CheckBox2.SetChecked(true);
-    f.Button1.Click();
-    w.program->Form4.Button1.Click();
-    f.Button2.Click();
-    TForm3& d = w.program->Form3;
+    MainWindow& f = Started(w);
+    f.Box(Option::Prefetcher).SetChecked(true);
+    f.applyButton.Click();
+    w.program->appliedNotice.okButton.Click();
+    f.exitButton.Click();
+    RestartPrompt& d = w.program->restartPrompt;
     EXPECT_FALSE(d.onCloseQuery());
     EXPECT_FALSE(d.onClick);
-    EXPECT_FALSE(d.Label1.onClick);
+    EXPECT_FALSE(d.message.onClick);
     EXPECT_FALSE(d.onKeyPress);
     ExpectPrompt(w);
 }
 
 TEST(ExitButton, ChangesThatNeedNoRestartEndAtOnce) {
-    for (int box : {10, 5, 12}) {
+    for (Option box : {Option::Hibernation, Option::SystemRestore, Option::DefragService}) {
         World w;
-        TForm1& f = Started(w);
+        MainWindow& f = Started(w);
         f.Box(box).Toggle();
-        f.Button1.Click();
-        w.program->Form4.Button1.Click();
-        f.Button2.Click();
+        f.applyButton.Click();
+        w.program->appliedNotice.okButton.Click();
+        f.exitButton.Click();
         ExpectEndWithoutPrompt(w);
     }
 }
 
 TEST(ExitButton, ChangesNeverAppliedAskNothing) {
     World w;
-    TForm1& f = Started(w);
-    f.CheckBox2.SetChecked(true);
-    f.CheckBox11.SetChecked(true);
-    f.Button2.Click();
+    MainWindow& f = Started(w);
+    f.Box(Option::Prefetcher).SetChecked(true);
+    f.Box(Option::ShortNames).SetChecked(true);
+    f.exitButton.Click();
     ExpectEndWithoutPrompt(w);
 }
 
@@ -145,22 +146,22 @@ TEST(ExitButton, LayoutIniCountsOnlyWhenItsValueExists) {
     {
         World w;  // ticked while missing: apply creates the value
         w.registry.DeleteValue(kLayout, "EnableAutoLayout");
-        TForm1& f = Started(w);
-        f.CheckBox8.SetChecked(true);
-        f.Button1.Click();
-        w.program->Form4.Button1.Click();
-        f.Button2.Click();
+        MainWindow& f = Started(w);
+        f.Box(Option::LayoutIni).SetChecked(true);
+        f.applyButton.Click();
+        w.program->appliedNotice.okButton.Click();
+        f.exitButton.Click();
         ExpectPrompt(w);
     }
     {
         World w;  // ticked and cleared again while missing: nothing created, no prompt
         w.registry.DeleteValue(kLayout, "EnableAutoLayout");
-        TForm1& f = Started(w);
-        f.CheckBox8.SetChecked(true);
-        f.CheckBox8.SetChecked(false);
-        f.Button1.Click();
+        MainWindow& f = Started(w);
+        f.Box(Option::LayoutIni).SetChecked(true);
+        f.Box(Option::LayoutIni).SetChecked(false);
+        f.applyButton.Click();
         EXPECT_EQ(f.ChangesApplied, 1);
-        f.Button2.Click();
+        f.exitButton.Click();
         ExpectEndWithoutPrompt(w);
     }
 }
@@ -169,38 +170,38 @@ TEST(ExitButton, LayoutIniCountsOnlyWhenItsValueExists) {
 TEST(ExitButton, ClickAfterTheLastApplyCounts) {
     World w;
     w.registry.DeleteValue(kLayout, "EnableAutoLayout");
-    TForm1& f = Started(w);
-    f.CheckBox8.SetChecked(true);
-    f.CheckBox8.SetChecked(false);
-    f.Button1.Click();
+    MainWindow& f = Started(w);
+    f.Box(Option::LayoutIni).SetChecked(true);
+    f.Box(Option::LayoutIni).SetChecked(false);
+    f.applyButton.Click();
     ASSERT_FALSE(f.RestartWanted());
-    f.CheckBox11.SetChecked(true);
-    f.Button2.Click();
+    f.Box(Option::ShortNames).SetChecked(true);
+    f.exitButton.Click();
     ExpectPrompt(w);
 }
 
 TEST(ExitButton, StartsSysMainBeforeThePrompt) {
     World w;
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
-    TForm1& f = Started(w);
-    f.CheckBox1.SetChecked(false);
-    f.Button1.Click();
-    w.program->Form4.Button1.Click();
+    MainWindow& f = Started(w);
+    f.Box(Option::Superfetch).SetChecked(false);
+    f.applyButton.Click();
+    w.program->appliedNotice.okButton.Click();
     w.ClearJournal();
-    f.Button2.Click();
+    f.exitButton.Click();
     EXPECT_EQ(w.journal, (Journal{"cmd /c sc start SysMain", "show Form3"}));
 }
 
 TEST(CloseWindow, NeverAsksButStillStartsSysMain) {
     World w;
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
-    TForm1& f = Started(w);
-    f.CheckBox1.SetChecked(false);
-    f.Button1.Click();
-    w.program->Form4.Button1.Click();
+    MainWindow& f = Started(w);
+    f.Box(Option::Superfetch).SetChecked(false);
+    f.applyButton.Click();
+    w.program->appliedNotice.okButton.Click();
     ASSERT_TRUE(f.RestartWanted());
     w.ClearJournal();
-    f.FormClose();
+    f.Closed();
     EXPECT_EQ(w.processes.Commands(), std::vector<std::string>{"/c sc start SysMain"});
     ExpectEndWithoutPrompt(w);
 }

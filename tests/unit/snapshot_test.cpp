@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SnapshotParse,
 // ---- the handlers
 
 // Sets the boxes by number without running their click handling: "1" ticks box 1..14.
-void SetBoxes(TForm1& f, const char* boxes) {
-    for (int n = 1; n <= 14; ++n) f.Box(n).checked = boxes[n - 1] == '1';
+void SetBoxes(MainWindow& f, const char* boxes) {
+    for (int n = 1; n <= 14; ++n) BoxNamed(f, n).checked = boxes[n - 1] == '1';
 }
 
 struct Started {
@@ -91,12 +91,12 @@ struct Started {
         SetBoxes(f(), "00000000000000");
         f().PendingChanges = 0;
     }
-    TForm1& f() { return w.form(); }
-    TForm5& form5() { return w.program->Form5; }
+    MainWindow& f() { return w.form(); }
+    SaveLoadNotice& saveLoadNotice() { return w.program->saveLoadNotice; }
     std::string Saved() { return w.files.Content(L"Save"); }
     void Dismiss() {
-        if (form5().shown) form5().Button1Click();
-        if (w.program->Form6.shown) w.program->Form6.Button1Click();
+        if (saveLoadNotice().shown) saveLoadNotice().Dismiss();
+        if (w.program->damagedSaveNotice.shown) w.program->damagedSaveNotice.Dismiss();
     }
 };
 
@@ -106,10 +106,10 @@ const char* const kLoaded = "Состояние опций успешно заг
 
 TEST(SnapshotSave, AllClearIsFourteenZeroBytes) {
     Started s;
-    s.f().Label7.onClick();
+    s.f().saveLink.onClick();
     EXPECT_EQ(s.Saved(), "00000000000000");
-    EXPECT_EQ(Narrow(s.form5().Label1.caption), kSaved);
-    EXPECT_TRUE(s.form5().shown);
+    EXPECT_EQ(Narrow(s.saveLoadNotice().message.caption), kSaved);
+    EXPECT_TRUE(s.saveLoadNotice().shown);
     EXPECT_FALSE(s.f().enabled);
 }
 
@@ -117,90 +117,93 @@ TEST(SnapshotSave, PositionsFollowTheirOwnOrder) {
     Started s;
     s.f().TrimWasOn = 1;
     SetBoxes(s.f(), "00100000010100");  // boxes 3, 10, 12
-    s.f().Label7Click();
+    s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "10000000001010");
     SetBoxes(s.f(), "01000010000010");  // boxes 2, 7, 13
-    s.f().Label7Click();
+    s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "00101100000000");
     SetBoxes(s.f(), "00000101100001");  // boxes 6, 8, 9, 14
-    s.f().Label7Click();
+    s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "00000011010001");
 }
 
 TEST(SnapshotSave, DisabledBoxesKeepTheTemplate) {
     Started s;
-    SetBoxes(s.f(), "00001100000101");  // boxes 5, 6, 12, 14 ticked, then all four disabled
-    for (int n : {5, 6, 12, 14}) s.f().Box(n).enabled = false;
-    s.f().Label7Click();
+    SetBoxes(s.f(),
+             "00001100000101");  // boxes 5, 6, 12, 14 ticked, then all four disabled
+    for (int n : {5, 6, 12, 14}) BoxNamed(s.f(), n).enabled = false;
+    s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "00000000000001");
-    SetBoxes(s.f(), "00000000000000");  // a disabled, clear CheckBox14 still saves as 1
-    s.f().Label7Click();
+    SetBoxes(s.f(),
+             "00000000000000");  // a disabled, clear Box(Option::ClearPageFile)
+                                 // still saves as 1
+    s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "00000000000001");
 }
 
 TEST(SnapshotSave, TickedRestoreBoxIsSavedOnlyWithItsValuePresent) {
     Started s;
     SetBoxes(s.f(), "00001000000000");
-    s.f().Label7Click();
+    s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "00000000000100");
-    s.f().CheckBox5.enabled = false;  // server: ticked and disabled, neither saved nor refused
+    s.f().Box(Option::SystemRestore).enabled = false;  // server: ticked and disabled, neither saved nor refused
     s.f().DisableSRValuePresent = 0;
-    s.f().Label7Click();
-    EXPECT_EQ(Narrow(s.form5().Label1.caption), kSaved);
+    s.f().SaveOptions();
+    EXPECT_EQ(Narrow(s.saveLoadNotice().message.caption), kSaved);
     EXPECT_EQ(s.Saved(), "00000000000000");
 }
 
 struct RefusalCase {
     const char* name;
-    void (*arrange)(TForm1&);
+    void (*arrange)(MainWindow&);
 };
 class SnapshotRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(SnapshotRefusal, WritesNothingAndSaysSo) {
     Started s;
     s.w.files.Put(L"Save", "previous");
     GetParam().arrange(s.f());
-    s.f().Label7Click();
+    s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "previous");
-    EXPECT_EQ(Narrow(s.form5().Label1.caption), kRefused);
-    EXPECT_TRUE(s.form5().shown);
+    EXPECT_EQ(Narrow(s.saveLoadNotice().message.caption), kRefused);
+    EXPECT_TRUE(s.saveLoadNotice().shown);
     EXPECT_FALSE(s.f().enabled);
 }
 INSTANTIATE_TEST_SUITE_P(Rules, SnapshotRefusal,
-                         ::testing::Values(RefusalCase{"Pending", [](TForm1& f) { f.PendingChanges = 1; }},
-                                           RefusalCase{"TrimNotOn", [](TForm1& f) { f.CheckBox3.checked = true; }},
+                         ::testing::Values(RefusalCase{"Pending", [](MainWindow& f) { f.PendingChanges = 1; }},
+                                           RefusalCase{"TrimNotOn",
+                                                       [](MainWindow& f) { f.Box(Option::Trim).checked = true; }},
                                            RefusalCase{"RestoreValueMissing",
-                                                       [](TForm1& f) {
+                                                       [](MainWindow& f) {
                                                            f.DisableSRValuePresent = 0;
-                                                           f.CheckBox5.checked = true;
+                                                           f.Box(Option::SystemRestore).checked = true;
                                                        }},
                                            RefusalCase{"LayoutValueMissing",
-                                                       [](TForm1& f) {
+                                                       [](MainWindow& f) {
                                                            f.AutoLayoutValuePresent = 0;
-                                                           f.CheckBox8.checked = true;
+                                                           f.Box(Option::LayoutIni).checked = true;
                                                        }},
                                            RefusalCase{"BootValueMissing",
-                                                       [](TForm1& f) {
+                                                       [](MainWindow& f) {
                                                            f.BootOptimizeValuePresent = 0;
-                                                           f.CheckBox9.checked = true;
+                                                           f.Box(Option::BootDefrag).checked = true;
                                                        }}),
                          [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 TEST(SnapshotSave, TrimBoxIsSavedWhenTrimWasOn) {
     Started s;
     s.f().TrimWasOn = 1;
-    s.f().CheckBox3.checked = true;
-    s.f().Label7Click();
+    s.f().Box(Option::Trim).checked = true;
+    s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "10000000000000");
 }
 
 TEST(SnapshotSave, CreateFailureIsReportedWithoutNotice) {
     Started s;
     s.w.files.readOnly.insert(s.w.files.Full(L"Save"));
-    s.f().Label7Click();
-    EXPECT_EQ(s.w.ui.errorBoxes,
-              std::vector<std::string>{
-                  "Korvane x64|Cannot create file \"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
-    EXPECT_FALSE(s.form5().shown);
+    s.f().SaveOptions();
+    EXPECT_EQ(s.w.ui.errorBoxes, std::vector<std::string>{"Korvane x64|Cannot create file "
+                                                          "\"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
+    EXPECT_FALSE(s.saveLoadNotice().shown);
     EXPECT_TRUE(s.f().enabled);
     EXPECT_FALSE(s.f().Terminated());
 }
@@ -209,7 +212,7 @@ TEST(SnapshotLoad, NoFileDoesNothing) {
     Started s;
     s.w.files.directories.insert(s.w.files.Full(L"Save"));
     s.w.ClearJournal();
-    s.f().Label8.onClick();
+    s.f().loadLink.onClick();
     EXPECT_TRUE(s.w.journal.empty());
     EXPECT_TRUE(s.f().enabled);
 }
@@ -217,15 +220,15 @@ TEST(SnapshotLoad, NoFileDoesNothing) {
 TEST(SnapshotLoad, OnesTickEveryBoxWhoseConditionHoldsAndMarkThem) {
     Started s;
     s.f().TrimWasOn = 1;
-    s.f().CheckBox12.enabled = false;
+    s.f().Box(Option::DefragService).enabled = false;
     s.w.files.Put(L"Save", "11111111111111\r\n00000000000000 trailing text");
-    s.f().Label8Click();
-    for (int n = 1; n <= 14; ++n) EXPECT_EQ(s.f().Box(n).checked, n != 3 && n != 12) << n;
+    s.f().LoadOptions();
+    for (int n = 1; n <= 14; ++n) EXPECT_EQ(BoxNamed(s.f(), n).checked, n != 3 && n != 12) << n;
     EXPECT_EQ(s.f().SuperfetchTouched, 1);
     EXPECT_EQ(s.f().ClearPageFileTouched, 1);
     EXPECT_EQ(s.f().PendingChanges, 1);
-    EXPECT_EQ(Narrow(s.form5().Label1.caption), kLoaded);
-    EXPECT_TRUE(s.form5().shown);
+    EXPECT_EQ(Narrow(s.saveLoadNotice().message.caption), kLoaded);
+    EXPECT_TRUE(s.saveLoadNotice().shown);
     EXPECT_FALSE(s.f().enabled);
 }
 
@@ -233,16 +236,17 @@ TEST(SnapshotLoad, ZerosClearOnlyWhereAllowedAndUnchangedBoxesMarkNothing) {
     Started s;
     SetBoxes(s.f(), "11111111111111");
     s.f().TrimWasOn = 1;
-    s.f().CheckBox5.enabled = false;
-    s.w.files.Put(L"Save", "01111111111111");  // only position 1 (CheckBox3) is 0
-    s.f().Label8Click();
-    EXPECT_TRUE(s.f().CheckBox3.checked);  // TRIM was on: position 1 is not loaded
+    s.f().Box(Option::SystemRestore).enabled = false;
+    s.w.files.Put(L"Save",
+                  "01111111111111");  // only position 1 (Box(Option::Trim)) is 0
+    s.f().LoadOptions();
+    EXPECT_TRUE(s.f().Box(Option::Trim).checked);  // TRIM was on: position 1 is not loaded
     EXPECT_EQ(s.f().PendingChanges, 0);
     s.Dismiss();
 
     s.w.files.Put(L"Save", "00000000000000");
-    s.f().Label8Click();
-    for (int n = 1; n <= 14; ++n) EXPECT_EQ(s.f().Box(n).checked, n == 3 || n == 5) << n;
+    s.f().LoadOptions();
+    for (int n = 1; n <= 14; ++n) EXPECT_EQ(BoxNamed(s.f(), n).checked, n == 3 || n == 5) << n;
     EXPECT_EQ(s.f().PendingChanges, 1);
 }
 
@@ -252,12 +256,13 @@ TEST(SnapshotLoad, DamagedFilesShowForm6AndChangeNothing) {
         Started s;
         SetBoxes(s.f(), "10100000000001");
         s.w.files.Put(L"Save", content);
-        s.f().Label8Click();
-        EXPECT_TRUE(s.w.program->Form6.shown) << content;
-        EXPECT_FALSE(s.form5().shown) << content;
+        s.f().LoadOptions();
+        EXPECT_TRUE(s.w.program->damagedSaveNotice.shown) << content;
+        EXPECT_FALSE(s.saveLoadNotice().shown) << content;
         EXPECT_FALSE(s.f().enabled);
         EXPECT_EQ(s.f().PendingChanges, 0);
-        for (int n = 1; n <= 14; ++n) EXPECT_EQ(s.f().Box(n).checked, n == 1 || n == 3 || n == 14) << content << n;
+        for (int n = 1; n <= 14; ++n)
+            EXPECT_EQ(BoxNamed(s.f(), n).checked, n == 1 || n == 3 || n == 14) << content << n;
     }
 }
 
@@ -265,23 +270,22 @@ TEST(SnapshotLoad, OpenFailureIsReportedAndNothingChanges) {
     Started s;
     s.w.files.Put(L"Save", "11111111111111");
     s.w.files.unreadable.insert(s.w.files.Full(L"Save"));
-    s.f().Label8Click();
-    EXPECT_EQ(
-        s.w.ui.errorBoxes,
-        std::vector<std::string>{"Korvane x64|Cannot open file \"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
-    EXPECT_FALSE(s.form5().shown);
-    EXPECT_FALSE(s.w.program->Form6.shown);
+    s.f().LoadOptions();
+    EXPECT_EQ(s.w.ui.errorBoxes, std::vector<std::string>{"Korvane x64|Cannot open file "
+                                                          "\"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
+    EXPECT_FALSE(s.saveLoadNotice().shown);
+    EXPECT_FALSE(s.w.program->damagedSaveNotice.shown);
     EXPECT_TRUE(s.f().enabled);
-    EXPECT_FALSE(s.f().CheckBox1.checked);
+    EXPECT_FALSE(s.f().Box(Option::Superfetch).checked);
 }
 
 TEST(SnapshotLoad, ChangingABoxRefusesTheNextSave) {
     Started s;
     s.w.files.Put(L"Save", "01000000000000");
-    s.f().Label8Click();
+    s.f().LoadOptions();
     s.Dismiss();
-    s.f().Label7Click();
-    EXPECT_EQ(Narrow(s.form5().Label1.caption), kRefused);
+    s.f().SaveOptions();
+    EXPECT_EQ(Narrow(s.saveLoadNotice().message.caption), kRefused);
     EXPECT_EQ(s.Saved(), "01000000000000");
 }
 
@@ -311,10 +315,10 @@ TEST(SnapshotEncoding, LoadedMarkIsWrittenByLaterSaves) {
         Started s;
         s.f().saveEncoding = kSnapshotUtf16LE;
         s.w.files.Put(L"Save", c.file);
-        s.f().Label8Click();
+        s.f().LoadOptions();
         s.Dismiss();
         s.f().PendingChanges = 0;
-        s.f().Label7Click();
+        s.f().SaveOptions();
         const std::string saved = s.Saved();
         EXPECT_EQ(saved.size(), c.size);
         EXPECT_EQ(saved.substr(0, c.savedStart.size()), c.savedStart);
@@ -323,9 +327,10 @@ TEST(SnapshotEncoding, LoadedMarkIsWrittenByLaterSaves) {
 
 TEST(SnapshotEncoding, AnsiBytesAreReadInTheCodePage) {
     Started s;
-    s.w.files.Put(L"Save", "0000000000000\xC0");  // a Cyrillic letter in code page 1251
-    s.f().Label8Click();
-    EXPECT_TRUE(s.w.program->Form6.shown);
+    s.w.files.Put(L"Save",
+                  "0000000000000\xC0");  // a Cyrillic letter in code page 1251
+    s.f().LoadOptions();
+    EXPECT_TRUE(s.w.program->damagedSaveNotice.shown);
 }
 
 }  // namespace

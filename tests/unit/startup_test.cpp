@@ -31,8 +31,8 @@ TEST(StartUp, PlainSystemStartsWithoutMessage) {
     EXPECT_EQ(w.system.mutexNames, std::vector<Str>{L"Korvane x64OneInstance32.Default"});
     EXPECT_EQ(w.form().WindowsVersion, L"6.3");
     EXPECT_EQ(w.form().IsServer, 0);
-    EXPECT_EQ(w.form().activeControl, &w.form().CheckBox3);
-    EXPECT_EQ(w.form().CheckBox7.top, 91);
+    EXPECT_EQ(w.form().activeControl, &w.form().Box(Option::Trim));
+    EXPECT_EQ(w.form().Box(Option::SystemCache).top, 91);
 }
 
 struct MutexCase {
@@ -85,7 +85,7 @@ TEST(Gates, The32BitBuildOn32BitWindowsRuns) {
     w.Start(BuildInfo{true});
     EXPECT_FALSE(w.form().Terminated());
     EXPECT_EQ(w.system.mutexNames, std::vector<Str>{L"Korvane x32OneInstance32.Default"});
-    EXPECT_EQ(w.form().Label1.caption, L"Korvane x32.Версия 2.10.Автор:Orlek");
+    EXPECT_EQ(w.form().footerLine1.caption, L"Korvane x32.Версия 2.10.Автор:Orlek");
 }
 
 TEST(Gates, SecondInstanceEndsSilently) {
@@ -185,9 +185,9 @@ TEST(InstallationType, OnlyServerInTwoSpellingsIsAServer) {
 TEST(Exit, WithNothingAppliedEndsAtOnce) {
     World w;
     w.Start();
-    w.form().CheckBox1.SetChecked(true);  // changed, never applied
+    w.form().Box(Option::Superfetch).SetChecked(true);  // changed, never applied
     w.ClearJournal();
-    w.form().Button2.Click();
+    w.form().exitButton.Click();
     EXPECT_TRUE(w.form().Terminated());
     EXPECT_TRUE(w.Entries("cmd ").empty());
     EXPECT_TRUE(w.Entries("show ").empty());
@@ -198,8 +198,8 @@ TEST(Exit, ClosingTheWindowRunsTheExitCommandsOnce) {
     w.Start();
     w.form().StartSysMainOnExit = 1;
     w.ClearJournal();
-    w.form().FormClose();
-    w.form().FormClose();
+    w.form().Closed();
+    w.form().Closed();
     EXPECT_EQ(w.processes.Commands(), std::vector<std::string>{"/c sc start SysMain"});
     EXPECT_EQ(w.ui.quits, 1);
 }
@@ -207,11 +207,11 @@ TEST(Exit, ClosingTheWindowRunsTheExitCommandsOnce) {
 TEST(Exit, CloseRequestIsRefusedWhileANoticeIsUp) {
     World w;
     w.Start();
-    w.form().CheckBox2.SetChecked(true);
-    w.form().Button1.Click();
-    ASSERT_TRUE(w.program->Form4.shown);
+    w.form().Box(Option::Prefetcher).SetChecked(true);
+    w.form().applyButton.Click();
+    ASSERT_TRUE(w.program->appliedNotice.shown);
     EXPECT_FALSE(w.form().onCloseQuery());
-    w.program->Form4.Button1.Click();
+    w.program->appliedNotice.okButton.Click();
     EXPECT_TRUE(w.form().onCloseQuery());
 }
 

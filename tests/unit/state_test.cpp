@@ -22,15 +22,16 @@ TEST(TrimQuery, RunsTheConsoleByFullPathThroughAPipe) {
     w.Start();
     ASSERT_EQ(w.processes.captured.size(), 1u);
     EXPECT_EQ(w.processes.captured[0],
-              "C:\\Windows\\system32\\cmd.exe|\"C:\\Windows\\system32\\cmd.exe\" /d /c fsutil behavior query "
+              "C:\\Windows\\system32\\cmd.exe|\"C:\\Windows\\system32\\cmd.exe\" "
+              "/d /c fsutil behavior query "
               "DisableDeleteNotify|C:\\Windows\\system32");
     EXPECT_GE(w.processes.lastTimeout, 20000u);
     EXPECT_LE(w.processes.lastTimeout, 60000u);
     EXPECT_GT(w.processes.lastMaxBytes, 1000u);
     EXPECT_LE(w.processes.lastMaxBytes, 1024u * 1024u);
     for (const auto& e : w.journal) EXPECT_EQ(e.find("trim.txt"), std::string::npos) << e;
-    EXPECT_EQ(w.form().Memo1.lines,
-              std::vector<Str>{L"NTFS DisableDeleteNotify = 1  (Allowed values : 0 - enable, 1 - disable)"});
+    EXPECT_EQ(w.form().trimQueryOutput.lines, std::vector<Str>{L"NTFS DisableDeleteNotify = 1  (Allowed values : "
+                                                               L"0 - enable, 1 - disable)"});
 }
 
 struct TrimCase {
@@ -48,7 +49,9 @@ TEST(TrimQuery, OnlyTheFirstLineIsJudged) {
         {"short form without line break", B("DisableDeleteNotify = 0"), true},
         {"short form with a trailing blank", B("DisableDeleteNotify = 0 \r\n"), false},
         {"NTFS form, 0, more text and lines",
-         B("NTFS DisableDeleteNotify = 0  (Disabled)\r\nReFS DisableDeleteNotify = 1\r\n"), true},
+         B("NTFS DisableDeleteNotify = 0  (Disabled)\r\nReFS DisableDeleteNotify "
+           "= 1\r\n"),
+         true},
         {"NTFS form, 1", B("NTFS DisableDeleteNotify = 1\r\nReFS DisableDeleteNotify = 0\r\n"), false},
         {"NTFS form with LF only", B("NTFS DisableDeleteNotify = 0\n"), true},
         {"27 characters", B("NTFS DisableDeleteNotify = \r\n"), false},
@@ -64,17 +67,17 @@ TEST(TrimQuery, OnlyTheFirstLineIsJudged) {
         w.processes.trimAnswer = c.output;
         w.Start();
         EXPECT_EQ(w.form().TrimWasOn, c.on ? 1 : 0) << c.what;
-        EXPECT_EQ(w.form().CheckBox3.checked, c.on) << c.what;
+        EXPECT_EQ(w.form().Box(Option::Trim).checked, c.on) << c.what;
         EXPECT_TRUE(w.ui.messages.empty()) << c.what;
         EXPECT_FALSE(w.form().Terminated()) << c.what;
     }
 }
 
-TEST(TrimQuery, OutputLinesGoToMemo1) {
+TEST(TrimQuery, OutputLinesAreKept) {
     World w;
     w.processes.trimAnswer = B("NTFS DisableDeleteNotify = 0\r\nReFS DisableDeleteNotify = 0\r\n");
     w.Start();
-    EXPECT_EQ(w.form().Memo1.lines,
+    EXPECT_EQ(w.form().trimQueryOutput.lines,
               (std::vector<Str>{L"NTFS DisableDeleteNotify = 0", L"ReFS DisableDeleteNotify = 0"}));
 }
 
@@ -86,15 +89,15 @@ TEST(TrimQuery, NoAnswerLeavesTrimOffAndReadsTheRest) {
     w.registry.SetMulti(kMM, "PagingFiles", {L""});
     w.files.files.erase(w.files.Full(L"C:\\hiberfil.sys"));
     w.Start();
-    TForm1& f = w.form();
-    EXPECT_TRUE(f.Memo1.lines.empty());
+    MainWindow& f = w.form();
+    EXPECT_TRUE(f.trimQueryOutput.lines.empty());
     EXPECT_EQ(f.TrimWasOn, 0);
-    EXPECT_TRUE(f.CheckBox10.checked);
+    EXPECT_TRUE(f.Box(Option::Hibernation).checked);
     EXPECT_EQ(f.AhciState, 1);
     EXPECT_EQ(f.PageFileState, 0);
-    EXPECT_TRUE(f.CheckBox1.checked);
-    EXPECT_TRUE(f.CheckBox14.checked);
-    EXPECT_FALSE(f.CheckBox14.enabled);
+    EXPECT_TRUE(f.Box(Option::Superfetch).checked);
+    EXPECT_TRUE(f.Box(Option::ClearPageFile).checked);
+    EXPECT_FALSE(f.Box(Option::ClearPageFile).enabled);
     EXPECT_EQ(f.PendingChanges, 0);
 }
 
@@ -114,7 +117,8 @@ TEST(Hibernation, FileInTheRootOfTheWindowsDriveClearsTheBox) {
         w.files.files.erase(w.files.Full(L"C:\\hiberfil.sys"));
         if (c.file) w.files.Put(c.file, "");
         w.Start();
-        EXPECT_EQ(w.form().CheckBox10.checked, c.ticked) << Narrow(c.windows) << " " << (c.file ? Narrow(c.file) : "-");
+        EXPECT_EQ(w.form().Box(Option::Hibernation).checked, c.ticked)
+            << Narrow(c.windows) << " " << (c.file ? Narrow(c.file) : "-");
     }
 }
 
@@ -161,8 +165,8 @@ TEST(OptionBoxes, DwordValuesTickTheirBoxes) {
         w.registry.SetDword(c.key, c.name, c.value);
         w.Start();
         std::string what = std::string(c.name) + " = " + std::to_string(c.value);
-        EXPECT_EQ(w.form().Box(c.box).checked, c.ticked) << what;
-        EXPECT_TRUE(w.form().Box(c.box).enabled) << what;
+        EXPECT_EQ(BoxNamed(w.form(), c.box).checked, c.ticked) << what;
+        EXPECT_TRUE(BoxNamed(w.form(), c.box).enabled) << what;
         EXPECT_EQ(w.form().PendingChanges, 0) << what;
     }
 }
@@ -173,7 +177,7 @@ TEST(OptionBoxes, OnlyAnUpperCaseNTicksBootDefrag) {
         World w;
         w.registry.SetString(kBoot, "Enable", text);
         w.Start();
-        EXPECT_EQ(w.form().CheckBox9.checked, ticked) << Narrow(text);
+        EXPECT_EQ(w.form().Box(Option::BootDefrag).checked, ticked) << Narrow(text);
         EXPECT_EQ(w.form().BootOptimizeValuePresent, 1);
     }
 }
@@ -210,10 +214,10 @@ TEST(OptionBoxes, FreshSystemGetsTheDefaultsAsDwords) {
     EXPECT_FALSE(w.registry.Has(kLayout, "EnableAutoLayout"));
     EXPECT_FALSE(w.registry.Has(kBoot, "Enable"));
     EXPECT_FALSE(w.registry.Has(kRestore, "DisableSR"));
-    TForm1& form = w.form();
+    MainWindow& form = w.form();
     EXPECT_EQ(form.AutoLayoutValuePresent + form.BootOptimizeValuePresent + form.DisableSRValuePresent, 0);
-    for (int n : {1, 2, 4, 5, 7, 8, 9, 11, 13}) EXPECT_FALSE(form.Box(n).checked) << n;
-    EXPECT_TRUE(form.CheckBox14.checked);
+    for (int n : {1, 2, 4, 5, 7, 8, 9, 11, 13}) EXPECT_FALSE(BoxNamed(form, n).checked) << n;
+    EXPECT_TRUE(form.Box(Option::ClearPageFile).checked);
 }
 
 TEST(OptionBoxes, ExistingValuesAreNotRewrittenAtStart) {
@@ -228,8 +232,8 @@ TEST(Services, SearchServiceNeedsStartAndDelayedAutoStart) {
         World w;
         w.registry.DeleteValue(kWSearch, missing);
         w.Start();
-        EXPECT_TRUE(w.form().CheckBox6.checked) << missing;
-        EXPECT_FALSE(w.form().CheckBox6.enabled) << missing;
+        EXPECT_TRUE(w.form().Box(Option::Indexing).checked) << missing;
+        EXPECT_FALSE(w.form().Box(Option::Indexing).enabled) << missing;
         EXPECT_TRUE(w.Entries("reg set ").empty()) << missing;
     }
 }
@@ -238,9 +242,9 @@ TEST(Services, MissingDefragServiceTicksAndDisablesItsBoxAndLabel4) {
     World w;
     w.registry.DeleteKey(kDefrag);
     w.Start();
-    EXPECT_TRUE(w.form().CheckBox12.checked);
-    EXPECT_FALSE(w.form().CheckBox12.enabled);
-    EXPECT_FALSE(w.form().Label4.enabled);
+    EXPECT_TRUE(w.form().Box(Option::DefragService).checked);
+    EXPECT_FALSE(w.form().Box(Option::DefragService).enabled);
+    EXPECT_FALSE(w.form().defragLink.enabled);
     EXPECT_FALSE(w.registry.Has(kDefrag, "Start"));
     EXPECT_TRUE(w.Entries("cmd ").empty());
 }
@@ -249,9 +253,9 @@ TEST(Services, DisabledDefragServiceIsStoppedAndLabel4Disabled) {
     World w;
     w.registry.SetDword(kDefrag, "Start", 4);
     w.Start();
-    EXPECT_TRUE(w.form().CheckBox12.checked);
-    EXPECT_TRUE(w.form().CheckBox12.enabled);
-    EXPECT_FALSE(w.form().Label4.enabled);
+    EXPECT_TRUE(w.form().Box(Option::DefragService).checked);
+    EXPECT_TRUE(w.form().Box(Option::DefragService).enabled);
+    EXPECT_FALSE(w.form().defragLink.enabled);
     EXPECT_EQ(w.processes.Commands(), std::vector<std::string>{"/c sc stop defragsvc"});
     EXPECT_EQ(w.registry.Dword(kDefrag, "Start"), 4u);
     EXPECT_TRUE(w.Entries("reg set ").empty());
@@ -269,7 +273,7 @@ TEST(Services, SuperfetchOffDisablesAndStopsSysMainOnEveryStart) {
             if (e.rfind("reg set ", 0) == 0 || e.rfind("cmd ", 0) == 0) tail.push_back(e);
         EXPECT_EQ(tail, (std::vector<std::string>{"reg set " + std::string(kSysMain) + "\\Start = dword 4",
                                                   "cmd /c sc stop SysMain"}));
-        EXPECT_TRUE(w.form().CheckBox1.checked);
+        EXPECT_TRUE(w.form().Box(Option::Superfetch).checked);
     }
 }
 
@@ -278,8 +282,8 @@ TEST(Server, SystemRestoreBoxIsFixedAndItsKeyNeverOpened) {
     w.registry.SetString("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion", "InstallationType", L"Server");
     w.registry.SetDword(kRestore, "DisableSR", 0);
     w.Start();
-    EXPECT_TRUE(w.form().CheckBox5.checked);
-    EXPECT_FALSE(w.form().CheckBox5.enabled);
+    EXPECT_TRUE(w.form().Box(Option::SystemRestore).checked);
+    EXPECT_FALSE(w.form().Box(Option::SystemRestore).enabled);
     for (const auto& k : w.registry.opened) EXPECT_EQ(k.find("SystemRestore"), std::string::npos) << k;
 }
 
@@ -298,9 +302,9 @@ TEST(StartUp, NoTouchedFlagOrPendingChangeIsLeftByTheReading) {
     w.registry.SetDword(kRestore, "DisableSR", 1);
     w.files.files.erase(w.files.Full(L"C:\\hiberfil.sys"));
     w.Start();
-    TForm1& f = w.form();
+    MainWindow& f = w.form();
     for (int n = 1; n <= kOptionCount; ++n)
-        if (n != 3) EXPECT_TRUE(f.Box(n).checked) << n;
+        if (n != 3) EXPECT_TRUE(BoxNamed(f, n).checked) << n;
     for (std::int32_t flag :
          {f.SuperfetchTouched, f.PrefetcherTouched, f.PagingExecutiveTouched, f.SystemCacheTouched, f.NtfsMemoryTouched,
           f.BootDefragTouched, f.LayoutIniTouched, f.ShortNamesTouched, f.IndexingTouched, f.ClearPageFileTouched,
@@ -328,7 +332,8 @@ TEST(StartUp, WrongTypeEndsTheStartThroughTheGuard) {
                           Case{kLayout, "EnableAutoLayout", L"disabled", "Failed to get data for 'EnableAutoLayout'"},
                           Case{kPrefetch, "EnableSuperfetch", L"0", "Invalid data type for 'EnableSuperfetch'"}}) {
         World w;
-        w.registry.SetDword(kDefrag, "Start", 4);  // would run a command near the end
+        w.registry.SetDword(kDefrag, "Start",
+                            4);  // would run a command near the end
         w.registry.SetString(c.key, c.name, c.text);
         w.Start();
         EXPECT_EQ(w.ui.messages,
@@ -345,8 +350,8 @@ TEST(StartUp, RefusedDefaultWriteEndsTheStart) {
     w.registry.DeleteValue(kMM, "LargeSystemCache");
     w.registry.refuseWrites = {std::string(kMM) + "\\LargeSystemCache"};
     w.Start();
-    EXPECT_EQ(w.ui.messages,
-              std::vector<std::string>{"Korvane|Failed to set data for 'LargeSystemCache'. Программа будет закрыта."});
+    EXPECT_EQ(w.ui.messages, std::vector<std::string>{"Korvane|Failed to set data for "
+                                                      "'LargeSystemCache'. Программа будет закрыта."});
     EXPECT_TRUE(w.form().Terminated());
 }
 

@@ -1,35 +1,35 @@
 // Footer captions, the author link, and the background colour.
-#include "core/Unit1.h"
+#include "core/main_window.h"
 
 #include "core/colour_number.h"
 #include "core/dialogs.h"
 
 namespace korvane {
 
-void TForm1::RestoreFooter() {
-    Label1.SetCaption(build.AboutCaption());
-    Label2.SetCaption(L"Программа для быстрой настройки системы под SSD.");
-    Label6.SetCaption(L"Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.");
+void MainWindow::RestoreFooter() {
+    footerLine1.SetCaption(build.AboutCaption());
+    footerLine2.SetCaption(L"Программа для быстрой настройки системы под SSD.");
+    footerLine3.SetCaption(L"Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.");
 }
 
-void TForm1::FormMouseMove() { RestoreFooter(); }
+void MainWindow::MouseMove() { RestoreFooter(); }
 
-void TForm1::Label1MouseMove() { Label6.SetCaption(L"Переход на сайт автора программы."); }
+void MainWindow::AboutHover() { footerLine3.SetCaption(L"Переход на сайт автора программы."); }
 
-void TForm1::Label1MouseLeave() { RestoreFooter(); }
+void MainWindow::AboutLeave() { RestoreFooter(); }
 
-void TForm1::Label1Click() { Button3.Click(); }
+void MainWindow::AboutClick() { authorPageAction.Click(); }
 
 namespace {
 const wchar_t* const kColourFile = L"Color";
 }  // namespace
 
-void TForm1::LoadColour() {
+void MainWindow::LoadColour() {
     FileApi& files = platform.files;
     if (!files.FileExists(kColourFile)) return;
     Bytes content;
     Str reason;
-    if (!files.ReadAll(kColourFile, &content, &reason)) throw EInOutError(reason);
+    if (!files.ReadAll(kColourFile, &content, &reason)) throw FileError(reason);
     const std::int32_t value = ReadColourNumber(content);
     // The colour dialog only ever writes plain RGB values; anything else (system-colour
     // indices, palette entries) was typed by hand and would draw unpredictably: stay white.
@@ -37,18 +37,18 @@ void TForm1::LoadColour() {
     SetColor(static_cast<std::uint32_t>(value));
 }
 
-void TForm1::FormMouseDown(MouseButton button) {
+void MainWindow::MouseDown(MouseButton button) {
     if (button != MouseButton::Middle) return;
     std::optional<std::uint32_t> chosen = ui.ChooseColour(lastChosenColour);
     if (!chosen) return;
     lastChosenColour = *chosen;
     SetColor(*chosen);
-    for (Form* dialog : std::initializer_list<Form*>{Form3, Form4, Form5, Form6})
+    for (Form* dialog : std::initializer_list<Form*>{restartPrompt, appliedNotice, saveLoadNotice, damagedSaveNotice})
         if (dialog) dialog->SetColor(*chosen);
     try {
         Str reason;
         if (!platform.files.WriteAll(kColourFile, WriteColourNumber(static_cast<std::int32_t>(*chosen)), &reason))
-            throw EInOutError(reason);
+            throw FileError(reason);
     } catch (const Exception& e) {
         ReportError(e);
     }

@@ -1,4 +1,4 @@
-#include "core/Unit7.h"
+#include "core/registry.h"
 
 namespace korvane {
 
@@ -23,7 +23,7 @@ Bytes EncodeSz(const Str& s) {
 }
 }  // namespace
 
-bool TRegistry::Open(const Str& key, std::uint32_t access, bool create) {
+bool RegistryKey::Open(const Str& key, std::uint32_t access, bool create) {
     RegistryApi::Key k = 0;
     if (api_.OpenKey(RootKey, StripRoot(key), access, create, &k) != kErrSuccess) return false;
     CloseKey();
@@ -31,44 +31,44 @@ bool TRegistry::Open(const Str& key, std::uint32_t access, bool create) {
     return true;
 }
 
-bool TRegistry::OpenKey(const Str& key, bool canCreate) { return Open(key, Access, canCreate); }
+bool RegistryKey::OpenKey(const Str& key, bool canCreate) { return Open(key, Access, canCreate); }
 
-bool TRegistry::OpenKeyReadOnly(const Str& key) { return Open(key, kKeyRead | (Access & kKeyWow64_64), false); }
+bool RegistryKey::OpenKeyReadOnly(const Str& key) { return Open(key, kKeyRead | (Access & kKeyWow64_64), false); }
 
-void TRegistry::CloseKey() {
+void RegistryKey::CloseKey() {
     if (current_) api_.CloseKey(current_);
     current_ = 0;
 }
 
-bool TRegistry::ValueExists(const Str& name) {
+bool RegistryKey::ValueExists(const Str& name) {
     std::uint32_t type = 0, size = 0;
     return api_.QueryValue(current_, name, &type, nullptr, &size) == kErrSuccess;
 }
 
-int TRegistry::GetDataSize(const Str& name) {
+int RegistryKey::GetDataSize(const Str& name) {
     std::uint32_t type = 0, size = 0;
     if (api_.QueryValue(current_, name, &type, nullptr, &size) != kErrSuccess) return -1;
     return static_cast<int>(size);
 }
 
-std::int32_t TRegistry::ReadInteger(const Str& name) {
+std::int32_t RegistryKey::ReadInteger(const Str& name) {
     std::uint8_t buf[4] = {0, 0, 0, 0};
     std::uint32_t type = 0, size = sizeof buf;
     if (api_.QueryValue(current_, name, &type, buf, &size) != kErrSuccess)
-        throw ERegistryException(Format1(L"Failed to get data for '%s'", name));
-    if (type != kRegDword) throw ERegistryException(Format1(L"Invalid data type for '%s'", name));
+        throw RegistryError(Format1(L"Failed to get data for '%s'", name));
+    if (type != kRegDword) throw RegistryError(Format1(L"Invalid data type for '%s'", name));
     return static_cast<std::int32_t>(buf[0] | (buf[1] << 8) | (buf[2] << 16) |
                                      (static_cast<std::uint32_t>(buf[3]) << 24));
 }
 
-Str TRegistry::ReadString(const Str& name) {
+Str RegistryKey::ReadString(const Str& name) {
     int len = GetDataSize(name);
     if (len < 1) return Str();  // a single byte is still data whose type counts
     Bytes buf(static_cast<size_t>(len) + 2, 0);
     std::uint32_t type = 0, size = static_cast<std::uint32_t>(len);
     if (api_.QueryValue(current_, name, &type, buf.data(), &size) != kErrSuccess)
-        throw ERegistryException(Format1(L"Failed to get data for '%s'", name));
-    if (type != kRegSz && type != kRegExpandSz) throw ERegistryException(Format1(L"Invalid data type for '%s'", name));
+        throw RegistryError(Format1(L"Failed to get data for '%s'", name));
+    if (type != kRegSz && type != kRegExpandSz) throw RegistryError(Format1(L"Invalid data type for '%s'", name));
     Str s;
     for (size_t i = 0; i + 1 < size; i += 2) {
         wchar_t c = static_cast<wchar_t>(buf[i] | (buf[i + 1] << 8));
@@ -78,23 +78,23 @@ Str TRegistry::ReadString(const Str& name) {
     return s;
 }
 
-void TRegistry::WriteInteger(const Str& name, std::int32_t value) {
+void RegistryKey::WriteInteger(const Str& name, std::int32_t value) {
     auto v = static_cast<std::uint32_t>(value);
     std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
     if (api_.SetValue(current_, name, kRegDword, b, 4) != kErrSuccess)
-        throw ERegistryException(Format1(L"Failed to set data for '%s'", name));
+        throw RegistryError(Format1(L"Failed to set data for '%s'", name));
 }
 
-void TRegistry::WriteString(const Str& name, const Str& value) {
+void RegistryKey::WriteString(const Str& name, const Str& value) {
     Bytes b = EncodeSz(value);
     if (api_.SetValue(current_, name, kRegSz, b.data(), static_cast<std::uint32_t>(b.size())) != kErrSuccess)
-        throw ERegistryException(Format1(L"Failed to set data for '%s'", name));
+        throw RegistryError(Format1(L"Failed to set data for '%s'", name));
 }
 
-bool TRegistry::DeleteValue(const Str& name) { return api_.DeleteValue(current_, name) == kErrSuccess; }
+bool RegistryKey::DeleteValue(const Str& name) { return api_.DeleteValue(current_, name) == kErrSuccess; }
 
-void TRegistry::GetKeyNames(std::vector<Str>& names) {
+void RegistryKey::GetKeyNames(std::vector<Str>& names) {
     names.clear();
     if (!current_) return;
     std::vector<Str> found;
@@ -126,22 +126,22 @@ Bytes EncodeMultiString(const std::vector<Str>& list) {
     return b;
 }
 
-std::vector<Str> TRegistry::ReadStringList(const Str& name) {
+std::vector<Str> RegistryKey::ReadStringList(const Str& name) {
     int size = GetDataSize(name);
     if (size < 1) return {};
     Bytes buf(static_cast<size_t>(size), 0);  // released on every path by its destructor
     std::uint32_t type = 0, got = static_cast<std::uint32_t>(size);
     if (api_.QueryValue(current_, name, &type, buf.data(), &got) != kErrSuccess)
-        throw ERegistryException(L"Error RegistryExt Get Data Failed on " + name);
-    if (type != kRegMultiSz) throw ERegistryException(L"Error RegistryExt Invalid RegType on " + name);
+        throw RegistryError(L"Error RegistryExt Get Data Failed on " + name);
+    if (type != kRegMultiSz) throw RegistryError(L"Error RegistryExt Invalid RegType on " + name);
     if (got > buf.size()) got = static_cast<std::uint32_t>(buf.size());
     return DecodeMultiString(buf.data(), got);
 }
 
-void TRegistry::WriteStringList(const Str& name, const std::vector<Str>& list) {
+void RegistryKey::WriteStringList(const Str& name, const std::vector<Str>& list) {
     Bytes b = EncodeMultiString(list);
     if (api_.SetValue(current_, name, kRegMultiSz, b.data(), static_cast<std::uint32_t>(b.size())) != kErrSuccess)
-        throw ERegistryException(L"Error RegistryExt Write Param " + name);
+        throw RegistryError(L"Error RegistryExt Write Param " + name);
 }
 
 }  // namespace korvane

@@ -1,5 +1,5 @@
 // Save and load of the option boxes in the file "Save".
-#include "core/Unit1.h"
+#include "core/main_window.h"
 
 #include "core/dialogs.h"
 #include "core/snapshot_file.h"
@@ -11,57 +11,59 @@ namespace {
 const wchar_t* const kSaveFile = L"Save";
 
 // The file's full name as its error messages give it.
-Str FullSaveName(TForm1& f) {
+Str FullSaveName(MainWindow& f) {
     Str dir = f.platform.system.CurrentDirectory();
     if (!dir.empty() && dir.back() != L'\\') dir += L'\\';
     return dir + kSaveFile;
 }
 
 // Save writes a position's box only when this holds; otherwise the template's character stays.
-bool SaveCondition(TForm1& f, int position) {
-    switch (position) {
-        case 7: return f.BootOptimizeValuePresent == 1;
-        case 8: return f.AutoLayoutValuePresent == 1;
-        case 10: return f.CheckBox6.enabled;
-        case 12: return f.CheckBox5.enabled && f.DisableSRValuePresent == 1;
-        case 13: return f.CheckBox12.enabled;
-        case 14: return f.CheckBox14.enabled;
+bool SaveCondition(MainWindow& f, Option option) {
+    switch (option) {
+        case Option::BootDefrag: return f.BootOptimizeValuePresent == 1;
+        case Option::LayoutIni: return f.AutoLayoutValuePresent == 1;
+        case Option::Indexing: return f.Box(Option::Indexing).enabled;
+        case Option::SystemRestore: return f.Box(Option::SystemRestore).enabled && f.DisableSRValuePresent == 1;
+        case Option::DefragService: return f.Box(Option::DefragService).enabled;
+        case Option::ClearPageFile: return f.Box(Option::ClearPageFile).enabled;
         default: return true;
     }
 }
 
 // Load sets a position's box only when this holds.
-bool LoadCondition(TForm1& f, int position) {
-    switch (position) {
-        case 1: return f.TrimWasOn == 0;
-        case 10: return f.CheckBox6.enabled;
-        case 12: return f.CheckBox5.enabled;
-        case 13: return f.CheckBox12.enabled;
-        case 14: return f.CheckBox14.enabled;
+bool LoadCondition(MainWindow& f, Option option) {
+    switch (option) {
+        case Option::Trim: return f.TrimWasOn == 0;
+        case Option::Indexing:
+        case Option::SystemRestore:
+        case Option::DefragService:
+        case Option::ClearPageFile: return f.Box(option).enabled;
         default: return true;
     }
 }
 
 // A box ticked whose tweak is not in force yet (or anything unapplied) must not be saved.
-bool SaveRefused(TForm1& f) {
-    return f.PendingChanges == 1 || (f.TrimWasOn == 0 && f.CheckBox3.checked) ||
-           (f.DisableSRValuePresent == 0 && f.CheckBox5.checked && f.CheckBox5.enabled) ||
-           (f.AutoLayoutValuePresent == 0 && f.CheckBox8.checked) ||
-           (f.BootOptimizeValuePresent == 0 && f.CheckBox9.checked);
+bool SaveRefused(MainWindow& f) {
+    return f.PendingChanges == 1 || (f.TrimWasOn == 0 && f.Box(Option::Trim).checked) ||
+           (f.DisableSRValuePresent == 0 && f.Box(Option::SystemRestore).checked &&
+            f.Box(Option::SystemRestore).enabled) ||
+           (f.AutoLayoutValuePresent == 0 && f.Box(Option::LayoutIni).checked) ||
+           (f.BootOptimizeValuePresent == 0 && f.Box(Option::BootDefrag).checked);
 }
 
-void ShowForm5(TForm1& f, const Str& text) {
-    f.Form5->Label1.SetCaption(text);
-    f.ShowNotice(*f.Form5);
+void ShowForm5(MainWindow& f, const Str& text) {
+    f.saveLoadNotice->message.SetCaption(text);
+    f.ShowNotice(*f.saveLoadNotice);
 }
 
 }  // namespace
 
-void TForm1::Label7Click() {
+void MainWindow::SaveOptions() {
     Str snapshot = kSnapshotTemplate;
     if (PendingChanges == 0)
         for (int p = 1; p <= kSnapshotLength; ++p)
-            if (SaveCondition(*this, p)) snapshot[p - 1] = Box(kSnapshotBoxes[p - 1]).checked ? L'1' : L'0';
+            if (SaveCondition(*this, static_cast<Option>(p - 1)))
+                snapshot[p - 1] = Box(static_cast<Option>(p - 1)).checked ? L'1' : L'0';
 
     if (SaveRefused(*this)) {
         ShowForm5(*this, L"Кнопка \"Применить изменения\" не была нажата.");
@@ -73,19 +75,19 @@ void TForm1::Label7Click() {
         EncodeSnapshotFile(snapshot, saveEncoding, [&](const Str& s) { return files.ToCodePage(codePage, s); });
     Str reason;
     if (!files.WriteAll(kSaveFile, content, &reason)) {
-        ReportError(EFCreateError(L"Cannot create file \"" + FullSaveName(*this) + L"\". " + reason));
+        ReportError(FileCreateError(L"Cannot create file \"" + FullSaveName(*this) + L"\". " + reason));
         return;
     }
     ShowForm5(*this, L"Состояние опций успешно сохранено.");
 }
 
-void TForm1::Label8Click() {
+void MainWindow::LoadOptions() {
     FileApi& files = platform.files;
     if (!files.FileExists(kSaveFile)) return;
     Bytes bytes;
     Str reason;
     if (!files.ReadAll(kSaveFile, &bytes, &reason)) {
-        ReportError(EFOpenError(L"Cannot open file \"" + FullSaveName(*this) + L"\". " + reason));
+        ReportError(FileOpenError(L"Cannot open file \"" + FullSaveName(*this) + L"\". " + reason));
         return;
     }
     const unsigned codePage = files.AnsiCodePage();
@@ -96,14 +98,16 @@ void TForm1::Label8Click() {
 
     Str snapshot;
     if (!ParseSnapshot(decoded.text, &snapshot)) {
-        ShowNotice(*Form6);
+        ShowNotice(*damagedSaveNotice);
         return;
     }
     // Ticks first, then clears, each through the box's click handling.
     for (int p = 1; p <= kSnapshotLength; ++p)
-        if (snapshot[p - 1] == L'1' && LoadCondition(*this, p)) Box(kSnapshotBoxes[p - 1]).SetChecked(true);
+        if (snapshot[p - 1] == L'1' && LoadCondition(*this, static_cast<Option>(p - 1)))
+            Box(static_cast<Option>(p - 1)).SetChecked(true);
     for (int p = 1; p <= kSnapshotLength; ++p)
-        if (snapshot[p - 1] == L'0' && LoadCondition(*this, p)) Box(kSnapshotBoxes[p - 1]).SetChecked(false);
+        if (snapshot[p - 1] == L'0' && LoadCondition(*this, static_cast<Option>(p - 1)))
+            Box(static_cast<Option>(p - 1)).SetChecked(false);
     ShowForm5(*this, L"Состояние опций успешно загружено.");
 }
 

@@ -1,5 +1,5 @@
 // Hover descriptions in the footer and the jump into the registry editor.
-#include "core/Unit1.h"
+#include "core/main_window.h"
 
 #include "core/hover_table.h"
 
@@ -9,7 +9,7 @@ namespace {
 constexpr int kMarkerGap = 16;  // the marker sits this far left of the hovered control
 }  // namespace
 
-void TForm1::HoverMove(Control& control) {
+void MainWindow::HoverMove(Control& control) {
     const HoverRow* row = FindHoverRow(control.name);
     if (!row) return;
     Str line2 = row->line2 ? row->line2 : L"";
@@ -19,7 +19,7 @@ void TForm1::HoverMove(Control& control) {
             if (TrimWasOn == 1) {
                 line2 = kTrimOnLine;
                 // TRIM stays on once found on: the box has no click handling, so this marks nothing.
-                CheckBox3.SetChecked(true);
+                Box(Option::Trim).SetChecked(true);
             } else {
                 line2 = kTrimOffLine;
             }
@@ -35,32 +35,34 @@ void TForm1::HoverMove(Control& control) {
             break;
         case HoverFlagLine::None: break;
     }
-    Label1.SetCaption(row->line1);
-    Label2.SetCaption(line2);
-    Label6.SetCaption(line3);
-    Label11.SetVisible(true);
-    Label11.SetBounds(control.left - kMarkerGap, control.top + row->markerOffset, Label11.width, Label11.height);
+    footerLine1.SetCaption(row->line1);
+    footerLine2.SetCaption(line2);
+    footerLine3.SetCaption(line3);
+    hoverMarker.SetVisible(true);
+    hoverMarker.SetBounds(control.left - kMarkerGap, control.top + row->markerOffset, hoverMarker.width,
+                          hoverMarker.height);
 }
 
-void TForm1::HoverLeave(Control&) {
+void MainWindow::HoverLeave(Control&) {
     RestoreFooter();
-    Label11.SetVisible(false);
+    hoverMarker.SetVisible(false);
 }
 
-void TForm1::Label7MouseMove() { Label6.SetCaption(kSaveLinkLine); }
-void TForm1::Label8MouseMove() { Label6.SetCaption(kLoadLinkLine); }
-void TForm1::StateLinkLeave() { RestoreFooter(); }
+void MainWindow::SaveLinkHover() { footerLine3.SetCaption(kSaveLinkLine); }
+void MainWindow::LoadLinkHover() { footerLine3.SetCaption(kLoadLinkLine); }
+void MainWindow::StateLinkLeave() { RestoreFooter(); }
 
-void TForm1::OptionMouseDown(CheckBox& box, MouseButton button) {
+void MainWindow::OptionMouseDown(CheckBox& box, MouseButton button) {
     if (button != MouseButton::Right) return;
-    for (int n = 1; n <= kOptionCount; ++n) {
-        if (&Box(n) != &box) continue;
-        if (const wchar_t* path = JumpPath(n)) OpenRegistryEditorAt(path);
+    for (const OptionInfo& row : kCatalogue) {
+        if (&Box(row.option) != &box) continue;
+        const Str path = JumpPath(row.option);
+        if (!path.empty()) OpenRegistryEditorAt(path);
         return;
     }
 }
 
-void TForm1::KillProcessByName(const Str& exeName) {
+void MainWindow::KillProcessByName(const Str& exeName) {
     const Str wanted = AsciiUpper(exeName);
     for (const ProcessEntry& entry : platform.processes.Snapshot()) {
         Str name = entry.exeFile.substr(0, entry.exeFile.find(L'\0'));
@@ -71,10 +73,10 @@ void TForm1::KillProcessByName(const Str& exeName) {
     }
 }
 
-void TForm1::OpenRegistryEditorAt(const Str& keyPath) {
+void MainWindow::OpenRegistryEditorAt(const Str& keyPath) {
     KillProcessByName(L"regedit.exe");
     Guarded([&] {
-        TRegistry reg = NewRegistry(RootKey::LocalMachine);
+        RegistryKey reg = NewRegistry(RootKey::LocalMachine);
         reg.Access = kAccessRule;
         Str language;
         if (reg.OpenKeyReadOnly(L"\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language"))
@@ -85,7 +87,7 @@ void TForm1::OpenRegistryEditorAt(const Str& keyPath) {
         reg.RootKey = RootKey::CurrentUser;
         reg.Access = kAccessRule;
         if (!reg.OpenKey(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit", true))
-            throw ERegistryException(Format1(L"Failed to set data for '%s'", L"Lastkey"));
+            throw RegistryError(Format1(L"Failed to set data for '%s'", L"Lastkey"));
         reg.WriteString(L"Lastkey", rootWord + keyPath);
         reg.CloseKey();
 

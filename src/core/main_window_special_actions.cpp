@@ -1,5 +1,5 @@
 // Page-file removal, AHCI enablement, and the two manual-action links.
-#include "core/Unit1.h"
+#include "core/main_window.h"
 
 namespace korvane {
 
@@ -21,87 +21,87 @@ bool IsStandardIdeSection(const Str& section) {
     return false;
 }
 
-void TForm1::DetectAhci() {
-    TRegistry reg = NewRegistry();
+void MainWindow::DetectAhci() {
+    RegistryKey reg = NewRegistry();
     reg.OpenKey(kControllerClass, false);
-    reg.GetKeyNames(Memo3.lines);
+    reg.GetKeyNames(controllerKeyNames.lines);
     reg.CloseKey();
-    const size_t count = Memo3.lines.size();
+    const size_t count = controllerKeyNames.lines.size();
     for (size_t i = 0; i < count; ++i) {
-        reg.OpenKeyReadOnly(Str(kControllerClass) + L"\\" + Memo3.lines[i]);
+        reg.OpenKeyReadOnly(Str(kControllerClass) + L"\\" + controllerKeyNames.lines[i]);
         if (reg.ValueExists(L"InfSection") && !IsStandardIdeSection(reg.ReadString(L"InfSection"))) AhciState = 1;
         reg.CloseKey();
     }
-    if (AhciState == 0) Label12.SetEnabled(true);
-    if (AhciState == 1) Label12.SetEnabled(false);
-    Str first = Memo3.lines.empty() ? Str() : Memo3.lines[0];
+    if (AhciState == 0) enableAhciLink.SetEnabled(true);
+    if (AhciState == 1) enableAhciLink.SetEnabled(false);
+    Str first = controllerKeyNames.lines.empty() ? Str() : controllerKeyNames.lines[0];
     if (first == L"Properties" || first == L"Configuration" || first.empty()) {
         AhciState = 2;
-        Label12.SetEnabled(false);
+        enableAhciLink.SetEnabled(false);
     }
 }
 
-void TForm1::DetectPageFile() {
-    TRegistry reg = NewRegistry();
+void MainWindow::DetectPageFile() {
+    RegistryKey reg = NewRegistry();
     reg.OpenKeyReadOnly(Str(L"\\") + keys::MemoryManagement);
     std::vector<Str> list = reg.ReadStringList(L"PagingFiles");
     // No list at all is no page file, the same as an empty first entry.
     if (list.empty() || list[0].empty()) {
-        Label10.SetEnabled(false);
+        removePageFileLink.SetEnabled(false);
         PageFileState = 0;
     }
     reg.CloseKey();
     // Without WMIC the removal could not happen: do not offer it.
     Str sys = platform.system.SystemDirectory();
-    if (sys.empty() || !platform.files.FileExists(sys + L"\\wbem\\WMIC.exe")) Label10.SetEnabled(false);
+    if (sys.empty() || !platform.files.FileExists(sys + L"\\wbem\\WMIC.exe")) removePageFileLink.SetEnabled(false);
 }
 
-void TForm1::DetectPageFileFinish() {
+void MainWindow::DetectPageFileFinish() {
     if (PageFileState != 0) return;
-    TRegistry reg = NewRegistry();
+    RegistryKey reg = NewRegistry();
     reg.OpenKey(keys::MemoryManagement, true);
     reg.WriteInteger(L"ClearPageFileAtShutdown", 0);
     reg.CloseKey();
-    CheckBox14.SetEnabled(false);
+    Box(Option::ClearPageFile).SetEnabled(false);
 }
 
-void TForm1::Label10Click() {
-    if (Label10.enabled) {
-        Label11.SetVisible(false);
-        Label10.SetEnabled(false);
+void MainWindow::RequestPageFileRemoval() {
+    if (removePageFileLink.enabled) {
+        hoverMarker.SetVisible(false);
+        removePageFileLink.SetEnabled(false);
     }
     PageFileRemovalRequested = 1;
     PendingChanges = 1;
 }
 
-void TForm1::ApplyPageFileRemoval() {
-    if (!(PageFileState == 1 && !Label10.enabled && PageFileRemovalRequested == 1)) return;
+void MainWindow::ApplyPageFileRemoval() {
+    if (!(PageFileState == 1 && !removePageFileLink.enabled && PageFileRemovalRequested == 1)) return;
     RunHiddenCommand(kPageFileManualCommand);
-    TRegistry reg = NewRegistry();
+    RegistryKey reg = NewRegistry();
     reg.OpenKey(keys::MemoryManagement, true);
     reg.WriteInteger(L"ClearPageFileAtShutdown", 0);
-    CheckBox14.SetChecked(true);
-    CheckBox14.SetEnabled(false);
+    Box(Option::ClearPageFile).SetChecked(true);
+    Box(Option::ClearPageFile).SetEnabled(false);
     reg.CloseKey();
     PageFileState = 2;
 }
 
-void TForm1::PageFileExitStep() {
-    if (PageFileState == 2 && !Label10.enabled && PageFileRemovalRequested == 1)
+void MainWindow::PageFileExitStep() {
+    if (PageFileState == 2 && !removePageFileLink.enabled && PageFileRemovalRequested == 1)
         RunHiddenCommand(commands::PageFileDelete);
 }
 
-void TForm1::Label12Click() {
-    if (Label12.enabled) {
-        Label11.SetVisible(false);
-        Label12.SetEnabled(false);
+void MainWindow::RequestAhci() {
+    if (enableAhciLink.enabled) {
+        hoverMarker.SetVisible(false);
+        enableAhciLink.SetEnabled(false);
     }
     AhciRequested = 1;
     PendingChanges = 1;
 }
 
-void TForm1::ApplyAhci() {
-    if (Label12.enabled || AhciState != 0 || AhciRequested != 1) return;
+void MainWindow::ApplyAhci() {
+    if (enableAhciLink.enabled || AhciState != 0 || AhciRequested != 1) return;
     if (WindowsVersion == L"6.1") {
         EnableMsahciDriver();
         AhciState = 2;
@@ -112,15 +112,15 @@ void TForm1::ApplyAhci() {
     }
 }
 
-void TForm1::EnableMsahciDriver() {
-    TRegistry reg = NewRegistry();
+void MainWindow::EnableMsahciDriver() {
+    RegistryKey reg = NewRegistry();
     reg.OpenKey(L"\\SYSTEM\\CurrentControlSet\\services\\msahci", true);
     reg.WriteInteger(L"Start", 0);
     reg.CloseKey();
 }
 
-void TForm1::EnableStorahciDriver() {
-    TRegistry reg = NewRegistry();
+void MainWindow::EnableStorahciDriver() {
+    RegistryKey reg = NewRegistry();
     reg.OpenKey(L"\\SYSTEM\\CurrentControlSet\\Services\\storahci", true);
     reg.WriteInteger(L"ErrorControl", 0);
     reg.CloseKey();
@@ -129,7 +129,7 @@ void TForm1::EnableStorahciDriver() {
     reg.CloseKey();
 }
 
-void TForm1::Label4Click() {
+void MainWindow::OpenDefragmenter() {
     // By full path: this elevated program must not pick up a dfrgui.exe from its working folder.
     Str sys = platform.system.SystemDirectory();
     if (sys.empty()) return;
@@ -137,12 +137,12 @@ void TForm1::Label4Click() {
     platform.processes.StartShown(exe, L"\"" + exe + L"\"");
 }
 
-void TForm1::Label5Click() {
+void MainWindow::OpenDriveProperties() {
     Str win = WindowsDirectory();
     if (win.empty()) return;
     ShowPropertiesDialog(win.substr(0, 1) + L":\\");
 }
 
-void TForm1::ShowPropertiesDialog(const Str& path) { platform.shell.ShowProperties(path); }
+void MainWindow::ShowPropertiesDialog(const Str& path) { platform.shell.ShowProperties(path); }
 
 }  // namespace korvane

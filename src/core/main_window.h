@@ -1,18 +1,18 @@
 // The main window: start-up, state reading, apply, exit, and every handler of its controls.
 #pragma once
-#include <array>
-#include <cstdint>
-#include "core/Unit7.h"
 #include "core/catalogue.h"
 #include "core/controls.h"
 #include "core/platform.h"
+#include "core/registry.h"
+#include <array>
+#include <cstdint>
 
 namespace korvane {
 
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
+class RestartPrompt;
+class AppliedNotice;
+class SaveLoadNotice;
+class DamagedSaveNotice;
 
 struct BuildInfo {
     bool is32 = false;  // the 32-bit build: WOW64 gate and "x32" in the about caption
@@ -23,32 +23,46 @@ struct BuildInfo {
 // The author's web page that the about caption links to.
 extern const wchar_t* const kAuthorPage;
 
-class TForm1 : public Form {
+class MainWindow : public Form {
 public:
-    TForm1(Platform& platform, UiApi& ui, BuildInfo build);
+    MainWindow(Platform& platform, UiApi& ui, BuildInfo build);
 
     Platform& platform;
     const BuildInfo build;
 
     // The dialogs, created by the program entry after this window.
-    TForm3* Form3 = nullptr;
-    TForm4* Form4 = nullptr;
-    TForm5* Form5 = nullptr;
-    TForm6* Form6 = nullptr;
+    RestartPrompt* restartPrompt = nullptr;
+    AppliedNotice* appliedNotice = nullptr;
+    SaveLoadNotice* saveLoadNotice = nullptr;
+    DamagedSaveNotice* damagedSaveNotice = nullptr;
 
-    CheckBox CheckBox1{*this, "CheckBox1"}, CheckBox2{*this, "CheckBox2"}, CheckBox3{*this, "CheckBox3"},
-        CheckBox4{*this, "CheckBox4"}, CheckBox5{*this, "CheckBox5"}, CheckBox6{*this, "CheckBox6"},
-        CheckBox7{*this, "CheckBox7"}, CheckBox8{*this, "CheckBox8"}, CheckBox9{*this, "CheckBox9"},
-        CheckBox10{*this, "CheckBox10"}, CheckBox11{*this, "CheckBox11"}, CheckBox12{*this, "CheckBox12"},
-        CheckBox13{*this, "CheckBox13"}, CheckBox14{*this, "CheckBox14"};
-    Label Label1{*this, "Label1"}, Label2{*this, "Label2"}, Label3{*this, "Label3"}, Label4{*this, "Label4"},
-        Label5{*this, "Label5"}, Label6{*this, "Label6"}, Label7{*this, "Label7"}, Label8{*this, "Label8"},
-        Label9{*this, "Label9"}, Label10{*this, "Label10"}, Label11{*this, "Label11"}, Label12{*this, "Label12"};
-    Button Button1{*this, "Button1"}, Button2{*this, "Button2"}, Button3{*this, "Button3"};
-    Memo Memo1{*this, "Memo1"}, Memo2{*this, "Memo2"}, Memo3{*this, "Memo3"}, Memo4{*this, "Memo4"};
+    // One box per option, in the catalogue's order (which is their order on
+    // screen).
+    std::array<CheckBox, kOptionCount> optionBoxes{{
+        {*this, "CheckBox3"},
+        {*this, "CheckBox1"},
+        {*this, "CheckBox2"},
+        {*this, "CheckBox4"},
+        {*this, "CheckBox7"},
+        {*this, "CheckBox13"},
+        {*this, "CheckBox9"},
+        {*this, "CheckBox8"},
+        {*this, "CheckBox11"},
+        {*this, "CheckBox6"},
+        {*this, "CheckBox10"},
+        {*this, "CheckBox5"},
+        {*this, "CheckBox12"},
+        {*this, "CheckBox14"},
+    }};
+    Label footerLine1{*this, "Label1"}, footerLine2{*this, "Label2"}, manualActionsHeading{*this, "Label3"},
+        defragLink{*this, "Label4"}, drivePropertiesLink{*this, "Label5"}, footerLine3{*this, "Label6"},
+        saveLink{*this, "Label7"}, loadLink{*this, "Label8"}, specialActionsHeading{*this, "Label9"},
+        removePageFileLink{*this, "Label10"}, hoverMarker{*this, "Label11"}, enableAhciLink{*this, "Label12"};
+    Button applyButton{*this, "Button1"}, exitButton{*this, "Button2"}, authorPageAction{*this, "Button3"};
+    Memo trimQueryOutput{*this, "Memo1"}, unusedMemoA{*this, "Memo2"}, controllerKeyNames{*this, "Memo3"},
+        unusedMemoB{*this, "Memo4"};
 
-    CheckBox& Box(int n);  // CheckBox1..CheckBox14
-    CheckBox& Box(Option option);
+    CheckBox& Box(Option option) { return optionBoxes[static_cast<size_t>(option)]; }
 
     // Program-wide flags; all 0 when the program starts.
     std::int32_t TrimWasOn = 0;
@@ -62,13 +76,14 @@ public:
     std::int32_t IsServer = 0, StartSysMainOnExit = 0;
     std::int32_t PageFileState = 0, AhciState = 0;
     Str WindowsVersion;
-    bool IndexingServicePresent = true, DefragServicePresent = true;  // marks of the state reading
+    bool IndexingServicePresent = true,
+         DefragServicePresent = true;  // marks of the state reading
 
     // Start-up and exit.
-    void FormCreate();
-    void Button2Click();
-    bool FormCloseQuery();  // close request: refused while the window is disabled
-    void FormClose();
+    void Create();
+    void Exit();
+    bool CloseRequested();  // close request: refused while the window is disabled
+    void Closed();
     bool Terminated() const { return terminated_; }
     void Terminate();  // the program ends: the message loop stops
     bool IsOnlyInstance();
@@ -83,21 +98,21 @@ public:
 
     // State reading and apply.
     void ReadState();
-    void Button1Click();
+    void Apply();
     bool RestartWanted() const;
-    void CheckBox1Click();
-    void CheckBox2Click();
-    void CheckBox4Click();
-    void CheckBox5Click();
-    void CheckBox6Click();
-    void CheckBox7Click();
-    void CheckBox8Click();
-    void CheckBox9Click();
-    void CheckBox10Click();
-    void CheckBox11Click();
-    void CheckBox12Click();
-    void CheckBox13Click();
-    void CheckBox14Click();
+    void OnSuperfetchToggled();
+    void OnPrefetcherToggled();
+    void OnPagingExecutiveToggled();
+    void OnSystemRestoreToggled();
+    void OnIndexingToggled();
+    void OnSystemCacheToggled();
+    void OnLayoutIniToggled();
+    void OnBootDefragToggled();
+    void OnHibernationToggled();
+    void OnShortNamesToggled();
+    void OnDefragServiceToggled();
+    void OnNtfsMemoryToggled();
+    void OnClearPageFileToggled();
     // Shows a notice over this window, which is disabled first.
     void ShowNotice(Form& notice);
 
@@ -108,46 +123,48 @@ public:
     void ApplyPageFileRemoval();
     void ApplyAhci();
     void PageFileExitStep();
-    void Label10Click();
-    void Label12Click();
+    void RequestPageFileRemoval();
+    void RequestAhci();
     void EnableMsahciDriver();
     void EnableStorahciDriver();
-    void Label4Click();
-    void Label5Click();
+    void OpenDefragmenter();
+    void OpenDriveProperties();
     void ShowPropertiesDialog(const Str& path);
 
     // Layout, footer, colour, link.
-    void LayoutAdjust();  // fonts, Label8 after Label7, CheckBox7 up, CheckBox3 active
+    void LayoutAdjust();  // fonts, loadLink after saveLink,
+                          // Box(Option::SystemCache) up, Box(Option::Trim) active
     void LoadColour();
     void RestoreFooter();
-    void FormMouseDown(MouseButton button);
-    void FormMouseMove();
-    void Label1Click();
-    void Label1MouseMove();
-    void Label1MouseLeave();
+    void MouseDown(MouseButton button);
+    void MouseMove();
+    void AboutClick();
+    void AboutHover();
+    void AboutLeave();
     std::uint32_t lastChosenColour = kColorBlack;
 
     // Hover descriptions and the registry editor jump.
     void HoverMove(Control& control);
     void HoverLeave(Control& control);
-    void Label7MouseMove();
-    void Label8MouseMove();
+    void SaveLinkHover();
+    void LoadLinkHover();
     void StateLinkLeave();
     void OptionMouseDown(CheckBox& box, MouseButton button);
     void KillProcessByName(const Str& exeName);
     void OpenRegistryEditorAt(const Str& keyPath);
 
     // Keyboard.
-    void FormKeyDown(unsigned vk);
-    void FormKeyPress(wchar_t ch);
-    void CheckBox3KeyPress(wchar_t ch);
+    void KeyDown(unsigned vk);
+    void KeyPress(wchar_t ch);
+    void TrimBoxKeyPress(wchar_t ch);
 
     // Snapshots.
-    void Label7Click();
-    void Label8Click();
-    unsigned saveEncoding = 0;  // 0: the system's ANSI code page; else a remembered byte-order mark kind
+    void SaveOptions();
+    void LoadOptions();
+    unsigned saveEncoding = 0;  // 0: the system's ANSI code page; else a
+                                // remembered byte-order mark kind
 
-    TRegistry NewRegistry(RootKey root = RootKey::LocalMachine);
+    RegistryKey NewRegistry(RootKey root = RootKey::LocalMachine);
 
 private:
     void CreateLayout();
@@ -157,7 +174,7 @@ private:
     bool terminated_ = false;
 };
 
-template <class F> bool TForm1::Guarded(F&& work) {
+template <class F> bool MainWindow::Guarded(F&& work) {
     try {
         work();
         return true;

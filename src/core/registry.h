@@ -7,13 +7,13 @@
 
 namespace korvane {
 
-class TRegistry {
+class RegistryKey {
 public:
-    explicit TRegistry(RegistryApi& api, korvane::RootKey root = korvane::RootKey::LocalMachine)
+    explicit RegistryKey(RegistryApi& api, korvane::RootKey root = korvane::RootKey::LocalMachine)
         : RootKey(root), api_(api) {}
-    ~TRegistry() { CloseKey(); }
-    TRegistry(const TRegistry&) = delete;
-    TRegistry& operator=(const TRegistry&) = delete;
+    ~RegistryKey() { CloseKey(); }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
 
     korvane::RootKey RootKey = korvane::RootKey::LocalMachine;
     std::uint32_t Access = kAccessRule;

@@ -1,5 +1,5 @@
 // Reading the real state at start, the option boxes' click actions, and apply.
-#include "core/Unit1.h"
+#include "core/main_window.h"
 
 #include "core/dialogs.h"
 #include "core/trim.h"
@@ -11,7 +11,7 @@ constexpr unsigned kTrimQueryTimeoutMs = 30000;
 constexpr size_t kTrimQueryMaxBytes = 64 * 1024;
 }  // namespace
 
-void TForm1::ReadState() {
+void MainWindow::ReadState() {
     // TRIM: the query's output comes back through a pipe; no answer counts as off.
     Str sys = platform.system.SystemDirectory();
     std::optional<Bytes> out;
@@ -20,9 +20,9 @@ void TForm1::ReadState() {
         out = platform.processes.RunCaptured(cmd, L"\"" + cmd + L"\" /d /c " + commands::TrimQuery, sys,
                                              kTrimQueryTimeoutMs, kTrimQueryMaxBytes);
     }
-    Memo1.lines = out ? SplitLines(TrimOutputText(*out)) : std::vector<Str>{};
-    if (TrimLineSaysOn(Memo1.lines.empty() ? Str() : Memo1.lines[0])) {
-        CheckBox3.SetChecked(true);
+    trimQueryOutput.lines = out ? SplitLines(TrimOutputText(*out)) : std::vector<Str>{};
+    if (TrimLineSaysOn(trimQueryOutput.lines.empty() ? Str() : trimQueryOutput.lines[0])) {
+        Box(Option::Trim).SetChecked(true);
         TrimWasOn = 1;
     } else {
         TrimWasOn = 0;
@@ -32,7 +32,7 @@ void TForm1::ReadState() {
     Str win = WindowsDirectory();
     std::optional<Str> hiber =
         win.empty() ? std::nullopt : platform.files.FindFirstName(win.substr(0, 1) + L":\\hiberfil.sys");
-    CheckBox10.SetChecked(!(hiber && *hiber == L"hiberfil.sys"));
+    Box(Option::Hibernation).SetChecked(!(hiber && *hiber == L"hiberfil.sys"));
 
     DetectAhci();
     DetectPageFile();
@@ -40,7 +40,7 @@ void TForm1::ReadState() {
     for (Option o : {Option::Superfetch, Option::Prefetcher, Option::PagingExecutive, Option::SystemCache,
                      Option::NtfsMemory, Option::ShortNames, Option::ClearPageFile}) {
         const OptionInfo& row = Info(o);
-        TRegistry reg = NewRegistry();
+        RegistryKey reg = NewRegistry();
         reg.OpenKey(row.key, true);
         if (!reg.ValueExists(row.value)) reg.WriteInteger(row.value, row.missingDefault);
         reg.CloseKey();
@@ -48,7 +48,7 @@ void TForm1::ReadState() {
     DetectPageFileFinish();
 
     {
-        TRegistry reg = NewRegistry();
+        RegistryKey reg = NewRegistry();
         reg.OpenKey(keys::DefragSvc, true);
         if (!reg.ValueExists(L"Start")) DefragServicePresent = false;
         reg.CloseKey();
@@ -61,7 +61,7 @@ void TForm1::ReadState() {
     }
 
     auto readInt = [this](Option o) {
-        TRegistry reg = NewRegistry();
+        RegistryKey reg = NewRegistry();
         reg.OpenKeyReadOnly(Info(o).key);
         std::int32_t v = reg.ReadInteger(Info(o).value);
         reg.CloseKey();
@@ -74,37 +74,37 @@ void TForm1::ReadState() {
     };
 
     {  // LayoutIni
-        TRegistry reg = NewRegistry();
+        RegistryKey reg = NewRegistry();
         reg.OpenKey(keys::OptimalLayout, true);
-        CheckBox8.SetChecked(false);
+        Box(Option::LayoutIni).SetChecked(false);
         AutoLayoutValuePresent = 0;
         if (reg.ValueExists(L"EnableAutoLayout")) {
             AutoLayoutValuePresent = 1;
-            CheckBox8.SetChecked(reg.ReadInteger(L"EnableAutoLayout") == 0);
+            Box(Option::LayoutIni).SetChecked(reg.ReadInteger(L"EnableAutoLayout") == 0);
         }
         reg.CloseKey();
     }
     if (IndexingServicePresent) {
         tickByValue(Option::Indexing);
     } else {
-        CheckBox6.SetChecked(true);
-        CheckBox6.SetEnabled(false);
+        Box(Option::Indexing).SetChecked(true);
+        Box(Option::Indexing).SetEnabled(false);
     }
     {  // BootDefrag
-        TRegistry reg = NewRegistry();
+        RegistryKey reg = NewRegistry();
         reg.OpenKey(keys::BootOptimizeFunction, true);
-        CheckBox9.SetChecked(false);
+        Box(Option::BootDefrag).SetChecked(false);
         BootOptimizeValuePresent = 0;
         if (reg.ValueExists(L"Enable")) {
             BootOptimizeValuePresent = 1;
-            CheckBox9.SetChecked(reg.ReadString(L"Enable") == L"N");
+            Box(Option::BootDefrag).SetChecked(reg.ReadString(L"Enable") == L"N");
         }
         reg.CloseKey();
     }
     tickByValue(Option::SystemCache);
     tickByValue(Option::PagingExecutive);
     if (tickByValue(Option::Superfetch) == 0) {
-        TRegistry reg = NewRegistry();
+        RegistryKey reg = NewRegistry();
         reg.OpenKey(keys::SysMain, true);
         reg.WriteInteger(L"Start", 4);
         reg.CloseKey();
@@ -112,94 +112,95 @@ void TForm1::ReadState() {
     }
     tickByValue(Option::Prefetcher);
     if (IsServer == 0) {
-        TRegistry reg = NewRegistry();
+        RegistryKey reg = NewRegistry();
         reg.OpenKey(keys::SystemRestorePolicy, true);
-        CheckBox5.SetChecked(false);
+        Box(Option::SystemRestore).SetChecked(false);
         DisableSRValuePresent = 0;
         if (reg.ValueExists(L"DisableSR")) {
             DisableSRValuePresent = 1;
-            CheckBox5.SetChecked(reg.ReadInteger(L"DisableSR") == 1);
+            Box(Option::SystemRestore).SetChecked(reg.ReadInteger(L"DisableSR") == 1);
         }
         reg.CloseKey();
     } else {
-        CheckBox5.SetChecked(true);
-        CheckBox5.SetEnabled(false);
+        Box(Option::SystemRestore).SetChecked(true);
+        Box(Option::SystemRestore).SetEnabled(false);
     }
     tickByValue(Option::ShortNames);
     tickByValue(Option::NtfsMemory);
     if (DefragServicePresent) {
         if (readInt(Option::DefragService) == 4) {
-            CheckBox12.SetChecked(true);
-            Label4.SetEnabled(false);
+            Box(Option::DefragService).SetChecked(true);
+            defragLink.SetEnabled(false);
             RunHiddenCommand(commands::StopDefrag);
         } else {
-            CheckBox12.SetChecked(false);
+            Box(Option::DefragService).SetChecked(false);
         }
     } else {
-        CheckBox12.SetChecked(true);
-        CheckBox12.SetEnabled(false);
-        Label4.SetEnabled(false);
+        Box(Option::DefragService).SetChecked(true);
+        Box(Option::DefragService).SetEnabled(false);
+        defragLink.SetEnabled(false);
     }
     tickByValue(Option::ClearPageFile);
 }
 
-void TForm1::CheckBox1Click() {
+void MainWindow::OnSuperfetchToggled() {
     SuperfetchTouched = 1;
     PendingChanges = 1;
 }
-void TForm1::CheckBox2Click() {
+void MainWindow::OnPrefetcherToggled() {
     PrefetcherTouched = 1;
     PendingChanges = 1;
 }
-void TForm1::CheckBox4Click() {
+void MainWindow::OnPagingExecutiveToggled() {
     PagingExecutiveTouched = 1;
     PendingChanges = 1;
 }
-void TForm1::CheckBox5Click() {
+void MainWindow::OnSystemRestoreToggled() {
     SystemRestoreFlag = 0;
     if (DisableSRValuePresent == 1) PendingChanges = 1;
 }
-void TForm1::CheckBox6Click() {
+void MainWindow::OnIndexingToggled() {
     IndexingTouched = 1;
     PendingChanges = 1;
 }
-void TForm1::CheckBox7Click() {
+void MainWindow::OnSystemCacheToggled() {
     SystemCacheTouched = 1;
     PendingChanges = 1;
 }
-void TForm1::CheckBox8Click() {
+void MainWindow::OnLayoutIniToggled() {
     LayoutIniTouched = 1;
     if (AutoLayoutValuePresent == 1) PendingChanges = 1;
 }
-void TForm1::CheckBox9Click() {
+void MainWindow::OnBootDefragToggled() {
     BootDefragTouched = 1;
     if (BootOptimizeValuePresent == 1) PendingChanges = 1;
 }
-void TForm1::CheckBox10Click() {
+void MainWindow::OnHibernationToggled() {
     HibernationFlag = 0;
     PendingChanges = 1;
 }
-void TForm1::CheckBox11Click() {
+void MainWindow::OnShortNamesToggled() {
     ShortNamesTouched = 1;
     PendingChanges = 1;
 }
-void TForm1::CheckBox12Click() {
+void MainWindow::OnDefragServiceToggled() {
     DefragServiceFlag = 0;
     PendingChanges = 1;
 }
-void TForm1::CheckBox13Click() {
+void MainWindow::OnNtfsMemoryToggled() {
     NtfsMemoryTouched = 1;
     PendingChanges = 1;
 }
-void TForm1::CheckBox14Click() {
+void MainWindow::OnClearPageFileToggled() {
     ClearPageFileTouched = 1;
     PendingChanges = 1;
 }
 
-void TForm1::Button1Click() {
-    bool layoutNew = AutoLayoutValuePresent == 0 && CheckBox8.checked;
-    bool restoreNew = DisableSRValuePresent == 0 && CheckBox5.checked && CheckBox5.enabled;
-    bool bootNew = BootOptimizeValuePresent == 0 && CheckBox9.checked;
+void MainWindow::Apply() {
+    bool layoutNew = AutoLayoutValuePresent == 0 && Box(Option::LayoutIni).checked;
+    bool restoreNew =
+        DisableSRValuePresent == 0 && Box(Option::SystemRestore).checked && Box(Option::SystemRestore).enabled;
+    bool bootNew = BootOptimizeValuePresent == 0 && Box(Option::BootDefrag).checked;
     if (layoutNew || restoreNew || bootNew) PendingChanges = 1;
     if (layoutNew) AutoLayoutValuePresent = 1;
     if (restoreNew) DisableSRValuePresent = 1;
@@ -210,16 +211,16 @@ void TForm1::Button1Click() {
     Str win = WindowsDirectory();
     Str layoutIni = win.empty() ? Str() : win + L"\\Prefetch\\Layout.ini";
 
-    if (TrimWasOn == 0 && CheckBox3.checked) {
+    if (TrimWasOn == 0 && Box(Option::Trim).checked) {
         RunHiddenCommand(commands::TrimOn);
         TrimWasOn = 1;
         TrimTouched = 1;
         PendingChanges = 1;
     }
-    RunHiddenCommand(CheckBox10.checked ? commands::HibernationOff : commands::HibernationOn);
+    RunHiddenCommand(Box(Option::Hibernation).checked ? commands::HibernationOff : commands::HibernationOn);
 
     auto writeInt = [this](const wchar_t* key, const wchar_t* name, std::int32_t v) {
-        TRegistry reg = NewRegistry();
+        RegistryKey reg = NewRegistry();
         reg.OpenKey(key, true);
         reg.WriteInteger(name, v);
         reg.CloseKey();
@@ -232,11 +233,11 @@ void TForm1::Button1Click() {
     bool ok = Guarded([&] {
         ApplyPageFileRemoval();
         ApplyAhci();
-        if (CheckBox6.enabled) writeOption(Option::Indexing);
+        if (Box(Option::Indexing).enabled) writeOption(Option::Indexing);
         if (AutoLayoutValuePresent == 1) {
-            if (CheckBox8.checked) {
+            if (Box(Option::LayoutIni).checked) {
                 if (!layoutIni.empty()) platform.files.DeleteFile(layoutIni);
-                TRegistry reg = NewRegistry();
+                RegistryKey reg = NewRegistry();
                 reg.OpenKey(keys::OptimalLayout, true);
                 reg.WriteInteger(L"EnableAutoLayout", 0);
                 reg.DeleteValue(L"LayoutFilePath");
@@ -246,14 +247,14 @@ void TForm1::Button1Click() {
             }
         }
         if (BootOptimizeValuePresent == 1) {
-            TRegistry reg = NewRegistry();
+            RegistryKey reg = NewRegistry();
             reg.OpenKey(keys::BootOptimizeFunction, true);
-            reg.WriteString(L"Enable", CheckBox9.checked ? L"N" : L"Y");
+            reg.WriteString(L"Enable", Box(Option::BootDefrag).checked ? L"N" : L"Y");
             reg.CloseKey();
         }
         writeOption(Option::SystemCache);
         writeOption(Option::PagingExecutive);
-        if (CheckBox1.checked) {
+        if (Box(Option::Superfetch).checked) {
             RunHiddenCommand(commands::StopSysMain);
             writeOption(Option::Superfetch);
             RunHiddenCommand(commands::DisableSysMain);
@@ -267,17 +268,17 @@ void TForm1::Button1Click() {
         if (IsServer == 0 && DisableSRValuePresent == 1) writeOption(Option::SystemRestore);
         writeOption(Option::ShortNames);
         writeOption(Option::NtfsMemory);
-        if (CheckBox12.enabled) {
-            if (CheckBox12.checked) {
+        if (Box(Option::DefragService).enabled) {
+            if (Box(Option::DefragService).checked) {
                 RunHiddenCommand(commands::StopDefrag);
                 RunHiddenCommand(commands::DisableDefrag);
-                Label4.SetEnabled(false);
+                defragLink.SetEnabled(false);
             } else {
                 RunHiddenCommand(commands::DemandDefrag);
-                Label4.SetEnabled(true);
+                defragLink.SetEnabled(true);
             }
         }
-        if (CheckBox14.enabled) writeOption(Option::ClearPageFile);
+        if (Box(Option::ClearPageFile).enabled) writeOption(Option::ClearPageFile);
     });
     if (!ok) return;
 
@@ -286,10 +287,10 @@ void TForm1::Button1Click() {
                ClearPageFileTouched || PageFileRemovalRequested || AhciRequested || HibernationFlag ||
                SystemRestoreFlag || DefragServiceFlag;
     ChangesApplied = any ? 1 : 0;
-    if (PendingChanges == 1 && Form4) ShowNotice(*Form4);
+    if (PendingChanges == 1 && appliedNotice) ShowNotice(*appliedNotice);
 }
 
-bool TForm1::RestartWanted() const {
+bool MainWindow::RestartWanted() const {
     if (ChangesApplied != 1) return false;
     return SuperfetchTouched || PrefetcherTouched || TrimTouched || PagingExecutiveTouched || SystemCacheTouched ||
            (BootDefragTouched && BootOptimizeValuePresent) || (LayoutIniTouched && AutoLayoutValuePresent) ||

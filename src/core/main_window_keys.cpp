@@ -1,0 +1,54 @@
+// F1, Ctrl+A, Ctrl+Z and the Space rule of the TRIM box.
+#include "core/main_window.h"
+
+namespace korvane {
+
+namespace {
+constexpr unsigned kVkF1 = 112;
+constexpr int kSwShowNormal = 1;
+constexpr wchar_t kCtrlA = 1, kCtrlZ = 26, kSpace = 32;
+}  // namespace
+
+void MainWindow::KeyDown(unsigned vk) {
+    if (vk == kVkF1) platform.shell.Execute(true, L"open", L"Korvane.chm", L"", L"", kSwShowNormal);
+}
+
+// Every change goes through SetChecked, so a box that really changes runs its click handling
+// once, and a box already in the target state marks nothing.
+namespace {
+void KeyPressRules(MainWindow& f, wchar_t ch, bool trimBoxSpaceRule) {
+    auto ifEnabled = [](CheckBox& b, bool on) {
+        if (b.enabled) b.SetChecked(on);
+    };
+    if (ch == kCtrlA) {
+        for (Option o :
+             {Option::Superfetch, Option::Prefetcher, Option::Trim, Option::PagingExecutive, Option::SystemCache,
+              Option::LayoutIni, Option::BootDefrag, Option::Hibernation, Option::ShortNames, Option::NtfsMemory})
+            f.Box(o).SetChecked(true);
+        for (Option o : {Option::Indexing, Option::DefragService, Option::SystemRestore, Option::ClearPageFile})
+            ifEnabled(f.Box(o), true);
+    }
+    if (ch == kCtrlZ) {
+        for (Option o :
+             {Option::Superfetch, Option::Prefetcher, Option::PagingExecutive, Option::SystemCache, Option::LayoutIni,
+              Option::BootDefrag, Option::Hibernation, Option::ShortNames, Option::NtfsMemory})
+            f.Box(o).SetChecked(false);
+        ifEnabled(f.Box(Option::Indexing), false);
+        ifEnabled(f.Box(Option::DefragService), false);
+        if (f.TrimWasOn == 0) f.Box(Option::Trim).SetChecked(false);
+    }
+    // Cleared here at the typed character, the box ticks itself again when Space is released:
+    // TRIM found on stays ticked.
+    if (trimBoxSpaceRule && ch == kSpace && f.TrimWasOn != 0) f.Box(Option::Trim).SetChecked(false);
+    if (ch == kCtrlZ) {
+        ifEnabled(f.Box(Option::SystemRestore), false);
+        ifEnabled(f.Box(Option::ClearPageFile), false);
+    }
+}
+}  // namespace
+
+void MainWindow::KeyPress(wchar_t ch) { KeyPressRules(*this, ch, false); }
+
+void MainWindow::TrimBoxKeyPress(wchar_t ch) { KeyPressRules(*this, ch, true); }
+
+}  // namespace korvane
