@@ -4,10 +4,16 @@
 # manifest, version block and icon group.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 PATH x64|x32" >&2; exit 2; }
-exec python3 - "$1" "$2" <<'PY'
+# The versions the file must carry are the project's (CMakeLists.txt).
+top="$(dirname "$0")/.."
+version=$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+file_version=$(sed -n 's/^set(KORVANE_FILE_VERSION \([0-9.]*\))/\1/p' "$top/CMakeLists.txt")
+exec python3 - "$1" "$2" "$version" "$file_version" <<'PY'
 import struct, sys
 
-path, arch = sys.argv[1], sys.argv[2]
+path, arch, version, file_version = sys.argv[1:5]
+fv = [int(x) for x in file_version.split(".")]
+pv = [int(x) for x in version.split(".")] + [0, 0]
 errors = []
 def check(ok, what):
     print(("ok    " if ok else "FAIL  ") + what)
@@ -106,8 +112,9 @@ if versions:
     root, _ = parse_block(versions[0], 0)
     fixed = root[2]
     sig, _, fms, fls, pms, pls = struct.unpack_from("<IIIIII", fixed, 0)
-    check(sig == 0xFEEF04BD and (fms, fls) == (0x20000, 0x10000) and (pms, pls) == (0x2000A, 0),
-          "fixed file version 2.0.1.0, product version 2.10.0.0")
+    check(sig == 0xFEEF04BD and (fms, fls) == (fv[0] << 16 | fv[1], fv[2] << 16 | fv[3])
+          and (pms, pls) == (pv[0] << 16 | pv[1], pv[2] << 16 | pv[3]),
+          "fixed file version %s, product version %s" % (file_version, version))
     strings, translation = {}, None
     for key, _, value, children in root[3]:
         if key == "StringFileInfo":
@@ -119,7 +126,7 @@ if versions:
                 if k == "Translation":
                     translation = struct.unpack_from("<HH", v)
     name = "Korvane " + arch
-    expect = {"FileVersion": "2.0.1.0", "ProductVersion": "2.10", "ProductName": "Korvane",
+    expect = {"FileVersion": file_version, "ProductVersion": version, "ProductName": "Korvane",
               "FileDescription": name, "OriginalFilename": name + ".exe", "InternalName": name}
     for k, v in expect.items():
         got = strings.get(("041904E3", k))

@@ -3,18 +3,19 @@
 # checks that both programs, the help file and the zip are byte-identical to ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+zip=release/Korvane-$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt).zip
 RELEASE_SKIP_BUILD=1 scripts/release.sh >/dev/null
 other=build/repro
 rm -rf "$other"
 git clone -q . "$other"
 (cd "$other" && scripts/release.sh >/dev/null)
 status=0
-for f in "x64/Korvane x64.exe" "x32/Korvane x32.exe" Korvane.chm release/Korvane-2.10.zip; do
+for f in "x64/Korvane x64.exe" "x32/Korvane x32.exe" Korvane.chm "$zip"; do
   if cmp -s "build/$f" "$other/build/$f"; then echo "same: $f"; else echo "DIFFERENT: $f"; status=1; fi
 done
-python3 - <<'PY'
-import zipfile
-names = zipfile.ZipFile("build/release/Korvane-2.10.zip").namelist()
+python3 - "build/$zip" <<'PY'
+import sys, zipfile
+names = zipfile.ZipFile(sys.argv[1]).namelist()
 want = ["Korvane x64.exe", "Korvane x32.exe", "Korvane.chm", "README-RU.txt"]
 assert names == want, names
 print("zip holds", ", ".join(names))

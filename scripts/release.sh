@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything (scripts/build.sh) and packs build/release/Korvane-2.10.zip:
+# Builds everything (scripts/build.sh) and packs build/release/Korvane-<version>.zip:
 # "Korvane x64.exe", "Korvane x32.exe", "Korvane.chm" and README-RU.txt.
 # The zip is byte-reproducible: fixed order, fixed time stamps (the commit's time), fixed
 # permissions, no extra fields. The read-me is stored as UTF-8 with a byte-order mark and CR LF
@@ -7,7 +7,7 @@
 # The programs in the zip are checked with scripts/check-pe.sh when it exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=2.10
+version=$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${RELEASE_SKIP_BUILD:-}" = 1 ] || scripts/build.sh
 
 for f in "build/x64/Korvane x64.exe" "build/x32/Korvane x32.exe" build/Korvane.chm release/README-RU.txt; do
@@ -18,9 +18,9 @@ done
 stamp=$(git log -1 --format=%ct 2>/dev/null || echo 1577836800)
 out=build/release/Korvane-$version.zip
 mkdir -p build/release
-python3 - "$out" "$stamp" <<'PY'
+python3 - "$out" "$stamp" "$version" <<'PY'
 import sys, time, zipfile
-out, stamp = sys.argv[1], int(sys.argv[2])
+out, stamp, version = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 date_time = time.gmtime(max(stamp, 315532800))[:6]  # zip times start in 1980; 2 s steps
 entries = [
     ("Korvane x64.exe", "build/x64/Korvane x64.exe"),
@@ -32,7 +32,7 @@ with zipfile.ZipFile(out + ".tmp", "w") as z:
     for name, path in entries:
         data = open(path, "rb").read()
         if name.endswith(".txt"):
-            text = data.decode("utf-8").lstrip("\ufeff").replace("\r\n", "\n")
+            text = data.decode("utf-8").lstrip("\ufeff").replace("\r\n", "\n").replace("@VERSION@", version)
             data = b"\xef\xbb\xbf" + text.replace("\n", "\r\n").encode("utf-8")
         info = zipfile.ZipInfo(name, date_time=date_time)
         info.create_system = 0          # MS-DOS attributes, as Windows' own zips
