@@ -1,9 +1,8 @@
-// The fourteen options: which registry value, service or command stands behind
-// each box.
+// The fourteen options: which registry value, service or command stands behind each box.
 #pragma once
-#include "core/text.h"
 #include <array>
 #include <cstdint>
+#include "core/text.h"
 
 namespace korvane {
 
@@ -34,19 +33,36 @@ struct OptionInfo {
     const wchar_t* key;  // under HKEY_LOCAL_MACHINE; null for command-only options
     const wchar_t* value;
     ValueKind kind;
-    bool createdWhenMissing;  // the state reading writes missingDefault when the
-                              // value is absent
+    bool createdWhenMissing;  // the state reading writes missingDefault when the value is absent
     std::int32_t missingDefault;
     std::int32_t tickedWhen;  // the value that ticks the box
     std::int32_t applyTicked, applyCleared;
     const wchar_t* tickedText;  // string options: the text that ticks / is written
     const wchar_t* clearedText;
     bool restart;            // a change leads to the restart prompt
-    const wchar_t* jumpKey;  // the key as the registry editor is sent to it, when
-                             // not spelled as key
+    const wchar_t* jumpKey;  // the key as the registry editor is sent to it, where spelled otherwise
 };
 
 extern const std::array<OptionInfo, kOptionCount> kCatalogue;
+
+// A set of options, such as those changed since the last apply.
+class OptionSet {
+public:
+    void Add(Option o) { bits_ |= Bit(o); }
+    bool Has(Option o) const { return (bits_ & Bit(o)) != 0; }
+    bool Any() const { return bits_ != 0; }
+    void Clear() { bits_ = 0; }
+
+private:
+    static unsigned Bit(Option o) { return 1u << static_cast<unsigned>(o); }
+    unsigned bits_ = 0;
+};
+
+// The page file as the state reading found it, and after its removal was applied.
+enum class PageFileState { Absent, Present, RemovalApplied };
+// The AHCI action: offered, not needed (a controller already runs a non-standard driver),
+// or not offered (no controller list, or the driver was enabled by an apply).
+enum class AhciState { Offered, AlreadyInUse, NotOffered };
 const OptionInfo& Info(Option option);
 
 namespace keys {

@@ -115,6 +115,7 @@ class Memo : public Control {
 public:
     Memo(Form& owner, const char* name) : Control(owner, ControlKind::Memo, name) {}
     std::vector<Str> lines;
+    bool scrollBar = false;  // a vertical scroll bar
 };
 
 class Form {

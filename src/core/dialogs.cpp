@@ -82,7 +82,7 @@ AppliedNotice::AppliedNotice(MainWindow& main) : Notice(main, "Form4", L"Изм�
 
 void AppliedNotice::Dismiss() {
     Notice::Dismiss();
-    main.PendingChanges = 0;
+    main.pendingChanges = false;
 }
 
 SaveLoadNotice::SaveLoadNotice(MainWindow& main)

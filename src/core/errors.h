@@ -15,21 +15,19 @@ private:
     Str message_;
 };
 
+// Named by what failed; each carries the message as the user sees it.
 class RegistryError : public Exception {
-    using Exception::Exception;
-};
-class EListError : public Exception {
     using Exception::Exception;
 };
 class FileError : public Exception {
     using Exception::Exception;
-};
+};  // reading or writing a file
 class FileCreateError : public Exception {
     using Exception::Exception;
-};
+};  // creating a file
 class FileOpenError : public Exception {
     using Exception::Exception;
-};
+};  // opening a file
 
 // "%s" replaced by the argument, as the messages are quoted.
 Str Format1(const Str& pattern, const Str& arg);

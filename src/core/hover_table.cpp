@@ -1,6 +1,5 @@
 #include "core/hover_table.h"
 
-#include <cstring>
 #include <iterator>
 
 namespace korvane {
@@ -9,51 +8,69 @@ namespace {
 
 const wchar_t* const kKeysHint = L"Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.";
 
-const HoverRow kRows[] = {
-    {"CheckBox1", L"Поддерживает и улучшает производительность системы.",
-     L"Однако для SSD эта служба совершенно не нужна.", L"Ключ ветки реестра: EnableSuperfetch", 2,
-     HoverFlagLine::None},
-    {"CheckBox2", L"Компонент системы,сокращающий время запуска приложений.",
+// In the catalogue's order of the options.
+const HoverRow kOptionRows[kOptionCount] = {
+    // Trim
+    {L"Очень важная команда.Обязательно должна быть включена.", nullptr,
+     L"Команда: fsutil behavior set disabledeletenotify", -1, HoverFlagLine::TrimState},
+    // Superfetch
+    {L"Поддерживает и улучшает производительность системы.", L"Однако для SSD эта служба совершенно не нужна.",
+     L"Ключ ветки реестра: EnableSuperfetch", 2, HoverFlagLine::None},
+    // Prefetcher
+    {L"Компонент системы,сокращающий время запуска приложений.",
      L"Для системы,установленной на SSD,абсолютно бесполезен.", L"Ключ ветки реестра: EnablePrefetcher", -1,
      HoverFlagLine::None},
-    {"CheckBox3", L"Очень важная команда.Обязательно должна быть включена.", nullptr,
-     L"Команда: fsutil behavior set disabledeletenotify", -1, HoverFlagLine::TrimState},
-    {"CheckBox4", L"Ядро системы не сбрасывается в файл подкачки.",
-     L"Необходимо иметь более 2-ух гигабайт оперативной памяти.", L"Ключ ветки реестра: DisablePagingExecutive", -1,
-     HoverFlagLine::None},
-    {"CheckBox5", L"Отключает защиту системы и восстановление системы.", L"Можно отключить при небольшой ёмкости SSD.",
-     nullptr, -1, HoverFlagLine::DisableSRPresent},
-    {"CheckBox6", L"Отключает службу индексирования Windows.",
-     L"Можно отключить,если используете стороннюю программу поиска.", L"Ключ ветки реестра: Start", 1,
-     HoverFlagLine::None},
-    {"CheckBox7", L"Минимизирует использование файловой подсистемы.",
+    // PagingExecutive
+    {L"Ядро системы не сбрасывается в файл подкачки.", L"Необходимо иметь более 2-ух гигабайт оперативной памяти.",
+     L"Ключ ветки реестра: DisablePagingExecutive", -1, HoverFlagLine::None},
+    // SystemCache
+    {L"Минимизирует использование файловой подсистемы.",
      L"Рекомендуется для серверных систем с большим объёмом памяти.", L"Ключ ветки реестра: LargeSystemCache", -1,
      HoverFlagLine::None},
-    {"CheckBox8", L"Хранит информацию,используемую дефрагментатором Windows.",
-     L"Для системы,установленной на SSD,можно отключить.", nullptr, -1, HoverFlagLine::AutoLayoutPresent},
-    {"CheckBox9", L"Дефрагментация системных файлов ускоряет загрузку системы.",
-     L"Однако для SSD строго рекомендуется отключить.", nullptr, -1, HoverFlagLine::BootOptimizePresent},
-    {"CheckBox10", L"Отключает режим гибернации и удаляет файл hiberfil.sys.", L"Освобождает место на системном диске.",
+    // NtfsMemory
+    {L"Улучшает быстродействие файловой системы.", L"Рекомендуется при большом количестве оперативной памяти.",
+     L"Ключ ветки реестра: NtfsMemoryUsage", -1, HoverFlagLine::None},
+    // BootDefrag
+    {L"Дефрагментация системных файлов ускоряет загрузку системы.", L"Однако для SSD строго рекомендуется отключить.",
+     nullptr, -1, HoverFlagLine::BootOptimizePresent},
+    // LayoutIni
+    {L"Хранит информацию,используемую дефрагментатором Windows.", L"Для системы,установленной на SSD,можно отключить.",
+     nullptr, -1, HoverFlagLine::AutoLayoutPresent},
+    // ShortNames
+    {L"Отключает создание имён файлов в формате \"8.3\".", L"Увеличивает скорость работы с файлами в Windows.",
+     L"Ключ ветки реестра: NtfsDisable8dot3NameCreation", -1, HoverFlagLine::None},
+    // Indexing
+    {L"Отключает службу индексирования Windows.", L"Можно отключить,если используете стороннюю программу поиска.",
+     L"Ключ ветки реестра: Start", 1, HoverFlagLine::None},
+    // Hibernation
+    {L"Отключает режим гибернации и удаляет файл hiberfil.sys.", L"Освобождает место на системном диске.",
      L"Команда: powercfg /h", -1, HoverFlagLine::None},
-    {"CheckBox11", L"Отключает создание имён файлов в формате \"8.3\".",
-     L"Увеличивает скорость работы с файлами в Windows.", L"Ключ ветки реестра: NtfsDisable8dot3NameCreation", -1,
-     HoverFlagLine::None},
-    {"CheckBox12", L"Отключает службу дефрагментации дисков.", L"Запуск штатного дефрагментатора не будет возможен.",
+    // SystemRestore
+    {L"Отключает защиту системы и восстановление системы.", L"Можно отключить при небольшой ёмкости SSD.", nullptr, -1,
+     HoverFlagLine::DisableSRPresent},
+    // DefragService
+    {L"Отключает службу дефрагментации дисков.", L"Запуск штатного дефрагментатора не будет возможен.",
      L"Ключ ветки реестра: Start", -1, HoverFlagLine::None},
-    {"CheckBox13", L"Улучшает быстродействие файловой системы.",
-     L"Рекомендуется при большом количестве оперативной памяти.", L"Ключ ветки реестра: NtfsMemoryUsage", -1,
-     HoverFlagLine::None},
-    {"CheckBox14", L"Отключает очистку файла подкачки при перезагрузке системы.",
+    // ClearPageFile
+    {L"Отключает очистку файла подкачки при перезагрузке системы.",
      L"Рекомендуется при размещении файла подкачки на SSD.", L"Ключ ветки реестра: ClearPageFileAtShutdown", 1,
      HoverFlagLine::None},
-    {"Label4", L"Для SSD дефрагментация не нужна.", L"Отключите автоматическую дефрагментацию диска.", kKeysHint, 0,
+};
+
+// In the order of HoverLink.
+const HoverRow kLinkRows[] = {
+    // Defrag
+    {L"Для SSD дефрагментация не нужна.", L"Отключите автоматическую дефрагментацию диска.", kKeysHint, 0,
      HoverFlagLine::None},
-    {"Label5", L"Для SSD индексирование рекомендуется отключить.",
-     L"Примените изменение к диску и ко всем папкам и файлам.", kKeysHint, 0, HoverFlagLine::None},
-    {"Label10", L"Отключает файл подкачки и удаляет его после перезагрузки.",
+    // DriveProperties
+    {L"Для SSD индексирование рекомендуется отключить.", L"Примените изменение к диску и ко всем папкам и файлам.",
+     kKeysHint, 0, HoverFlagLine::None},
+    // RemovePageFile
+    {L"Отключает файл подкачки и удаляет его после перезагрузки.",
      L"Необходимо иметь большое количество оперативной памяти.", kKeysHint, 0, HoverFlagLine::None},
-    {"Label12", L"Активирует режим AHCI в реестре операционной системы.",
-     L"Для дальнейших действий читайте файл справки.", kKeysHint, 0, HoverFlagLine::None},
+    // EnableAhci
+    {L"Активирует режим AHCI в реестре операционной системы.", L"Для дальнейших действий читайте файл справки.",
+     kKeysHint, 0, HoverFlagLine::None},
 };
 
 }  // namespace
@@ -67,14 +84,8 @@ const wchar_t* const kBootOptimizeLine = L"Ключ ветки реестра: E
 const wchar_t* const kSaveLinkLine = L"Сохранение текущего состояния опций.";
 const wchar_t* const kLoadLinkLine = L"Загрузка сохранённого состояния опций.";
 
-const HoverRow* HoverRowsBegin() { return std::begin(kRows); }
-const HoverRow* HoverRowsEnd() { return std::end(kRows); }
-
-const HoverRow* FindHoverRow(const char* control) {
-    for (const HoverRow& row : kRows)
-        if (std::strcmp(row.control, control) == 0) return &row;
-    return nullptr;
-}
+const HoverRow& OptionHover(Option option) { return kOptionRows[static_cast<size_t>(option)]; }
+const HoverRow& LinkHover(HoverLink link) { return kLinkRows[static_cast<size_t>(link)]; }
 
 Str JumpPath(Option option) {
     const OptionInfo& row = Info(option);

@@ -8,14 +8,13 @@ namespace korvane {
 // Which line of a row comes from a program-wide flag instead of the table.
 enum class HoverFlagLine {
     None,
-    TrimState,           // Box(Option::Trim), line 2: by TrimWasOn
-    DisableSRPresent,    // Box(Option::SystemRestore), line 3
-    AutoLayoutPresent,   // Box(Option::LayoutIni), line 3
-    BootOptimizePresent  // Box(Option::BootDefrag), line 3
+    TrimState,           // TRIM, line 2: on or off
+    DisableSRPresent,    // system protection, line 3: whether its value exists
+    AutoLayoutPresent,   // Layout.ini, line 3
+    BootOptimizePresent  // boot defragmentation, line 3
 };
 
 struct HoverRow {
-    const char* control;  // design name of the control
     const wchar_t* line1;
     const wchar_t* line2;  // nullptr: by flag
     const wchar_t* line3;  // nullptr: by flag
@@ -23,10 +22,11 @@ struct HoverRow {
     HoverFlagLine flagLine;
 };
 
-// nullptr for a control without a row.
-const HoverRow* FindHoverRow(const char* control);
-const HoverRow* HoverRowsBegin();
-const HoverRow* HoverRowsEnd();
+// The four action links that have a description.
+enum class HoverLink { Defrag, DriveProperties, RemovePageFile, EnableAhci };
+
+const HoverRow& OptionHover(Option option);
+const HoverRow& LinkHover(HoverLink link);
 
 extern const wchar_t* const kTrimOnLine;
 extern const wchar_t* const kTrimOffLine;

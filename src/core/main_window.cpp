@@ -2,11 +2,13 @@
 #include "core/main_window.h"
 
 #include "core/dialogs.h"
+#include "core/hover_table.h"
+#include "korvane_version.h"
 
 namespace korvane {
 
 Str BuildInfo::AboutCaption() const {
-    return Str(L"Korvane ") + (is32 ? L"x32" : L"x64") + L".Версия 2.10.Автор:Orlek";
+    return Str(L"Korvane ") + (is32 ? L"x32" : L"x64") + L".Версия " KORVANE_VERSION_WIDE L".Автор:Orlek";
 }
 
 BuildInfo BuildInfo::ThisBuild() {
@@ -15,9 +17,6 @@ BuildInfo BuildInfo::ThisBuild() {
     return b;
 }
 
-#ifndef KORVANE_AUTHOR_PAGE
-#define KORVANE_AUTHOR_PAGE L"https://korvane.example.org/"
-#endif
 const wchar_t* const kAuthorPage = KORVANE_AUTHOR_PAGE;
 
 Str DefaultErrorText(const Str& message) {
@@ -105,6 +104,7 @@ void MainWindow::CreateLayout() {
     memo(unusedMemoA, 254, 72, 185, 59);
     memo(controllerKeyNames, 254, 137, 185, 136);
     memo(unusedMemoB, 255, 281, 185, 136);
+    controllerKeyNames.scrollBar = unusedMemoB.scrollBar = true;
 
     // Creation order is the keyboard order.
     for (Control* c : std::initializer_list<Control*>{&Box(Option::Superfetch),
@@ -144,25 +144,15 @@ void MainWindow::CreateLayout() {
 }
 
 void MainWindow::BindHandlers() {
-    Box(Option::Superfetch).onClick = [this] { OnSuperfetchToggled(); };
-    Box(Option::Prefetcher).onClick = [this] { OnPrefetcherToggled(); };
-    Box(Option::PagingExecutive).onClick = [this] { OnPagingExecutiveToggled(); };
-    Box(Option::SystemRestore).onClick = [this] { OnSystemRestoreToggled(); };
-    Box(Option::Indexing).onClick = [this] { OnIndexingToggled(); };
-    Box(Option::SystemCache).onClick = [this] { OnSystemCacheToggled(); };
-    Box(Option::LayoutIni).onClick = [this] { OnLayoutIniToggled(); };
-    Box(Option::BootDefrag).onClick = [this] { OnBootDefragToggled(); };
-    Box(Option::Hibernation).onClick = [this] { OnHibernationToggled(); };
-    Box(Option::ShortNames).onClick = [this] { OnShortNamesToggled(); };
-    Box(Option::DefragService).onClick = [this] { OnDefragServiceToggled(); };
-    Box(Option::NtfsMemory).onClick = [this] { OnNtfsMemoryToggled(); };
-    Box(Option::ClearPageFile).onClick = [this] { OnClearPageFileToggled(); };
-    for (CheckBox& b : optionBoxes) {
-        b.onMouseMove = [this, &b] { HoverMove(b); };
-        b.onMouseLeave = [this, &b] { HoverLeave(b); };
+    for (const OptionInfo& row : kCatalogue) {
+        const Option option = row.option;
+        CheckBox& b = Box(option);
+        // TRIM is only ever turned on, and by apply: its box has no click handling.
+        if (option != Option::Trim) b.onClick = [this, option] { OnOptionToggled(option); };
+        b.onMouseMove = [this, &b, option] { HoverMove(b, OptionHover(option)); };
+        b.onMouseLeave = [this] { HoverLeave(); };
         // The two command options have no registry key to show.
-        if (&b != &Box(Option::Trim) && &b != &Box(Option::Hibernation))
-            b.onMouseDown = [this, &b](MouseButton mb) { OptionMouseDown(b, mb); };
+        if (row.key) b.onMouseDown = [this, option](MouseButton mb) { OptionMouseDown(option, mb); };
         b.onKeyDown = [this](unsigned vk) { KeyDown(vk); };
         b.onKeyPress = [this](wchar_t ch) { KeyPress(ch); };
     }
@@ -184,9 +174,13 @@ void MainWindow::BindHandlers() {
     }
     for (Label* l : {&manualActionsHeading, &footerLine3, &specialActionsHeading})
         l->onMouseMove = [this] { RestoreFooter(); };
-    for (Label* l : {&defragLink, &drivePropertiesLink, &removePageFileLink, &enableAhciLink}) {
-        l->onMouseMove = [this, l] { HoverMove(*l); };
-        l->onMouseLeave = [this, l] { HoverLeave(*l); };
+    const std::pair<Label*, HoverLink> described[] = {{&defragLink, HoverLink::Defrag},
+                                                      {&drivePropertiesLink, HoverLink::DriveProperties},
+                                                      {&removePageFileLink, HoverLink::RemovePageFile},
+                                                      {&enableAhciLink, HoverLink::EnableAhci}};
+    for (auto [l, link] : described) {
+        l->onMouseMove = [this, l = l, link = link] { HoverMove(*l, LinkHover(link)); };
+        l->onMouseLeave = [this] { HoverLeave(); };
     }
     defragLink.onClick = [this] { OpenDefragmenter(); };
     drivePropertiesLink.onClick = [this] { OpenDriveProperties(); };
@@ -272,13 +266,6 @@ void MainWindow::LayoutAdjust() {
 
 void MainWindow::Create() {
     LayoutAdjust();
-    ChangesApplied = 0;
-    StartSysMainOnExit = 0;
-    IsServer = 0;
-    PageFileState = 1;
-    AhciState = 0;
-    IndexingServicePresent = true;
-    DefragServicePresent = true;
     Box(Option::SystemCache).SetTop(Box(Option::SystemCache).top - 1);
     activeControl = &Box(Option::Trim);
 
@@ -292,16 +279,16 @@ void MainWindow::Create() {
     bool ok = Guarded([&] {
         RegistryKey reg = NewRegistry();
         reg.OpenKeyReadOnly(keys::CurrentVersion);
-        WindowsVersion = reg.ReadString(L"CurrentVersion");
+        windowsVersion = reg.ReadString(L"CurrentVersion");
         reg.CloseKey();
-        if (CompareOrdinal(WindowsVersion, L"6.1") < 0) {
+        if (CompareOrdinal(windowsVersion, L"6.1") < 0) {
             versionOk = false;
             return;
         }
         reg.OpenKeyReadOnly(keys::CurrentVersion);
         Str type = reg.ReadString(L"InstallationType");
         reg.CloseKey();
-        if (type == L"Server" || type == L"server") IsServer = 1;
+        if (type == L"Server" || type == L"server") isServer = true;
         LoadColour();
         ReadState();
     });
@@ -311,16 +298,13 @@ void MainWindow::Create() {
 }
 
 void MainWindow::ClearStartFlags() {
-    SuperfetchTouched = PrefetcherTouched = PagingExecutiveTouched = SystemCacheTouched = NtfsMemoryTouched = 0;
-    BootDefragTouched = LayoutIniTouched = ShortNamesTouched = IndexingTouched = ClearPageFileTouched = 0;
-    TrimTouched = 0;
-    PageFileRemovalRequested = AhciRequested = 0;
-    HibernationFlag = SystemRestoreFlag = DefragServiceFlag = 0;
-    PendingChanges = 0;
+    touched.Clear();
+    pageFileRemovalRequested = ahciRequested = false;
+    pendingChanges = false;
 }
 
 void MainWindow::Exit() {
-    if (StartSysMainOnExit == 1) RunHiddenCommand(commands::StartSysMain);
+    if (startSysMainOnExit) RunHiddenCommand(commands::StartSysMain);
     PageFileExitStep();
     if (RestartWanted()) {
         SetEnabled(false);
@@ -336,7 +320,7 @@ bool MainWindow::CloseRequested() { return enabled; }
 
 void MainWindow::Closed() {
     if (terminated_) return;
-    if (StartSysMainOnExit == 1) RunHiddenCommand(commands::StartSysMain);
+    if (startSysMainOnExit) RunHiddenCommand(commands::StartSysMain);
     PageFileExitStep();
     Terminate();
 }

@@ -1,14 +1,15 @@
 // The main window: start-up, state reading, apply, exit, and every handler of its controls.
 #pragma once
+#include <array>
+#include <cstdint>
 #include "core/catalogue.h"
 #include "core/controls.h"
 #include "core/platform.h"
 #include "core/registry.h"
-#include <array>
-#include <cstdint>
 
 namespace korvane {
 
+struct HoverRow;
 class RestartPrompt;
 class AppliedNotice;
 class SaveLoadNotice;
@@ -36,8 +37,7 @@ public:
     SaveLoadNotice* saveLoadNotice = nullptr;
     DamagedSaveNotice* damagedSaveNotice = nullptr;
 
-    // One box per option, in the catalogue's order (which is their order on
-    // screen).
+    // One box per option, in the catalogue's order (which is their order on screen).
     std::array<CheckBox, kOptionCount> optionBoxes{{
         {*this, "CheckBox3"},
         {*this, "CheckBox1"},
@@ -59,25 +59,33 @@ public:
         saveLink{*this, "Label7"}, loadLink{*this, "Label8"}, specialActionsHeading{*this, "Label9"},
         removePageFileLink{*this, "Label10"}, hoverMarker{*this, "Label11"}, enableAhciLink{*this, "Label12"};
     Button applyButton{*this, "Button1"}, exitButton{*this, "Button2"}, authorPageAction{*this, "Button3"};
+    // Hidden: the TRIM query's answer, the disk controllers' key names, and two that hold nothing.
     Memo trimQueryOutput{*this, "Memo1"}, unusedMemoA{*this, "Memo2"}, controllerKeyNames{*this, "Memo3"},
         unusedMemoB{*this, "Memo4"};
 
     CheckBox& Box(Option option) { return optionBoxes[static_cast<size_t>(option)]; }
 
-    // Program-wide flags; all 0 when the program starts.
-    std::int32_t TrimWasOn = 0;
-    std::int32_t SuperfetchTouched = 0, PrefetcherTouched = 0, PagingExecutiveTouched = 0, SystemCacheTouched = 0,
-                 NtfsMemoryTouched = 0, BootDefragTouched = 0, LayoutIniTouched = 0, ShortNamesTouched = 0,
-                 IndexingTouched = 0, ClearPageFileTouched = 0, TrimTouched = 0;
-    std::int32_t PageFileRemovalRequested = 0, AhciRequested = 0;
-    std::int32_t HibernationFlag = 0, SystemRestoreFlag = 0, DefragServiceFlag = 0;
-    std::int32_t ChangesApplied = 0, PendingChanges = 0;
-    std::int32_t AutoLayoutValuePresent = 0, DisableSRValuePresent = 0, BootOptimizeValuePresent = 0;
-    std::int32_t IsServer = 0, StartSysMainOnExit = 0;
-    std::int32_t PageFileState = 0, AhciState = 0;
-    Str WindowsVersion;
-    bool IndexingServicePresent = true,
-         DefragServicePresent = true;  // marks of the state reading
+    // What the state reading found.
+    bool trimWasOn = false;  // TRIM answered on, or was turned on by an apply
+    bool isServer = false;   // system protection cannot be changed on a server
+    bool indexingServicePresent = true;
+    bool defragServicePresent = true;
+    // Three values that Windows may lack: their options write only once the value exists.
+    bool autoLayoutValuePresent = false, disableSRValuePresent = false, bootOptimizeValuePresent = false;
+    PageFileState pageFile = PageFileState::Present;
+    AhciState ahci = AhciState::Offered;
+    Str windowsVersion;
+
+    // What the user has done since start or the last apply.
+    OptionSet touched;  // options whose change needs a restart to take effect
+    bool pageFileRemovalRequested = false;
+    bool ahciRequested = false;
+    bool pendingChanges = false;  // something not yet applied: saving is refused
+    bool changesApplied = false;  // the last apply changed something: leaving offers a restart
+    bool startSysMainOnExit = false;
+
+    // Whether an option can be changed on this system; its box is greyed out otherwise.
+    bool OptionAvailable(Option option) const;
 
     // Start-up and exit.
     void Create();
@@ -100,19 +108,7 @@ public:
     void ReadState();
     void Apply();
     bool RestartWanted() const;
-    void OnSuperfetchToggled();
-    void OnPrefetcherToggled();
-    void OnPagingExecutiveToggled();
-    void OnSystemRestoreToggled();
-    void OnIndexingToggled();
-    void OnSystemCacheToggled();
-    void OnLayoutIniToggled();
-    void OnBootDefragToggled();
-    void OnHibernationToggled();
-    void OnShortNamesToggled();
-    void OnDefragServiceToggled();
-    void OnNtfsMemoryToggled();
-    void OnClearPageFileToggled();
+    void OnOptionToggled(Option option);
     // Shows a notice over this window, which is disabled first.
     void ShowNotice(Form& notice);
 
@@ -132,8 +128,7 @@ public:
     void ShowPropertiesDialog(const Str& path);
 
     // Layout, footer, colour, link.
-    void LayoutAdjust();  // fonts, loadLink after saveLink,
-                          // Box(Option::SystemCache) up, Box(Option::Trim) active
+    void LayoutAdjust();  // fonts, the load link after the save link
     void LoadColour();
     void RestoreFooter();
     void MouseDown(MouseButton button);
@@ -144,12 +139,12 @@ public:
     std::uint32_t lastChosenColour = kColorBlack;
 
     // Hover descriptions and the registry editor jump.
-    void HoverMove(Control& control);
-    void HoverLeave(Control& control);
+    void HoverMove(Control& control, const HoverRow& row);
+    void HoverLeave();
     void SaveLinkHover();
     void LoadLinkHover();
     void StateLinkLeave();
-    void OptionMouseDown(CheckBox& box, MouseButton button);
+    void OptionMouseDown(Option option, MouseButton button);
     void KillProcessByName(const Str& exeName);
     void OpenRegistryEditorAt(const Str& keyPath);
 
@@ -161,8 +156,7 @@ public:
     // Snapshots.
     void SaveOptions();
     void LoadOptions();
-    unsigned saveEncoding = 0;  // 0: the system's ANSI code page; else a
-                                // remembered byte-order mark kind
+    unsigned saveEncoding = 0;  // 0: the system's ANSI code page; else a remembered byte-order mark kind
 
     RegistryKey NewRegistry(RootKey root = RootKey::LocalMachine);
 

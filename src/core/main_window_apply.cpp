@@ -1,7 +1,6 @@
-// Reading the real state at start, the option boxes' click actions, and apply.
-#include "core/main_window.h"
-
+// Reading the real state at start, the option boxes' click handling, and apply.
 #include "core/dialogs.h"
+#include "core/main_window.h"
 #include "core/trim.h"
 
 namespace korvane {
@@ -10,6 +9,17 @@ namespace {
 constexpr unsigned kTrimQueryTimeoutMs = 30000;
 constexpr size_t kTrimQueryMaxBytes = 64 * 1024;
 }  // namespace
+
+bool MainWindow::OptionAvailable(Option option) const {
+    switch (option) {
+        case Option::Indexing: return indexingServicePresent;
+        case Option::SystemRestore: return !isServer;
+        case Option::DefragService: return defragServicePresent;
+        // Without a page file there is nothing to clear; after its removal the value is fixed at 0.
+        case Option::ClearPageFile: return pageFile == PageFileState::Present;
+        default: return true;
+    }
+}
 
 void MainWindow::ReadState() {
     // TRIM: the query's output comes back through a pipe; no answer counts as off.
@@ -21,12 +31,8 @@ void MainWindow::ReadState() {
                                              kTrimQueryTimeoutMs, kTrimQueryMaxBytes);
     }
     trimQueryOutput.lines = out ? SplitLines(TrimOutputText(*out)) : std::vector<Str>{};
-    if (TrimLineSaysOn(trimQueryOutput.lines.empty() ? Str() : trimQueryOutput.lines[0])) {
-        Box(Option::Trim).SetChecked(true);
-        TrimWasOn = 1;
-    } else {
-        TrimWasOn = 0;
-    }
+    trimWasOn = TrimLineSaysOn(trimQueryOutput.lines.empty() ? Str() : trimQueryOutput.lines[0]);
+    if (trimWasOn) Box(Option::Trim).SetChecked(true);
 
     // Hibernation: the file in the root of the Windows drive, hidden and system files included.
     Str win = WindowsDirectory();
@@ -37,9 +43,9 @@ void MainWindow::ReadState() {
     DetectAhci();
     DetectPageFile();
 
-    for (Option o : {Option::Superfetch, Option::Prefetcher, Option::PagingExecutive, Option::SystemCache,
-                     Option::NtfsMemory, Option::ShortNames, Option::ClearPageFile}) {
-        const OptionInfo& row = Info(o);
+    // Values Windows may lack get their defaults written, so that every box reads a value.
+    for (const OptionInfo& row : kCatalogue) {
+        if (!row.createdWhenMissing) continue;
         RegistryKey reg = NewRegistry();
         reg.OpenKey(row.key, true);
         if (!reg.ValueExists(row.value)) reg.WriteInteger(row.value, row.missingDefault);
@@ -50,13 +56,13 @@ void MainWindow::ReadState() {
     {
         RegistryKey reg = NewRegistry();
         reg.OpenKey(keys::DefragSvc, true);
-        if (!reg.ValueExists(L"Start")) DefragServicePresent = false;
+        if (!reg.ValueExists(L"Start")) defragServicePresent = false;
         reg.CloseKey();
         reg.OpenKey(keys::WSearch, true);
-        if (!reg.ValueExists(L"Start")) IndexingServicePresent = false;
+        if (!reg.ValueExists(L"Start")) indexingServicePresent = false;
         reg.CloseKey();
         reg.OpenKey(keys::WSearch, true);
-        if (!reg.ValueExists(L"DelayedAutoStart")) IndexingServicePresent = false;
+        if (!reg.ValueExists(L"DelayedAutoStart")) indexingServicePresent = false;
         reg.CloseKey();
     }
 
@@ -72,38 +78,33 @@ void MainWindow::ReadState() {
         Box(o).SetChecked(v == Info(o).tickedWhen);
         return v;
     };
+    // The options whose value may be missing: a missing value leaves the box clear.
+    auto tickIfPresent = [&](Option o, bool* present) {
+        const OptionInfo& row = Info(o);
+        RegistryKey reg = NewRegistry();
+        reg.OpenKey(row.key, true);
+        Box(o).SetChecked(false);
+        *present = reg.ValueExists(row.value);
+        if (*present)
+            Box(o).SetChecked(row.kind == ValueKind::String ? reg.ReadString(row.value) == row.tickedText
+                                                            : reg.ReadInteger(row.value) == row.tickedWhen);
+        reg.CloseKey();
+    };
+    auto greyTicked = [&](Option o) {
+        Box(o).SetChecked(true);
+        Box(o).SetEnabled(false);
+    };
 
-    {  // LayoutIni
-        RegistryKey reg = NewRegistry();
-        reg.OpenKey(keys::OptimalLayout, true);
-        Box(Option::LayoutIni).SetChecked(false);
-        AutoLayoutValuePresent = 0;
-        if (reg.ValueExists(L"EnableAutoLayout")) {
-            AutoLayoutValuePresent = 1;
-            Box(Option::LayoutIni).SetChecked(reg.ReadInteger(L"EnableAutoLayout") == 0);
-        }
-        reg.CloseKey();
-    }
-    if (IndexingServicePresent) {
+    tickIfPresent(Option::LayoutIni, &autoLayoutValuePresent);
+    if (indexingServicePresent)
         tickByValue(Option::Indexing);
-    } else {
-        Box(Option::Indexing).SetChecked(true);
-        Box(Option::Indexing).SetEnabled(false);
-    }
-    {  // BootDefrag
-        RegistryKey reg = NewRegistry();
-        reg.OpenKey(keys::BootOptimizeFunction, true);
-        Box(Option::BootDefrag).SetChecked(false);
-        BootOptimizeValuePresent = 0;
-        if (reg.ValueExists(L"Enable")) {
-            BootOptimizeValuePresent = 1;
-            Box(Option::BootDefrag).SetChecked(reg.ReadString(L"Enable") == L"N");
-        }
-        reg.CloseKey();
-    }
+    else
+        greyTicked(Option::Indexing);
+    tickIfPresent(Option::BootDefrag, &bootOptimizeValuePresent);
     tickByValue(Option::SystemCache);
     tickByValue(Option::PagingExecutive);
     if (tickByValue(Option::Superfetch) == 0) {
+        // Superfetch off in the registry: its service is made to agree.
         RegistryKey reg = NewRegistry();
         reg.OpenKey(keys::SysMain, true);
         reg.WriteInteger(L"Start", 4);
@@ -111,24 +112,14 @@ void MainWindow::ReadState() {
         RunHiddenCommand(commands::StopSysMain);
     }
     tickByValue(Option::Prefetcher);
-    if (IsServer == 0) {
-        RegistryKey reg = NewRegistry();
-        reg.OpenKey(keys::SystemRestorePolicy, true);
-        Box(Option::SystemRestore).SetChecked(false);
-        DisableSRValuePresent = 0;
-        if (reg.ValueExists(L"DisableSR")) {
-            DisableSRValuePresent = 1;
-            Box(Option::SystemRestore).SetChecked(reg.ReadInteger(L"DisableSR") == 1);
-        }
-        reg.CloseKey();
-    } else {
-        Box(Option::SystemRestore).SetChecked(true);
-        Box(Option::SystemRestore).SetEnabled(false);
-    }
+    if (!isServer)
+        tickIfPresent(Option::SystemRestore, &disableSRValuePresent);
+    else
+        greyTicked(Option::SystemRestore);
     tickByValue(Option::ShortNames);
     tickByValue(Option::NtfsMemory);
-    if (DefragServicePresent) {
-        if (readInt(Option::DefragService) == 4) {
+    if (defragServicePresent) {
+        if (readInt(Option::DefragService) == Info(Option::DefragService).tickedWhen) {
             Box(Option::DefragService).SetChecked(true);
             defragLink.SetEnabled(false);
             RunHiddenCommand(commands::StopDefrag);
@@ -136,139 +127,95 @@ void MainWindow::ReadState() {
             Box(Option::DefragService).SetChecked(false);
         }
     } else {
-        Box(Option::DefragService).SetChecked(true);
-        Box(Option::DefragService).SetEnabled(false);
+        greyTicked(Option::DefragService);
         defragLink.SetEnabled(false);
     }
     tickByValue(Option::ClearPageFile);
 }
 
-void MainWindow::OnSuperfetchToggled() {
-    SuperfetchTouched = 1;
-    PendingChanges = 1;
-}
-void MainWindow::OnPrefetcherToggled() {
-    PrefetcherTouched = 1;
-    PendingChanges = 1;
-}
-void MainWindow::OnPagingExecutiveToggled() {
-    PagingExecutiveTouched = 1;
-    PendingChanges = 1;
-}
-void MainWindow::OnSystemRestoreToggled() {
-    SystemRestoreFlag = 0;
-    if (DisableSRValuePresent == 1) PendingChanges = 1;
-}
-void MainWindow::OnIndexingToggled() {
-    IndexingTouched = 1;
-    PendingChanges = 1;
-}
-void MainWindow::OnSystemCacheToggled() {
-    SystemCacheTouched = 1;
-    PendingChanges = 1;
-}
-void MainWindow::OnLayoutIniToggled() {
-    LayoutIniTouched = 1;
-    if (AutoLayoutValuePresent == 1) PendingChanges = 1;
-}
-void MainWindow::OnBootDefragToggled() {
-    BootDefragTouched = 1;
-    if (BootOptimizeValuePresent == 1) PendingChanges = 1;
-}
-void MainWindow::OnHibernationToggled() {
-    HibernationFlag = 0;
-    PendingChanges = 1;
-}
-void MainWindow::OnShortNamesToggled() {
-    ShortNamesTouched = 1;
-    PendingChanges = 1;
-}
-void MainWindow::OnDefragServiceToggled() {
-    DefragServiceFlag = 0;
-    PendingChanges = 1;
-}
-void MainWindow::OnNtfsMemoryToggled() {
-    NtfsMemoryTouched = 1;
-    PendingChanges = 1;
-}
-void MainWindow::OnClearPageFileToggled() {
-    ClearPageFileTouched = 1;
-    PendingChanges = 1;
+void MainWindow::OnOptionToggled(Option option) {
+    const OptionInfo& row = Info(option);
+    if (row.restart) touched.Add(option);
+    // A box whose value does not exist yet is only marked by apply (see Apply).
+    bool valueExists = true;
+    if (option == Option::SystemRestore) valueExists = disableSRValuePresent;
+    if (option == Option::LayoutIni) valueExists = autoLayoutValuePresent;
+    if (option == Option::BootDefrag) valueExists = bootOptimizeValuePresent;
+    if (valueExists) pendingChanges = true;
 }
 
 void MainWindow::Apply() {
-    bool layoutNew = AutoLayoutValuePresent == 0 && Box(Option::LayoutIni).checked;
+    // A ticked box whose value does not exist yet creates it now.
+    bool layoutNew = !autoLayoutValuePresent && Box(Option::LayoutIni).checked;
     bool restoreNew =
-        DisableSRValuePresent == 0 && Box(Option::SystemRestore).checked && Box(Option::SystemRestore).enabled;
-    bool bootNew = BootOptimizeValuePresent == 0 && Box(Option::BootDefrag).checked;
-    if (layoutNew || restoreNew || bootNew) PendingChanges = 1;
-    if (layoutNew) AutoLayoutValuePresent = 1;
-    if (restoreNew) DisableSRValuePresent = 1;
-    if (bootNew) BootOptimizeValuePresent = 1;
+        !disableSRValuePresent && Box(Option::SystemRestore).checked && OptionAvailable(Option::SystemRestore);
+    bool bootNew = !bootOptimizeValuePresent && Box(Option::BootDefrag).checked;
+    if (layoutNew || restoreNew || bootNew) pendingChanges = true;
+    if (layoutNew) autoLayoutValuePresent = true;
+    if (restoreNew) disableSRValuePresent = true;
+    if (bootNew) bootOptimizeValuePresent = true;
 
     // Layout.ini lives in the Windows directory's Prefetch folder, wherever Windows is.
     // Without a Windows directory there is no file to delete: a bare \Prefetch path would hit the current drive.
     Str win = WindowsDirectory();
     Str layoutIni = win.empty() ? Str() : win + L"\\Prefetch\\Layout.ini";
 
-    if (TrimWasOn == 0 && Box(Option::Trim).checked) {
+    if (!trimWasOn && Box(Option::Trim).checked) {
         RunHiddenCommand(commands::TrimOn);
-        TrimWasOn = 1;
-        TrimTouched = 1;
-        PendingChanges = 1;
+        trimWasOn = true;
+        touched.Add(Option::Trim);
+        pendingChanges = true;
     }
     RunHiddenCommand(Box(Option::Hibernation).checked ? commands::HibernationOff : commands::HibernationOn);
 
-    auto writeInt = [this](const wchar_t* key, const wchar_t* name, std::int32_t v) {
-        RegistryKey reg = NewRegistry();
-        reg.OpenKey(key, true);
-        reg.WriteInteger(name, v);
-        reg.CloseKey();
-    };
     auto writeOption = [&](Option o) {
         const OptionInfo& row = Info(o);
-        writeInt(row.key, row.value, Box(o).checked ? row.applyTicked : row.applyCleared);
+        const bool ticked = Box(o).checked;
+        RegistryKey reg = NewRegistry();
+        reg.OpenKey(row.key, true);
+        if (row.kind == ValueKind::String)
+            reg.WriteString(row.value, ticked ? row.tickedText : row.clearedText);
+        else
+            reg.WriteInteger(row.value, ticked ? row.applyTicked : row.applyCleared);
+        reg.CloseKey();
     };
 
     bool ok = Guarded([&] {
         ApplyPageFileRemoval();
         ApplyAhci();
-        if (Box(Option::Indexing).enabled) writeOption(Option::Indexing);
-        if (AutoLayoutValuePresent == 1) {
+        if (OptionAvailable(Option::Indexing)) writeOption(Option::Indexing);
+        if (autoLayoutValuePresent) {
             if (Box(Option::LayoutIni).checked) {
                 if (!layoutIni.empty()) platform.files.DeleteFile(layoutIni);
+                const OptionInfo& row = Info(Option::LayoutIni);
                 RegistryKey reg = NewRegistry();
-                reg.OpenKey(keys::OptimalLayout, true);
-                reg.WriteInteger(L"EnableAutoLayout", 0);
+                reg.OpenKey(row.key, true);
+                reg.WriteInteger(row.value, row.applyTicked);
                 reg.DeleteValue(L"LayoutFilePath");
                 reg.CloseKey();
             } else {
-                writeInt(keys::OptimalLayout, L"EnableAutoLayout", 1);
+                writeOption(Option::LayoutIni);
             }
         }
-        if (BootOptimizeValuePresent == 1) {
-            RegistryKey reg = NewRegistry();
-            reg.OpenKey(keys::BootOptimizeFunction, true);
-            reg.WriteString(L"Enable", Box(Option::BootDefrag).checked ? L"N" : L"Y");
-            reg.CloseKey();
-        }
+        if (bootOptimizeValuePresent) writeOption(Option::BootDefrag);
         writeOption(Option::SystemCache);
         writeOption(Option::PagingExecutive);
+        // The service follows the Superfetch value; stopped now, or started again when the program ends.
         if (Box(Option::Superfetch).checked) {
             RunHiddenCommand(commands::StopSysMain);
             writeOption(Option::Superfetch);
             RunHiddenCommand(commands::DisableSysMain);
-            StartSysMainOnExit = 0;
+            startSysMainOnExit = false;
         } else {
             RunHiddenCommand(commands::AutoSysMain);
             writeOption(Option::Superfetch);
-            StartSysMainOnExit = 1;
+            startSysMainOnExit = true;
         }
         writeOption(Option::Prefetcher);
-        if (IsServer == 0 && DisableSRValuePresent == 1) writeOption(Option::SystemRestore);
+        if (!isServer && disableSRValuePresent) writeOption(Option::SystemRestore);
         writeOption(Option::ShortNames);
         writeOption(Option::NtfsMemory);
-        if (Box(Option::DefragService).enabled) {
+        if (OptionAvailable(Option::DefragService)) {
             if (Box(Option::DefragService).checked) {
                 RunHiddenCommand(commands::StopDefrag);
                 RunHiddenCommand(commands::DisableDefrag);
@@ -278,24 +225,26 @@ void MainWindow::Apply() {
                 defragLink.SetEnabled(true);
             }
         }
-        if (Box(Option::ClearPageFile).enabled) writeOption(Option::ClearPageFile);
+        if (OptionAvailable(Option::ClearPageFile)) writeOption(Option::ClearPageFile);
     });
     if (!ok) return;
 
-    bool any = SuperfetchTouched || PrefetcherTouched || TrimTouched || PagingExecutiveTouched || SystemCacheTouched ||
-               BootDefragTouched || LayoutIniTouched || ShortNamesTouched || IndexingTouched || NtfsMemoryTouched ||
-               ClearPageFileTouched || PageFileRemovalRequested || AhciRequested || HibernationFlag ||
-               SystemRestoreFlag || DefragServiceFlag;
-    ChangesApplied = any ? 1 : 0;
-    if (PendingChanges == 1 && appliedNotice) ShowNotice(*appliedNotice);
+    // Hibernation, system protection and the defragmentation service take effect at once:
+    // they are never counted as changes that want a restart.
+    changesApplied = touched.Any() || pageFileRemovalRequested || ahciRequested;
+    if (pendingChanges && appliedNotice) ShowNotice(*appliedNotice);
 }
 
 bool MainWindow::RestartWanted() const {
-    if (ChangesApplied != 1) return false;
-    return SuperfetchTouched || PrefetcherTouched || TrimTouched || PagingExecutiveTouched || SystemCacheTouched ||
-           (BootDefragTouched && BootOptimizeValuePresent) || (LayoutIniTouched && AutoLayoutValuePresent) ||
-           ShortNamesTouched || IndexingTouched || NtfsMemoryTouched || ClearPageFileTouched ||
-           PageFileRemovalRequested || AhciRequested;
+    if (!changesApplied) return false;
+    for (const OptionInfo& row : kCatalogue) {
+        if (!row.restart || !touched.Has(row.option)) continue;
+        // A value that still does not exist was not written.
+        if (row.option == Option::BootDefrag && !bootOptimizeValuePresent) continue;
+        if (row.option == Option::LayoutIni && !autoLayoutValuePresent) continue;
+        return true;
+    }
+    return pageFileRemovalRequested || ahciRequested;
 }
 
 }  // namespace korvane

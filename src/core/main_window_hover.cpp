@@ -9,14 +9,12 @@ namespace {
 constexpr int kMarkerGap = 16;  // the marker sits this far left of the hovered control
 }  // namespace
 
-void MainWindow::HoverMove(Control& control) {
-    const HoverRow* row = FindHoverRow(control.name);
-    if (!row) return;
-    Str line2 = row->line2 ? row->line2 : L"";
-    Str line3 = row->line3 ? row->line3 : L"";
-    switch (row->flagLine) {
+void MainWindow::HoverMove(Control& control, const HoverRow& row) {
+    Str line2 = row.line2 ? row.line2 : L"";
+    Str line3 = row.line3 ? row.line3 : L"";
+    switch (row.flagLine) {
         case HoverFlagLine::TrimState:
-            if (TrimWasOn == 1) {
+            if (trimWasOn) {
                 line2 = kTrimOnLine;
                 // TRIM stays on once found on: the box has no click handling, so this marks nothing.
                 Box(Option::Trim).SetChecked(true);
@@ -24,26 +22,24 @@ void MainWindow::HoverMove(Control& control) {
                 line2 = kTrimOffLine;
             }
             break;
-        case HoverFlagLine::DisableSRPresent:
-            line3 = DisableSRValuePresent != 0 ? kDisableSRLine : kValueMissingLine;
-            break;
+        case HoverFlagLine::DisableSRPresent: line3 = disableSRValuePresent ? kDisableSRLine : kValueMissingLine; break;
         case HoverFlagLine::AutoLayoutPresent:
-            line3 = AutoLayoutValuePresent != 0 ? kAutoLayoutLine : kValueMissingLine;
+            line3 = autoLayoutValuePresent ? kAutoLayoutLine : kValueMissingLine;
             break;
         case HoverFlagLine::BootOptimizePresent:
-            line3 = BootOptimizeValuePresent != 0 ? kBootOptimizeLine : kValueMissingLine;
+            line3 = bootOptimizeValuePresent ? kBootOptimizeLine : kValueMissingLine;
             break;
         case HoverFlagLine::None: break;
     }
-    footerLine1.SetCaption(row->line1);
+    footerLine1.SetCaption(row.line1);
     footerLine2.SetCaption(line2);
     footerLine3.SetCaption(line3);
     hoverMarker.SetVisible(true);
-    hoverMarker.SetBounds(control.left - kMarkerGap, control.top + row->markerOffset, hoverMarker.width,
+    hoverMarker.SetBounds(control.left - kMarkerGap, control.top + row.markerOffset, hoverMarker.width,
                           hoverMarker.height);
 }
 
-void MainWindow::HoverLeave(Control&) {
+void MainWindow::HoverLeave() {
     RestoreFooter();
     hoverMarker.SetVisible(false);
 }
@@ -52,14 +48,10 @@ void MainWindow::SaveLinkHover() { footerLine3.SetCaption(kSaveLinkLine); }
 void MainWindow::LoadLinkHover() { footerLine3.SetCaption(kLoadLinkLine); }
 void MainWindow::StateLinkLeave() { RestoreFooter(); }
 
-void MainWindow::OptionMouseDown(CheckBox& box, MouseButton button) {
+void MainWindow::OptionMouseDown(Option option, MouseButton button) {
     if (button != MouseButton::Right) return;
-    for (const OptionInfo& row : kCatalogue) {
-        if (&Box(row.option) != &box) continue;
-        const Str path = JumpPath(row.option);
-        if (!path.empty()) OpenRegistryEditorAt(path);
-        return;
-    }
+    const Str path = JumpPath(option);
+    if (!path.empty()) OpenRegistryEditorAt(path);
 }
 
 void MainWindow::KillProcessByName(const Str& exeName) {

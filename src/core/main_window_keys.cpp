@@ -17,8 +17,8 @@ void MainWindow::KeyDown(unsigned vk) {
 // once, and a box already in the target state marks nothing.
 namespace {
 void KeyPressRules(MainWindow& f, wchar_t ch, bool trimBoxSpaceRule) {
-    auto ifEnabled = [](CheckBox& b, bool on) {
-        if (b.enabled) b.SetChecked(on);
+    auto ifEnabled = [&f](Option o, bool on) {
+        if (f.OptionAvailable(o)) f.Box(o).SetChecked(on);
     };
     if (ch == kCtrlA) {
         for (Option o :
@@ -26,23 +26,23 @@ void KeyPressRules(MainWindow& f, wchar_t ch, bool trimBoxSpaceRule) {
               Option::LayoutIni, Option::BootDefrag, Option::Hibernation, Option::ShortNames, Option::NtfsMemory})
             f.Box(o).SetChecked(true);
         for (Option o : {Option::Indexing, Option::DefragService, Option::SystemRestore, Option::ClearPageFile})
-            ifEnabled(f.Box(o), true);
+            ifEnabled(o, true);
     }
     if (ch == kCtrlZ) {
         for (Option o :
              {Option::Superfetch, Option::Prefetcher, Option::PagingExecutive, Option::SystemCache, Option::LayoutIni,
               Option::BootDefrag, Option::Hibernation, Option::ShortNames, Option::NtfsMemory})
             f.Box(o).SetChecked(false);
-        ifEnabled(f.Box(Option::Indexing), false);
-        ifEnabled(f.Box(Option::DefragService), false);
-        if (f.TrimWasOn == 0) f.Box(Option::Trim).SetChecked(false);
+        ifEnabled(Option::Indexing, false);
+        ifEnabled(Option::DefragService, false);
+        if (!f.trimWasOn) f.Box(Option::Trim).SetChecked(false);
     }
     // Cleared here at the typed character, the box ticks itself again when Space is released:
     // TRIM found on stays ticked.
-    if (trimBoxSpaceRule && ch == kSpace && f.TrimWasOn != 0) f.Box(Option::Trim).SetChecked(false);
+    if (trimBoxSpaceRule && ch == kSpace && f.trimWasOn) f.Box(Option::Trim).SetChecked(false);
     if (ch == kCtrlZ) {
-        ifEnabled(f.Box(Option::SystemRestore), false);
-        ifEnabled(f.Box(Option::ClearPageFile), false);
+        ifEnabled(Option::SystemRestore, false);
+        ifEnabled(Option::ClearPageFile, false);
     }
 }
 }  // namespace

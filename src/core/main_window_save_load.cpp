@@ -20,12 +20,12 @@ Str FullSaveName(MainWindow& f) {
 // Save writes a position's box only when this holds; otherwise the template's character stays.
 bool SaveCondition(MainWindow& f, Option option) {
     switch (option) {
-        case Option::BootDefrag: return f.BootOptimizeValuePresent == 1;
-        case Option::LayoutIni: return f.AutoLayoutValuePresent == 1;
-        case Option::Indexing: return f.Box(Option::Indexing).enabled;
-        case Option::SystemRestore: return f.Box(Option::SystemRestore).enabled && f.DisableSRValuePresent == 1;
-        case Option::DefragService: return f.Box(Option::DefragService).enabled;
-        case Option::ClearPageFile: return f.Box(Option::ClearPageFile).enabled;
+        case Option::BootDefrag: return f.bootOptimizeValuePresent;
+        case Option::LayoutIni: return f.autoLayoutValuePresent;
+        case Option::SystemRestore: return f.OptionAvailable(option) && f.disableSRValuePresent;
+        case Option::Indexing:
+        case Option::DefragService:
+        case Option::ClearPageFile: return f.OptionAvailable(option);
         default: return true;
     }
 }
@@ -33,22 +33,22 @@ bool SaveCondition(MainWindow& f, Option option) {
 // Load sets a position's box only when this holds.
 bool LoadCondition(MainWindow& f, Option option) {
     switch (option) {
-        case Option::Trim: return f.TrimWasOn == 0;
+        case Option::Trim: return !f.trimWasOn;
         case Option::Indexing:
         case Option::SystemRestore:
         case Option::DefragService:
-        case Option::ClearPageFile: return f.Box(option).enabled;
+        case Option::ClearPageFile: return f.OptionAvailable(option);
         default: return true;
     }
 }
 
 // A box ticked whose tweak is not in force yet (or anything unapplied) must not be saved.
 bool SaveRefused(MainWindow& f) {
-    return f.PendingChanges == 1 || (f.TrimWasOn == 0 && f.Box(Option::Trim).checked) ||
-           (f.DisableSRValuePresent == 0 && f.Box(Option::SystemRestore).checked &&
-            f.Box(Option::SystemRestore).enabled) ||
-           (f.AutoLayoutValuePresent == 0 && f.Box(Option::LayoutIni).checked) ||
-           (f.BootOptimizeValuePresent == 0 && f.Box(Option::BootDefrag).checked);
+    return f.pendingChanges || (!f.trimWasOn && f.Box(Option::Trim).checked) ||
+           (!f.disableSRValuePresent && f.Box(Option::SystemRestore).checked &&
+            f.OptionAvailable(Option::SystemRestore)) ||
+           (!f.autoLayoutValuePresent && f.Box(Option::LayoutIni).checked) ||
+           (!f.bootOptimizeValuePresent && f.Box(Option::BootDefrag).checked);
 }
 
 void ShowForm5(MainWindow& f, const Str& text) {
@@ -60,7 +60,7 @@ void ShowForm5(MainWindow& f, const Str& text) {
 
 void MainWindow::SaveOptions() {
     Str snapshot = kSnapshotTemplate;
-    if (PendingChanges == 0)
+    if (!pendingChanges)
         for (int p = 1; p <= kSnapshotLength; ++p)
             if (SaveCondition(*this, static_cast<Option>(p - 1)))
                 snapshot[p - 1] = Box(static_cast<Option>(p - 1)).checked ? L'1' : L'0';

@@ -29,14 +29,14 @@ void MainWindow::DetectAhci() {
     const size_t count = controllerKeyNames.lines.size();
     for (size_t i = 0; i < count; ++i) {
         reg.OpenKeyReadOnly(Str(kControllerClass) + L"\\" + controllerKeyNames.lines[i]);
-        if (reg.ValueExists(L"InfSection") && !IsStandardIdeSection(reg.ReadString(L"InfSection"))) AhciState = 1;
+        if (reg.ValueExists(L"InfSection") && !IsStandardIdeSection(reg.ReadString(L"InfSection")))
+            ahci = AhciState::AlreadyInUse;
         reg.CloseKey();
     }
-    if (AhciState == 0) enableAhciLink.SetEnabled(true);
-    if (AhciState == 1) enableAhciLink.SetEnabled(false);
+    enableAhciLink.SetEnabled(ahci == AhciState::Offered);
     Str first = controllerKeyNames.lines.empty() ? Str() : controllerKeyNames.lines[0];
     if (first == L"Properties" || first == L"Configuration" || first.empty()) {
-        AhciState = 2;
+        ahci = AhciState::NotOffered;
         enableAhciLink.SetEnabled(false);
     }
 }
@@ -48,7 +48,7 @@ void MainWindow::DetectPageFile() {
     // No list at all is no page file, the same as an empty first entry.
     if (list.empty() || list[0].empty()) {
         removePageFileLink.SetEnabled(false);
-        PageFileState = 0;
+        pageFile = PageFileState::Absent;
     }
     reg.CloseKey();
     // Without WMIC the removal could not happen: do not offer it.
@@ -57,7 +57,7 @@ void MainWindow::DetectPageFile() {
 }
 
 void MainWindow::DetectPageFileFinish() {
-    if (PageFileState != 0) return;
+    if (pageFile != PageFileState::Absent) return;
     RegistryKey reg = NewRegistry();
     reg.OpenKey(keys::MemoryManagement, true);
     reg.WriteInteger(L"ClearPageFileAtShutdown", 0);
@@ -70,12 +70,12 @@ void MainWindow::RequestPageFileRemoval() {
         hoverMarker.SetVisible(false);
         removePageFileLink.SetEnabled(false);
     }
-    PageFileRemovalRequested = 1;
-    PendingChanges = 1;
+    pageFileRemovalRequested = true;
+    pendingChanges = true;
 }
 
 void MainWindow::ApplyPageFileRemoval() {
-    if (!(PageFileState == 1 && !removePageFileLink.enabled && PageFileRemovalRequested == 1)) return;
+    if (pageFile != PageFileState::Present || !pageFileRemovalRequested) return;
     RunHiddenCommand(kPageFileManualCommand);
     RegistryKey reg = NewRegistry();
     reg.OpenKey(keys::MemoryManagement, true);
@@ -83,11 +83,11 @@ void MainWindow::ApplyPageFileRemoval() {
     Box(Option::ClearPageFile).SetChecked(true);
     Box(Option::ClearPageFile).SetEnabled(false);
     reg.CloseKey();
-    PageFileState = 2;
+    pageFile = PageFileState::RemovalApplied;
 }
 
 void MainWindow::PageFileExitStep() {
-    if (PageFileState == 2 && !removePageFileLink.enabled && PageFileRemovalRequested == 1)
+    if (pageFile == PageFileState::RemovalApplied && pageFileRemovalRequested)
         RunHiddenCommand(commands::PageFileDelete);
 }
 
@@ -96,19 +96,20 @@ void MainWindow::RequestAhci() {
         hoverMarker.SetVisible(false);
         enableAhciLink.SetEnabled(false);
     }
-    AhciRequested = 1;
-    PendingChanges = 1;
+    ahciRequested = true;
+    pendingChanges = true;
 }
 
 void MainWindow::ApplyAhci() {
-    if (enableAhciLink.enabled || AhciState != 0 || AhciRequested != 1) return;
-    if (WindowsVersion == L"6.1") {
+    if (ahci != AhciState::Offered || !ahciRequested) return;
+    // Windows 7 has the msahci driver; later versions have storahci.
+    if (windowsVersion == L"6.1") {
         EnableMsahciDriver();
-        AhciState = 2;
+        ahci = AhciState::NotOffered;
     }
-    if (AhciState == 0 && CompareOrdinal(WindowsVersion, L"6.1") > 0) {
+    if (ahci == AhciState::Offered && CompareOrdinal(windowsVersion, L"6.1") > 0) {
         EnableStorahciDriver();
-        AhciState = 2;
+        ahci = AhciState::NotOffered;
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include <commdlg.h>
 
-#include <cstring>
-
 #include "win/system_library.h"
 #include "win/win_platform.h"
 
@@ -86,7 +84,7 @@ DWORD LabelWindow::Style() const {
 }
 
 DWORD MemoWindow::Style() const {
-    bool scroll = std::strcmp(model->name, "Memo3") == 0 || std::strcmp(model->name, "Memo4") == 0;
+    bool scroll = static_cast<Memo*>(model)->scrollBar;
     return ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | (scroll ? WS_VSCROLL : 0);
 }
 
@@ -128,6 +126,11 @@ void WindowLayer::Guard(const std::function<void()>& work) {
         work();
     } catch (const Exception& e) {
         if (reportError_) reportError_(e);
+    } catch (const std::bad_alloc&) {
+        // Never unwind through Windows' frames: report as any other error and carry on.
+        if (reportError_) reportError_(Exception(L"Out of memory"));
+    } catch (const std::exception& e) {
+        if (reportError_) reportError_(Exception(Utf8ToStr(e.what())));
     }
 }
 

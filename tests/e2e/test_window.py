@@ -83,7 +83,7 @@ class Hover(unittest.TestCase):
 class Keys(unittest.TestCase):
     def test_ctrl_a_and_ctrl_z_on_a_box_and_on_a_button(self):
         with Prefix() as p:
-            seed(p, (WSEARCH, "DelayedAutoStart"), trim=TRIM_ON)  # Box(Option::Indexing) disabled, TRIM on
+            seed(p, (WSEARCH, "DelayedAutoStart"), trim=TRIM_ON)  # the indexing box disabled, TRIM on
             app = p.start()
             w = main_window(app)
             start = states(w)
@@ -124,7 +124,7 @@ class Keys(unittest.TestCase):
             w = main_window(app)
             # Starting the viewer takes the activation away (the recorder shows no window), so
             # the button comes first and a click on a box brings the window back for the second.
-            p.key(*["Tab"] * 4)  # from Box(Option::Trim) to the apply button
+            p.key(*["Tab"] * 4)  # from the TRIM box to the apply button
             self.assertEqual(app.wait_for(lambda: w.refresh().focus, 5, what="a focus").caption, APPLY)
             p.key("shift+F1")
             p.wait_command("hh.exe")

@@ -37,28 +37,34 @@ MainWindow& Started(World& w) {
 struct DetectCase {
     const char* what;
     Subkeys subkeys;
-    int state;
+    AhciState state;
 };
 
 TEST(AhciDetection, StandardIdeSectionsOnlyOfferTheAction) {
     const std::vector<DetectCase> cases = {
         {"two IDE entries and Properties",
          {{"0000", L"atapi_Inst"}, {"0001", L"pciide_Inst"}, {"Properties", nullptr}},
-         0},
-        {"msahci entry", {{"0000", L"atapi_Inst"}, {"0001", L"msahci_Inst"}, {"Properties", nullptr}}, 1},
-        {"upper-case section", {{"0000", L"ATAPI_INST"}}, 1},
-        {"entry without InfSection is passed over", {{"0000", nullptr}, {"0001", L"pciide_inst"}}, 0},
-        {"only Configuration and Properties", {{"Configuration", nullptr}, {"Properties", nullptr}}, 2},
-        {"Properties first overrides a foreign section", {{"Properties", nullptr}, {"0000", L"iaStor_Inst"}}, 2},
-        {"no subkeys", {}, 2},
+         AhciState::Offered},
+        {"msahci entry",
+         {{"0000", L"atapi_Inst"}, {"0001", L"msahci_Inst"}, {"Properties", nullptr}},
+         AhciState::AlreadyInUse},
+        {"upper-case section", {{"0000", L"ATAPI_INST"}}, AhciState::AlreadyInUse},
+        {"entry without InfSection is passed over", {{"0000", nullptr}, {"0001", L"pciide_inst"}}, AhciState::Offered},
+        {"only Configuration and Properties",
+         {{"Configuration", nullptr}, {"Properties", nullptr}},
+         AhciState::NotOffered},
+        {"Properties first overrides a foreign section",
+         {{"Properties", nullptr}, {"0000", L"iaStor_Inst"}},
+         AhciState::NotOffered},
+        {"no subkeys", {}, AhciState::NotOffered},
     };
     for (const auto& c : cases) {
         World w;
         MakeClass(w, c.subkeys);
         MainWindow& f = Started(w);
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(f.AhciState, c.state);
-        EXPECT_EQ(f.enableAhciLink.enabled, c.state == 0);
+        EXPECT_EQ(f.ahci, c.state);
+        EXPECT_EQ(f.enableAhciLink.enabled, c.state == AhciState::Offered);
         EXPECT_EQ(f.controllerKeyNames.lines.size(), c.subkeys.size());
         EXPECT_TRUE(w.ui.messages.empty());
     }
@@ -69,12 +75,12 @@ TEST(AhciDetection, EachOfTheTenSectionsIsStandard) {
                              L"pciide_inst", L"Atapi_Inst", L"Atapi_Inst_Server", L"Pciide_Inst", L"PciIde_Inst"}) {
         World w;
         MakeClass(w, {{"0000", s}});
-        EXPECT_EQ(Started(w).AhciState, 0) << Narrow(s);
+        EXPECT_EQ(Started(w).ahci, AhciState::Offered) << Narrow(s);
     }
     for (const wchar_t* s : {L"PCIIDE_INST", L"pciide_Inst ", L"atapi", L""}) {
         World w;
         MakeClass(w, {{"0000", s}});
-        EXPECT_EQ(Started(w).AhciState, 1) << Narrow(s);
+        EXPECT_EQ(Started(w).ahci, AhciState::AlreadyInUse) << Narrow(s);
     }
 }
 
@@ -86,7 +92,7 @@ TEST(AhciDetection, ClassKeyMissingOrClosedIsNoError) {
         else
             w.registry.DeleteKey(kClass);
         MainWindow& f = Started(w);
-        EXPECT_EQ(f.AhciState, 2) << refuse;
+        EXPECT_EQ(f.ahci, AhciState::NotOffered) << refuse;
         EXPECT_FALSE(f.enableAhciLink.enabled) << refuse;
         EXPECT_TRUE(w.ui.messages.empty()) << refuse;
         if (!refuse) EXPECT_FALSE(w.registry.HasKey(kClass)) << "the class key is never created";
@@ -111,8 +117,8 @@ TEST(AhciRequest, DisablesTheLinkAndWritesNothing) {
     f.enableAhciLink.onClick();
     EXPECT_FALSE(f.enableAhciLink.enabled);
     EXPECT_FALSE(f.hoverMarker.visible);
-    EXPECT_EQ(f.AhciRequested, 1);
-    EXPECT_EQ(f.PendingChanges, 1);
+    EXPECT_EQ(f.ahciRequested, 1);
+    EXPECT_EQ(f.pendingChanges, 1);
     f.exitButton.Click();  // exit without apply
     EXPECT_TRUE(w.Entries("reg ").empty());
     EXPECT_TRUE(f.Terminated());
@@ -151,8 +157,8 @@ TEST(AhciApply, WritesTheDriverOfTheRunningVersionOnce) {
         ASSERT_NE(at, w.journal.end());
         EXPECT_EQ(*std::prev(at, static_cast<long>(c.writes.size())), "cmd /c powercfg /h on");
         EXPECT_EQ(std::next(at)->find("reg set HKLM\\SYSTEM\\CurrentControlSet\\services\\WSearch\\Start"), 0u);
-        EXPECT_EQ(f.AhciState, 2);
-        EXPECT_EQ(f.ChangesApplied, 1);
+        EXPECT_EQ(f.ahci, AhciState::NotOffered);
+        EXPECT_EQ(f.changesApplied, 1);
         EXPECT_TRUE(w.program->appliedNotice.shown);
 
         w.program->appliedNotice.okButton.Click();

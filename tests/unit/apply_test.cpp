@@ -66,10 +66,10 @@ TEST(Apply, EveryTickedBoxIsWrittenInOrder) {
                               "reg set " + kM + "\\ClearPageFileAtShutdown = dword 0",
                           }));
     EXPECT_FALSE(f.defragLink.enabled);
-    EXPECT_EQ(f.StartSysMainOnExit, 0);
-    EXPECT_EQ(f.ChangesApplied, 1);
-    EXPECT_EQ(f.TrimWasOn, 1);
-    EXPECT_EQ(f.TrimTouched, 1);
+    EXPECT_EQ(f.startSysMainOnExit, 0);
+    EXPECT_EQ(f.changesApplied, 1);
+    EXPECT_EQ(f.trimWasOn, 1);
+    EXPECT_TRUE(f.touched.Has(Option::Trim));
     EXPECT_EQ(NoticesShown(w), 1);
     EXPECT_FALSE(f.enabled);
     EXPECT_EQ(w.program->appliedNotice.centredOver, &f);
@@ -100,7 +100,7 @@ TEST(Apply, EveryClearedBoxIsWrittenInOrder) {
                               "reg set " + kM + "\\ClearPageFileAtShutdown = dword 1",
                           }));
     EXPECT_TRUE(f.defragLink.enabled);
-    EXPECT_EQ(f.StartSysMainOnExit, 1);
+    EXPECT_EQ(f.startSysMainOnExit, 1);
     EXPECT_EQ(NoticesShown(w), 1);
 }
 
@@ -122,8 +122,8 @@ TEST(Apply, WithoutChangesWritesAllButShowsNoNotice) {
     MainWindow& f = Started(w);
     f.applyButton.Click();
     EXPECT_EQ(Changes(w).size(), 14u);
-    EXPECT_EQ(f.ChangesApplied, 0);
-    EXPECT_EQ(f.StartSysMainOnExit, 1);
+    EXPECT_EQ(f.changesApplied, 0);
+    EXPECT_EQ(f.startSysMainOnExit, 1);
     EXPECT_EQ(NoticesShown(w), 0);
     EXPECT_TRUE(f.enabled);
 }
@@ -149,16 +149,16 @@ struct AbsentCase {
     int box;
     std::string key;
     const char* name;
-    std::int32_t MainWindow::*present;
-    std::int32_t MainWindow::*touched;  // null: the option has no touched flag
+    bool MainWindow::*present;
+    bool wantsRestart;  // a change of the option counts for the restart
     std::string written;
 };
 
 const std::vector<AbsentCase>& AbsentCases() {
     static const std::vector<AbsentCase> cases = {
-        {8, kLayout, "EnableAutoLayout", &MainWindow::AutoLayoutValuePresent, &MainWindow::LayoutIniTouched, "dword 0"},
-        {9, kBoot, "Enable", &MainWindow::BootOptimizeValuePresent, &MainWindow::BootDefragTouched, "sz N"},
-        {5, kRestore, "DisableSR", &MainWindow::DisableSRValuePresent, nullptr, "dword 1"},
+        {8, kLayout, "EnableAutoLayout", &MainWindow::autoLayoutValuePresent, true, "dword 0"},
+        {9, kBoot, "Enable", &MainWindow::bootOptimizeValuePresent, true, "sz N"},
+        {5, kRestore, "DisableSR", &MainWindow::disableSRValuePresent, false, "dword 1"},
     };
     return cases;
 }
@@ -169,7 +169,7 @@ TEST(Apply, TickedBoxCreatesTheAbsentValueAndShowsTheNotice) {
         w.registry.DeleteValue(c.key, c.name);
         MainWindow& f = Started(w);
         BoxNamed(f, c.box).SetChecked(true);
-        EXPECT_EQ(f.PendingChanges, 0) << c.name;  // the click alone is no pending change
+        EXPECT_EQ(f.pendingChanges, 0) << c.name;  // the click alone is no pending change
         f.applyButton.Click();
         EXPECT_EQ(w.Entries("reg set " + c.key),
                   std::vector<std::string>{"reg set " + c.key + "\\" + c.name + " = " + c.written})
@@ -191,7 +191,7 @@ TEST(Apply, ClearedBoxLeavesTheAbsentValueAlone) {
         EXPECT_TRUE(w.Entries("file delete").empty()) << c.name;
         EXPECT_EQ(f.*c.present, 0) << c.name;
         EXPECT_EQ(NoticesShown(w), 0) << c.name;
-        EXPECT_EQ(f.ChangesApplied, c.touched ? 1 : 0) << c.name;
+        EXPECT_EQ(f.changesApplied, c.wantsRestart) << c.name;
     }
 }
 
@@ -227,11 +227,11 @@ TEST(Apply, ChangesAppliedKeepsItsValueAcrossApplies) {
     MainWindow& f = Started(w);
     f.Box(Option::Prefetcher).SetChecked(true);
     f.applyButton.Click();
-    EXPECT_EQ(f.ChangesApplied, 1);
+    EXPECT_EQ(f.changesApplied, 1);
     w.program->appliedNotice.okButton.Click();
-    EXPECT_EQ(f.PendingChanges, 0);
+    EXPECT_EQ(f.pendingChanges, 0);
     f.applyButton.Click();
-    EXPECT_EQ(f.ChangesApplied, 1);
+    EXPECT_EQ(f.changesApplied, 1);
     EXPECT_EQ(NoticesShown(w), 1);
 }
 
@@ -242,7 +242,7 @@ TEST(Apply, BoxesWithoutTouchedFlagShowTheNoticeButApplyNoChange) {
         MainWindow& f = Started(w);
         f.Box(box).Toggle();
         f.applyButton.Click();
-        EXPECT_EQ(f.ChangesApplied, 0) << int(box);
+        EXPECT_EQ(f.changesApplied, 0) << int(box);
         EXPECT_EQ(NoticesShown(w), 1) << int(box);
     }
 }
@@ -251,13 +251,13 @@ TEST(Apply, TrimIsSwitchedOnOnceAndNeverOff) {
     World w;
     MainWindow& f = Started(w);
     f.Box(Option::Trim).SetChecked(true);
-    EXPECT_EQ(f.PendingChanges, 0);
+    EXPECT_EQ(f.pendingChanges, 0);
     f.applyButton.Click();
     w.program->appliedNotice.okButton.Click();
     f.applyButton.Click();
     EXPECT_EQ(w.Entries("cmd /c fsutil"), std::vector<std::string>{"cmd /c fsutil behavior set disabledeletenotify 0"});
-    EXPECT_EQ(f.TrimTouched, 1);
-    EXPECT_EQ(f.ChangesApplied, 1);
+    EXPECT_TRUE(f.touched.Has(Option::Trim));
+    EXPECT_EQ(f.changesApplied, 1);
     EXPECT_EQ(NoticesShown(w), 1);
 
     World on;
@@ -267,7 +267,7 @@ TEST(Apply, TrimIsSwitchedOnOnceAndNeverOff) {
     g.Box(Option::Trim).SetChecked(false);
     g.applyButton.Click();
     EXPECT_TRUE(on.Entries("cmd /c fsutil").empty());
-    EXPECT_EQ(g.TrimTouched, 0);
+    EXPECT_FALSE(g.touched.Has(Option::Trim));
     EXPECT_EQ(NoticesShown(on), 0);
 }
 
@@ -294,7 +294,7 @@ TEST(Apply, RefusedWriteEndsThroughTheGuard) {
                   std::vector<std::string>{"Korvane|Failed to set data for '" + name + "'. Программа будет закрыта."});
         EXPECT_TRUE(f.Terminated());
         EXPECT_EQ(NoticesShown(w), 0);
-        EXPECT_EQ(f.ChangesApplied, 0);
+        EXPECT_EQ(f.changesApplied, 0);
         EXPECT_EQ(w.registry.openKeys(), 0);
     }
 }
@@ -302,18 +302,17 @@ TEST(Apply, RefusedWriteEndsThroughTheGuard) {
 TEST(ClickActions, MarkTheOptionAndThePendingChange) {
     struct Case {
         int box;
-        std::int32_t MainWindow::*touched;
+        Option option;
     };
-    for (const Case& c : {Case{1, &MainWindow::SuperfetchTouched}, Case{2, &MainWindow::PrefetcherTouched},
-                          Case{4, &MainWindow::PagingExecutiveTouched}, Case{6, &MainWindow::IndexingTouched},
-                          Case{7, &MainWindow::SystemCacheTouched}, Case{8, &MainWindow::LayoutIniTouched},
-                          Case{9, &MainWindow::BootDefragTouched}, Case{11, &MainWindow::ShortNamesTouched},
-                          Case{13, &MainWindow::NtfsMemoryTouched}, Case{14, &MainWindow::ClearPageFileTouched}}) {
+    for (const Case& c : {Case{1, Option::Superfetch}, Case{2, Option::Prefetcher}, Case{4, Option::PagingExecutive},
+                          Case{6, Option::Indexing}, Case{7, Option::SystemCache}, Case{8, Option::LayoutIni},
+                          Case{9, Option::BootDefrag}, Case{11, Option::ShortNames}, Case{13, Option::NtfsMemory},
+                          Case{14, Option::ClearPageFile}}) {
         World w;
         MainWindow& f = Started(w);
         BoxNamed(f, c.box).Toggle();
-        EXPECT_EQ(f.*c.touched, 1) << c.box;
-        EXPECT_EQ(f.PendingChanges, 1) << c.box;
+        EXPECT_TRUE(f.touched.Has(c.option)) << c.box;
+        EXPECT_EQ(f.pendingChanges, 1) << c.box;
         EXPECT_TRUE(Changes(w).empty()) << c.box;
     }
 }

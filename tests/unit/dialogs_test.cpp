@@ -99,7 +99,7 @@ TEST(Notices, EveryDismissalHidesTheNoticeAndEnablesTheMainWindow) {
             std::string what = std::string(d.name) + " by " + way.how;
             EXPECT_FALSE(d.shown) << what;
             EXPECT_TRUE(f.enabled) << what;
-            EXPECT_EQ(f.PendingChanges, which == 4 ? 0 : 1) << what;  // only appliedNotice confirms the changes
+            EXPECT_EQ(f.pendingChanges, which == 4 ? 0 : 1) << what;  // only appliedNotice confirms the changes
             EXPECT_FALSE(f.Terminated()) << what;
         }
     }

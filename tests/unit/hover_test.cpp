@@ -119,18 +119,18 @@ TEST(Hover, TrimLineFollowsTrimWasOnAndReticksTheBox) {
     EXPECT_EQ(Narrow(f.footerLine3.caption), "Команда: fsutil behavior set disabledeletenotify");
     EXPECT_FALSE(f.Box(Option::Trim).checked);
 
-    f.TrimWasOn = 1;
+    f.trimWasOn = true;
     f.Box(Option::Trim).SetChecked(false);
     f.Box(Option::Trim).onMouseMove();
     EXPECT_EQ(Narrow(f.footerLine2.caption), "На данный момент Trim ВКЛЮЧЁН в системе.");
     EXPECT_TRUE(f.Box(Option::Trim).checked);
-    EXPECT_EQ(f.PendingChanges, 0);
+    EXPECT_EQ(f.pendingChanges, 0);
     EXPECT_EQ(f.hoverMarker.top, f.Box(Option::Trim).top - 1);
 }
 
 struct ValueLineCase {
     const char* box;
-    std::int32_t MainWindow::*flag;
+    bool MainWindow::*flag;
     const char* present;
 };
 class HoverValueLine : public ::testing::TestWithParam<ValueLineCase> {};
@@ -139,19 +139,19 @@ TEST_P(HoverValueLine, NamesTheValueOnlyWhenItExists) {
     w.Start();
     MainWindow& f = w.form();
     Control& c = ControlNamed(f, GetParam().box);
-    f.*GetParam().flag = 0;
+    f.*GetParam().flag = false;
     c.onMouseMove();
     EXPECT_EQ(Narrow(f.footerLine3.caption), "Ключ отсутствует в реестре");
-    f.*GetParam().flag = 1;
+    f.*GetParam().flag = true;
     c.onMouseMove();
     EXPECT_EQ(Narrow(f.footerLine3.caption), GetParam().present);
 }
 INSTANTIATE_TEST_SUITE_P(
     Flags, HoverValueLine,
-    ::testing::Values(ValueLineCase{"CheckBox5", &MainWindow::DisableSRValuePresent, "Ключ ветки реестра: DisableSR"},
-                      ValueLineCase{"CheckBox8", &MainWindow::AutoLayoutValuePresent,
+    ::testing::Values(ValueLineCase{"CheckBox5", &MainWindow::disableSRValuePresent, "Ключ ветки реестра: DisableSR"},
+                      ValueLineCase{"CheckBox8", &MainWindow::autoLayoutValuePresent,
                                     "Ключ ветки реестра: EnableAutoLayout"},
-                      ValueLineCase{"CheckBox9", &MainWindow::BootOptimizeValuePresent, "Ключ ветки реестра: Enable"}),
+                      ValueLineCase{"CheckBox9", &MainWindow::bootOptimizeValuePresent, "Ключ ветки реестра: Enable"}),
     [](const ::testing::TestParamInfo<ValueLineCase>& i) { return std::string(i.param.box); });
 
 TEST(Hover, StateLinksChangeOnlyLineThreeAndLeaveTheMarker) {

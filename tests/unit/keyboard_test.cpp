@@ -26,16 +26,10 @@ std::string Boxes(MainWindow& f) {
     return s;
 }
 void ClearMarks(MainWindow& f) {
-    f.SuperfetchTouched = f.PrefetcherTouched = f.PagingExecutiveTouched = f.SystemCacheTouched = 0;
-    f.NtfsMemoryTouched = f.BootDefragTouched = f.LayoutIniTouched = f.ShortNamesTouched = 0;
-    f.IndexingTouched = f.ClearPageFileTouched = 0;
-    f.PendingChanges = 0;
+    f.touched.Clear();
+    f.pendingChanges = false;
 }
-int Marks(MainWindow& f) {
-    return f.SuperfetchTouched + f.PrefetcherTouched + f.PagingExecutiveTouched + f.SystemCacheTouched +
-           f.NtfsMemoryTouched + f.BootDefragTouched + f.LayoutIniTouched + f.ShortNamesTouched + f.IndexingTouched +
-           f.ClearPageFileTouched + f.PendingChanges;
-}
+bool Marked(MainWindow& f) { return f.touched.Any() || f.pendingChanges; }
 
 TEST(KeyDown, F1OpensTheHelpFileFromEveryFocusHolder) {
     World w;
@@ -75,6 +69,12 @@ TEST(KeyPress, DisabledOptionalBoxesKeepTheirStateOthersDoNot) {
     w.Start();
     MainWindow& f = w.form();
     SetBoxes(f, "00001000000001");  // 5 and 14 ticked
+    // System protection, indexing, the defragmentation service and page-file clearing unavailable;
+    // Superfetch and hibernation only greyed out.
+    f.isServer = true;
+    f.indexingServicePresent = false;
+    f.defragServicePresent = false;
+    f.pageFile = PageFileState::Absent;
     for (int n : {5, 6, 12, 14, 10, 1}) BoxNamed(f, n).enabled = false;
     f.onKeyPress(kCtrlA);
     EXPECT_EQ(Boxes(f),
@@ -87,11 +87,11 @@ TEST(KeyPress, TrimBoxIsClearedByCtrlZOnlyWhileTrimWasOff) {
     World w;
     w.Start();
     MainWindow& f = w.form();
-    f.TrimWasOn = 1;
+    f.trimWasOn = true;
     f.Box(Option::Superfetch).onKeyPress(kCtrlA);
     f.Box(Option::Superfetch).onKeyPress(kCtrlZ);
     EXPECT_TRUE(f.Box(Option::Trim).checked);
-    f.TrimWasOn = 0;
+    f.trimWasOn = false;
     f.Box(Option::Superfetch).onKeyPress(kCtrlZ);
     EXPECT_FALSE(f.Box(Option::Trim).checked);
 }
@@ -103,39 +103,37 @@ TEST(KeyPress, ChangesMarkLikeClicksAndOnlyRealChanges) {
     SetBoxes(f, "00000000000001");
     ClearMarks(f);
     f.onKeyPress(kCtrlA);
-    EXPECT_EQ(f.SuperfetchTouched, 1);
-    EXPECT_EQ(f.NtfsMemoryTouched, 1);
-    EXPECT_EQ(f.ClearPageFileTouched,
-              0);  // Box(Option::ClearPageFile) was ticked already
-    EXPECT_EQ(f.PendingChanges, 1);
+    EXPECT_TRUE(f.touched.Has(Option::Superfetch));
+    EXPECT_TRUE(f.touched.Has(Option::NtfsMemory));
+    EXPECT_FALSE(f.touched.Has(Option::ClearPageFile));  // it was ticked already
+    EXPECT_EQ(f.pendingChanges, 1);
 
     ClearMarks(f);
     f.onKeyPress(kCtrlA);  // all ticked: nothing changes, nothing is marked
-    EXPECT_EQ(Marks(f), 0);
+    EXPECT_FALSE(Marked(f));
 
-    f.onKeyPress(kCtrlZ);  // every box that changes on the way is marked,
-                           // Box(Option::ClearPageFile) too
-    EXPECT_EQ(f.ClearPageFileTouched, 1);
-    EXPECT_EQ(f.IndexingTouched, 1);
-    EXPECT_EQ(f.PendingChanges, 1);
+    f.onKeyPress(kCtrlZ);  // every box that changes on the way is marked, page-file clearing too
+    EXPECT_TRUE(f.touched.Has(Option::ClearPageFile));
+    EXPECT_TRUE(f.touched.Has(Option::Indexing));
+    EXPECT_EQ(f.pendingChanges, 1);
 }
 
 TEST(KeyPress, SpaceOnTheTrimBoxKeepsItTickedWhileTrimWasOn) {
     World w;
     w.Start();
     MainWindow& f = w.form();
-    f.TrimWasOn = 1;
+    f.trimWasOn = true;
     f.Box(Option::Trim).checked = true;
     f.Box(Option::Trim).onKeyPress(kSpace);
     EXPECT_FALSE(f.Box(Option::Trim).checked);
     f.Box(Option::Trim).Toggle();  // the box's own toggle when Space is released
     EXPECT_TRUE(f.Box(Option::Trim).checked);
 
-    f.TrimWasOn = 0;
+    f.trimWasOn = false;
     f.Box(Option::Trim).onKeyPress(kSpace);
     EXPECT_TRUE(f.Box(Option::Trim).checked);  // Space then toggles it like any box
 
-    f.TrimWasOn = 1;
+    f.trimWasOn = true;
     f.Box(Option::Superfetch).checked = true;
     f.Box(Option::Superfetch).onKeyPress(kSpace);  // the Space rule is the TRIM box's alone
     f.onKeyPress(kSpace);

@@ -12,7 +12,7 @@ TEST(ManualActions, DefragLinkStartsTheDefragmenterByFullPath) {
     w.ClearJournal();
     w.form().defragLink.onClick();
     EXPECT_EQ(w.journal, (Journal{"start C:\\Windows\\system32\\dfrgui.exe | \"C:\\Windows\\system32\\dfrgui.exe\""}));
-    EXPECT_EQ(w.form().PendingChanges, 0);
+    EXPECT_EQ(w.form().pendingChanges, 0);
 
     w.ClearJournal();
     w.system.systemDir = L"";
@@ -28,7 +28,7 @@ TEST(ManualActions, DrivePropertiesLinkOpensThePropertiesOfTheWindowsDrive) {
     w.form().drivePropertiesLink.onClick();
     w.form().drivePropertiesLink.onClick();
     EXPECT_EQ(w.journal, (Journal{"properties D:\\", "properties D:\\"}));
-    EXPECT_EQ(w.form().PendingChanges, 0);
+    EXPECT_EQ(w.form().pendingChanges, 0);
 
     w.ClearJournal();
     w.system.windowsDir = L"";

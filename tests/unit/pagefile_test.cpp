@@ -49,22 +49,22 @@ TEST(PageFileDetection, OnlyANonEmptyFirstItemIsAPageFile) {
         MainWindow& f = w.form();
         SCOPED_TRACE(s.what);
         EXPECT_TRUE(w.ui.messages.empty());
-        EXPECT_EQ(f.PageFileState, s.configured ? 1 : 0);
+        EXPECT_EQ(f.pageFile, s.configured ? PageFileState::Present : PageFileState::Absent);
         EXPECT_EQ(f.removePageFileLink.enabled, s.configured);
         EXPECT_EQ(f.Box(Option::ClearPageFile).enabled, s.configured);
         EXPECT_EQ(f.Box(Option::ClearPageFile).checked, !s.configured);
         EXPECT_EQ(w.registry.Dword(kMM, "ClearPageFileAtShutdown"), s.configured ? 1u : 0u);
-        EXPECT_EQ(f.ClearPageFileTouched + f.PendingChanges, 0);
+        EXPECT_FALSE(f.touched.Has(Option::ClearPageFile) || f.pendingChanges);
     }
 }
 
 TEST(PageFileDetection, KeyThatDoesNotOpenMeansNoPageFile) {
     World w;
     MainWindow& f = Started(w);
-    f.PageFileState = 1;
+    f.pageFile = PageFileState::Present;
     w.registry.refuseOpens = {kMM};
     f.DetectPageFile();
-    EXPECT_EQ(f.PageFileState, 0);
+    EXPECT_EQ(f.pageFile, PageFileState::Absent);
     EXPECT_FALSE(f.removePageFileLink.enabled);
 }
 
@@ -87,7 +87,7 @@ TEST(PageFileDetection, WithoutWmicOnlyTheLinkIsDisabled) {
     w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
     MainWindow& f = Started(w);
     EXPECT_FALSE(f.removePageFileLink.enabled);
-    EXPECT_EQ(f.PageFileState, 1);
+    EXPECT_EQ(f.pageFile, PageFileState::Present);
     EXPECT_TRUE(f.Box(Option::ClearPageFile).enabled);
     EXPECT_FALSE(f.Box(Option::ClearPageFile).checked);
     f.applyButton.Click();
@@ -103,8 +103,8 @@ TEST(PageFileRequest, DisablesTheLinkAndMarksAPendingChangeOnly) {
     f.removePageFileLink.onClick();
     EXPECT_FALSE(f.removePageFileLink.enabled);
     EXPECT_FALSE(f.hoverMarker.visible);
-    EXPECT_EQ(f.PageFileRemovalRequested, 1);
-    EXPECT_EQ(f.PendingChanges, 1);
+    EXPECT_EQ(f.pageFileRemovalRequested, 1);
+    EXPECT_EQ(f.pendingChanges, 1);
     EXPECT_TRUE(w.journal.empty());
 }
 
@@ -136,9 +136,9 @@ TEST(PageFileApply, SwitchesOffAutomaticManagementOnceAndFixesCheckBox14) {
     for (size_t i = 1; i < sets.size(); ++i) EXPECT_EQ(sets[i].find("ClearPageFileAtShutdown"), std::string::npos);
     EXPECT_TRUE(f.Box(Option::ClearPageFile).checked);
     EXPECT_FALSE(f.Box(Option::ClearPageFile).enabled);
-    EXPECT_EQ(f.ClearPageFileTouched, 1);
-    EXPECT_EQ(f.PageFileState, 2);
-    EXPECT_EQ(f.ChangesApplied, 1);
+    EXPECT_TRUE(f.touched.Has(Option::ClearPageFile));
+    EXPECT_EQ(f.pageFile, PageFileState::RemovalApplied);
+    EXPECT_EQ(f.changesApplied, 1);
     EXPECT_TRUE(w.program->appliedNotice.shown);
     EXPECT_EQ(w.registry.openKeys(), 0);
 
@@ -190,7 +190,7 @@ TEST(PageFileExit, NothingWithoutAPageFileAtStart) {
     f.applyButton.Click();
     f.Closed();
     for (const auto& c : w.processes.Commands()) EXPECT_EQ(c.find("wmic"), std::string::npos) << c;
-    EXPECT_EQ(f.PageFileState, 0);
+    EXPECT_EQ(f.pageFile, PageFileState::Absent);
 }
 
 }  // namespace

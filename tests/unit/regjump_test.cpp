@@ -85,8 +85,8 @@ TEST(RegistryJump, OtherButtonsAndTheCommandBoxesOpenNothing) {
     f.Box(Option::Superfetch).onMouseDown(MouseButton::Middle);
     EXPECT_FALSE(f.Box(Option::Trim).onMouseDown);
     EXPECT_FALSE(f.Box(Option::Hibernation).onMouseDown);
-    f.OptionMouseDown(f.Box(Option::Trim), MouseButton::Right);
-    f.OptionMouseDown(f.Box(Option::Hibernation), MouseButton::Right);
+    f.OptionMouseDown(Option::Trim, MouseButton::Right);
+    f.OptionMouseDown(Option::Hibernation, MouseButton::Right);
     EXPECT_TRUE(w.journal.empty());
 }
 

@@ -15,49 +15,53 @@ MainWindow& Started(World& w) {
     return w.form();
 }
 
-using Flag = std::int32_t MainWindow::*;
+using Flag = bool MainWindow::*;
 
 struct Term {
     const char* what;
-    std::vector<Flag> flags;  // all set to 1
+    std::vector<Option> touched;
+    std::vector<Flag> flags;  // all set
     bool restart;
 };
 
 TEST(RestartCondition, EachTermNeedsChangesApplied) {
+    using O = Option;
     const std::vector<Term> terms = {
-        {"Superfetch", {&MainWindow::SuperfetchTouched}, true},
-        {"Prefetcher", {&MainWindow::PrefetcherTouched}, true},
-        {"Trim", {&MainWindow::TrimTouched}, true},
-        {"PagingExecutive", {&MainWindow::PagingExecutiveTouched}, true},
-        {"SystemCache", {&MainWindow::SystemCacheTouched}, true},
-        {"BootDefrag present", {&MainWindow::BootDefragTouched, &MainWindow::BootOptimizeValuePresent}, true},
-        {"BootDefrag absent", {&MainWindow::BootDefragTouched}, false},
-        {"LayoutIni present", {&MainWindow::LayoutIniTouched, &MainWindow::AutoLayoutValuePresent}, true},
-        {"LayoutIni absent", {&MainWindow::LayoutIniTouched}, false},
-        {"ShortNames", {&MainWindow::ShortNamesTouched}, true},
-        {"Indexing", {&MainWindow::IndexingTouched}, true},
-        {"NtfsMemory", {&MainWindow::NtfsMemoryTouched}, true},
-        {"ClearPageFile", {&MainWindow::ClearPageFileTouched}, true},
-        {"page file", {&MainWindow::PageFileRemovalRequested}, true},
-        {"AHCI", {&MainWindow::AhciRequested}, true},
-        {"Hibernation", {&MainWindow::HibernationFlag}, false},
-        {"SystemRestore", {&MainWindow::SystemRestoreFlag}, false},
-        {"DefragService", {&MainWindow::DefragServiceFlag}, false},
+        {"Superfetch", {O::Superfetch}, {}, true},
+        {"Prefetcher", {O::Prefetcher}, {}, true},
+        {"Trim", {O::Trim}, {}, true},
+        {"PagingExecutive", {O::PagingExecutive}, {}, true},
+        {"SystemCache", {O::SystemCache}, {}, true},
+        {"BootDefrag present", {O::BootDefrag}, {&MainWindow::bootOptimizeValuePresent}, true},
+        {"BootDefrag absent", {O::BootDefrag}, {}, false},
+        {"LayoutIni present", {O::LayoutIni}, {&MainWindow::autoLayoutValuePresent}, true},
+        {"LayoutIni absent", {O::LayoutIni}, {}, false},
+        {"ShortNames", {O::ShortNames}, {}, true},
+        {"Indexing", {O::Indexing}, {}, true},
+        {"NtfsMemory", {O::NtfsMemory}, {}, true},
+        {"ClearPageFile", {O::ClearPageFile}, {}, true},
+        {"page file", {}, {&MainWindow::pageFileRemovalRequested}, true},
+        {"AHCI", {}, {&MainWindow::ahciRequested}, true},
+        {"Hibernation", {O::Hibernation}, {}, false},
+        {"SystemRestore", {O::SystemRestore}, {}, false},
+        {"DefragService", {O::DefragService}, {}, false},
         {"value-present flags alone",
-         {&MainWindow::BootOptimizeValuePresent, &MainWindow::AutoLayoutValuePresent,
-          &MainWindow::DisableSRValuePresent},
+         {},
+         {&MainWindow::bootOptimizeValuePresent, &MainWindow::autoLayoutValuePresent,
+          &MainWindow::disableSRValuePresent},
          false},
     };
     for (const auto& t : terms) {
-        for (int applied : {0, 1}) {
+        for (bool applied : {false, true}) {
             World w;
             w.registry.DeleteValue(kLayout, "EnableAutoLayout");
             w.registry.DeleteValue("HKLM\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction", "Enable");
             w.registry.DeleteValue("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore", "DisableSR");
             MainWindow& f = Started(w);
-            for (Flag flag : t.flags) f.*flag = 1;
-            f.ChangesApplied = applied;
-            EXPECT_EQ(f.RestartWanted(), t.restart && applied == 1) << t.what << ", applied " << applied;
+            for (Option o : t.touched) f.touched.Add(o);
+            for (Flag flag : t.flags) f.*flag = true;
+            f.changesApplied = applied;
+            EXPECT_EQ(f.RestartWanted(), t.restart && applied) << t.what << ", applied " << applied;
         }
     }
 }
@@ -160,13 +164,13 @@ TEST(ExitButton, LayoutIniCountsOnlyWhenItsValueExists) {
         f.Box(Option::LayoutIni).SetChecked(true);
         f.Box(Option::LayoutIni).SetChecked(false);
         f.applyButton.Click();
-        EXPECT_EQ(f.ChangesApplied, 1);
+        EXPECT_EQ(f.changesApplied, 1);
         f.exitButton.Click();
         ExpectEndWithoutPrompt(w);
     }
 }
 
-// The flags are read at exit: a click after the last apply counts once some apply set ChangesApplied.
+// The flags are read at exit: a click after the last apply counts once some apply set changesApplied.
 TEST(ExitButton, ClickAfterTheLastApplyCounts) {
     World w;
     w.registry.DeleteValue(kLayout, "EnableAutoLayout");

@@ -89,7 +89,7 @@ struct Started {
     Started() {
         w.Start();
         SetBoxes(f(), "00000000000000");
-        f().PendingChanges = 0;
+        f().pendingChanges = false;
     }
     MainWindow& f() { return w.form(); }
     SaveLoadNotice& saveLoadNotice() { return w.program->saveLoadNotice; }
@@ -115,7 +115,7 @@ TEST(SnapshotSave, AllClearIsFourteenZeroBytes) {
 
 TEST(SnapshotSave, PositionsFollowTheirOwnOrder) {
     Started s;
-    s.f().TrimWasOn = 1;
+    s.f().trimWasOn = true;
     SetBoxes(s.f(), "00100000010100");  // boxes 3, 10, 12
     s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "10000000001010");
@@ -131,7 +131,11 @@ TEST(SnapshotSave, DisabledBoxesKeepTheTemplate) {
     Started s;
     SetBoxes(s.f(),
              "00001100000101");  // boxes 5, 6, 12, 14 ticked, then all four disabled
-    for (int n : {5, 6, 12, 14}) BoxNamed(s.f(), n).enabled = false;
+    // system protection, indexing, the defragmentation service and page-file clearing unavailable
+    s.f().isServer = true;
+    s.f().indexingServicePresent = false;
+    s.f().defragServicePresent = false;
+    s.f().pageFile = PageFileState::Absent;
     s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "00000000000001");
     SetBoxes(s.f(),
@@ -146,8 +150,8 @@ TEST(SnapshotSave, TickedRestoreBoxIsSavedOnlyWithItsValuePresent) {
     SetBoxes(s.f(), "00001000000000");
     s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "00000000000100");
-    s.f().Box(Option::SystemRestore).enabled = false;  // server: ticked and disabled, neither saved nor refused
-    s.f().DisableSRValuePresent = 0;
+    s.f().isServer = true;  // server: ticked and disabled, neither saved nor refused
+    s.f().disableSRValuePresent = false;
     s.f().SaveOptions();
     EXPECT_EQ(Narrow(s.saveLoadNotice().message.caption), kSaved);
     EXPECT_EQ(s.Saved(), "00000000000000");
@@ -169,29 +173,29 @@ TEST_P(SnapshotRefusal, WritesNothingAndSaysSo) {
     EXPECT_FALSE(s.f().enabled);
 }
 INSTANTIATE_TEST_SUITE_P(Rules, SnapshotRefusal,
-                         ::testing::Values(RefusalCase{"Pending", [](MainWindow& f) { f.PendingChanges = 1; }},
+                         ::testing::Values(RefusalCase{"Pending", [](MainWindow& f) { f.pendingChanges = true; }},
                                            RefusalCase{"TrimNotOn",
                                                        [](MainWindow& f) { f.Box(Option::Trim).checked = true; }},
                                            RefusalCase{"RestoreValueMissing",
                                                        [](MainWindow& f) {
-                                                           f.DisableSRValuePresent = 0;
+                                                           f.disableSRValuePresent = false;
                                                            f.Box(Option::SystemRestore).checked = true;
                                                        }},
                                            RefusalCase{"LayoutValueMissing",
                                                        [](MainWindow& f) {
-                                                           f.AutoLayoutValuePresent = 0;
+                                                           f.autoLayoutValuePresent = false;
                                                            f.Box(Option::LayoutIni).checked = true;
                                                        }},
                                            RefusalCase{"BootValueMissing",
                                                        [](MainWindow& f) {
-                                                           f.BootOptimizeValuePresent = 0;
+                                                           f.bootOptimizeValuePresent = false;
                                                            f.Box(Option::BootDefrag).checked = true;
                                                        }}),
                          [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 TEST(SnapshotSave, TrimBoxIsSavedWhenTrimWasOn) {
     Started s;
-    s.f().TrimWasOn = 1;
+    s.f().trimWasOn = true;
     s.f().Box(Option::Trim).checked = true;
     s.f().SaveOptions();
     EXPECT_EQ(s.Saved(), "10000000000000");
@@ -219,14 +223,14 @@ TEST(SnapshotLoad, NoFileDoesNothing) {
 
 TEST(SnapshotLoad, OnesTickEveryBoxWhoseConditionHoldsAndMarkThem) {
     Started s;
-    s.f().TrimWasOn = 1;
-    s.f().Box(Option::DefragService).enabled = false;
+    s.f().trimWasOn = true;
+    s.f().defragServicePresent = false;
     s.w.files.Put(L"Save", "11111111111111\r\n00000000000000 trailing text");
     s.f().LoadOptions();
     for (int n = 1; n <= 14; ++n) EXPECT_EQ(BoxNamed(s.f(), n).checked, n != 3 && n != 12) << n;
-    EXPECT_EQ(s.f().SuperfetchTouched, 1);
-    EXPECT_EQ(s.f().ClearPageFileTouched, 1);
-    EXPECT_EQ(s.f().PendingChanges, 1);
+    EXPECT_TRUE(s.f().touched.Has(Option::Superfetch));
+    EXPECT_TRUE(s.f().touched.Has(Option::ClearPageFile));
+    EXPECT_EQ(s.f().pendingChanges, 1);
     EXPECT_EQ(Narrow(s.saveLoadNotice().message.caption), kLoaded);
     EXPECT_TRUE(s.saveLoadNotice().shown);
     EXPECT_FALSE(s.f().enabled);
@@ -235,19 +239,19 @@ TEST(SnapshotLoad, OnesTickEveryBoxWhoseConditionHoldsAndMarkThem) {
 TEST(SnapshotLoad, ZerosClearOnlyWhereAllowedAndUnchangedBoxesMarkNothing) {
     Started s;
     SetBoxes(s.f(), "11111111111111");
-    s.f().TrimWasOn = 1;
-    s.f().Box(Option::SystemRestore).enabled = false;
+    s.f().trimWasOn = true;
+    s.f().isServer = true;
     s.w.files.Put(L"Save",
                   "01111111111111");  // only position 1 (Box(Option::Trim)) is 0
     s.f().LoadOptions();
     EXPECT_TRUE(s.f().Box(Option::Trim).checked);  // TRIM was on: position 1 is not loaded
-    EXPECT_EQ(s.f().PendingChanges, 0);
+    EXPECT_EQ(s.f().pendingChanges, 0);
     s.Dismiss();
 
     s.w.files.Put(L"Save", "00000000000000");
     s.f().LoadOptions();
     for (int n = 1; n <= 14; ++n) EXPECT_EQ(BoxNamed(s.f(), n).checked, n == 3 || n == 5) << n;
-    EXPECT_EQ(s.f().PendingChanges, 1);
+    EXPECT_EQ(s.f().pendingChanges, 1);
 }
 
 TEST(SnapshotLoad, DamagedFilesShowForm6AndChangeNothing) {
@@ -260,7 +264,7 @@ TEST(SnapshotLoad, DamagedFilesShowForm6AndChangeNothing) {
         EXPECT_TRUE(s.w.program->damagedSaveNotice.shown) << content;
         EXPECT_FALSE(s.saveLoadNotice().shown) << content;
         EXPECT_FALSE(s.f().enabled);
-        EXPECT_EQ(s.f().PendingChanges, 0);
+        EXPECT_EQ(s.f().pendingChanges, 0);
         for (int n = 1; n <= 14; ++n)
             EXPECT_EQ(BoxNamed(s.f(), n).checked, n == 1 || n == 3 || n == 14) << content << n;
     }
@@ -317,7 +321,7 @@ TEST(SnapshotEncoding, LoadedMarkIsWrittenByLaterSaves) {
         s.w.files.Put(L"Save", c.file);
         s.f().LoadOptions();
         s.Dismiss();
-        s.f().PendingChanges = 0;
+        s.f().pendingChanges = false;
         s.f().SaveOptions();
         const std::string saved = s.Saved();
         EXPECT_EQ(saved.size(), c.size);

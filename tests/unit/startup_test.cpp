@@ -29,8 +29,8 @@ TEST(StartUp, PlainSystemStartsWithoutMessage) {
     EXPECT_FALSE(w.form().Terminated());
     EXPECT_TRUE(w.ui.messages.empty());
     EXPECT_EQ(w.system.mutexNames, std::vector<Str>{L"Korvane x64OneInstance32.Default"});
-    EXPECT_EQ(w.form().WindowsVersion, L"6.3");
-    EXPECT_EQ(w.form().IsServer, 0);
+    EXPECT_EQ(w.form().windowsVersion, L"6.3");
+    EXPECT_EQ(w.form().isServer, 0);
     EXPECT_EQ(w.form().activeControl, &w.form().Box(Option::Trim));
     EXPECT_EQ(w.form().Box(Option::SystemCache).top, 91);
 }
@@ -177,7 +177,7 @@ TEST(InstallationType, OnlyServerInTwoSpellingsIsAServer) {
         else
             w.registry.DeleteValue(key, "InstallationType");
         w.Start();
-        EXPECT_EQ(w.form().IsServer, server) << (type ? Narrow(type) : "missing");
+        EXPECT_EQ(w.form().isServer, server) << (type ? Narrow(type) : "missing");
         EXPECT_FALSE(w.form().Terminated());
     }
 }
@@ -196,7 +196,7 @@ TEST(Exit, WithNothingAppliedEndsAtOnce) {
 TEST(Exit, ClosingTheWindowRunsTheExitCommandsOnce) {
     World w;
     w.Start();
-    w.form().StartSysMainOnExit = 1;
+    w.form().startSysMainOnExit = true;
     w.ClearJournal();
     w.form().Closed();
     w.form().Closed();

@@ -66,7 +66,7 @@ TEST(TrimQuery, OnlyTheFirstLineIsJudged) {
         World w;
         w.processes.trimAnswer = c.output;
         w.Start();
-        EXPECT_EQ(w.form().TrimWasOn, c.on ? 1 : 0) << c.what;
+        EXPECT_EQ(w.form().trimWasOn, c.on ? 1 : 0) << c.what;
         EXPECT_EQ(w.form().Box(Option::Trim).checked, c.on) << c.what;
         EXPECT_TRUE(w.ui.messages.empty()) << c.what;
         EXPECT_FALSE(w.form().Terminated()) << c.what;
@@ -91,14 +91,14 @@ TEST(TrimQuery, NoAnswerLeavesTrimOffAndReadsTheRest) {
     w.Start();
     MainWindow& f = w.form();
     EXPECT_TRUE(f.trimQueryOutput.lines.empty());
-    EXPECT_EQ(f.TrimWasOn, 0);
+    EXPECT_EQ(f.trimWasOn, 0);
     EXPECT_TRUE(f.Box(Option::Hibernation).checked);
-    EXPECT_EQ(f.AhciState, 1);
-    EXPECT_EQ(f.PageFileState, 0);
+    EXPECT_EQ(f.ahci, AhciState::AlreadyInUse);
+    EXPECT_EQ(f.pageFile, PageFileState::Absent);
     EXPECT_TRUE(f.Box(Option::Superfetch).checked);
     EXPECT_TRUE(f.Box(Option::ClearPageFile).checked);
     EXPECT_FALSE(f.Box(Option::ClearPageFile).enabled);
-    EXPECT_EQ(f.PendingChanges, 0);
+    EXPECT_EQ(f.pendingChanges, 0);
 }
 
 // ---- hibernation
@@ -167,7 +167,7 @@ TEST(OptionBoxes, DwordValuesTickTheirBoxes) {
         std::string what = std::string(c.name) + " = " + std::to_string(c.value);
         EXPECT_EQ(BoxNamed(w.form(), c.box).checked, c.ticked) << what;
         EXPECT_TRUE(BoxNamed(w.form(), c.box).enabled) << what;
-        EXPECT_EQ(w.form().PendingChanges, 0) << what;
+        EXPECT_EQ(w.form().pendingChanges, 0) << what;
     }
 }
 
@@ -178,16 +178,16 @@ TEST(OptionBoxes, OnlyAnUpperCaseNTicksBootDefrag) {
         w.registry.SetString(kBoot, "Enable", text);
         w.Start();
         EXPECT_EQ(w.form().Box(Option::BootDefrag).checked, ticked) << Narrow(text);
-        EXPECT_EQ(w.form().BootOptimizeValuePresent, 1);
+        EXPECT_EQ(w.form().bootOptimizeValuePresent, 1);
     }
 }
 
 TEST(OptionBoxes, PresentValuesSetTheirFlags) {
     World w;
     w.Start();
-    EXPECT_EQ(w.form().AutoLayoutValuePresent, 1);
-    EXPECT_EQ(w.form().BootOptimizeValuePresent, 1);
-    EXPECT_EQ(w.form().DisableSRValuePresent, 1);
+    EXPECT_EQ(w.form().autoLayoutValuePresent, 1);
+    EXPECT_EQ(w.form().bootOptimizeValuePresent, 1);
+    EXPECT_EQ(w.form().disableSRValuePresent, 1);
 }
 
 // A fresh system: the created values get their defaults, the three optional ones stay absent.
@@ -215,7 +215,7 @@ TEST(OptionBoxes, FreshSystemGetsTheDefaultsAsDwords) {
     EXPECT_FALSE(w.registry.Has(kBoot, "Enable"));
     EXPECT_FALSE(w.registry.Has(kRestore, "DisableSR"));
     MainWindow& form = w.form();
-    EXPECT_EQ(form.AutoLayoutValuePresent + form.BootOptimizeValuePresent + form.DisableSRValuePresent, 0);
+    EXPECT_EQ(form.autoLayoutValuePresent + form.bootOptimizeValuePresent + form.disableSRValuePresent, 0);
     for (int n : {1, 2, 4, 5, 7, 8, 9, 11, 13}) EXPECT_FALSE(BoxNamed(form, n).checked) << n;
     EXPECT_TRUE(form.Box(Option::ClearPageFile).checked);
 }
@@ -305,11 +305,9 @@ TEST(StartUp, NoTouchedFlagOrPendingChangeIsLeftByTheReading) {
     MainWindow& f = w.form();
     for (int n = 1; n <= kOptionCount; ++n)
         if (n != 3) EXPECT_TRUE(BoxNamed(f, n).checked) << n;
-    for (std::int32_t flag :
-         {f.SuperfetchTouched, f.PrefetcherTouched, f.PagingExecutiveTouched, f.SystemCacheTouched, f.NtfsMemoryTouched,
-          f.BootDefragTouched, f.LayoutIniTouched, f.ShortNamesTouched, f.IndexingTouched, f.ClearPageFileTouched,
-          f.TrimTouched, f.PendingChanges, f.ChangesApplied, f.PageFileRemovalRequested, f.AhciRequested})
-        EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(f.touched.Any());
+    for (bool flag : {f.pendingChanges, f.changesApplied, f.pageFileRemovalRequested, f.ahciRequested})
+        EXPECT_FALSE(flag);
     EXPECT_EQ(w.registry.openKeys(), 0);
 }
 
