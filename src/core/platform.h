@@ -77,6 +77,9 @@ public:
     // Whole-file read and create-or-replace write; on failure the system's reason text.
     virtual bool ReadAll(const Str& path, Bytes* out, Str* reason) = 0;
     virtual bool WriteAll(const Str& path, const Bytes& data, Str* reason) = 0;
+    // Create-new only: fails when the name exists in any form (file, directory, link); a file it
+    // created but could not fill is deleted again.
+    virtual bool WriteNew(const Str& path, const Bytes& data, Str* reason) = 0;
     virtual unsigned AnsiCodePage() = 0;
     virtual Str FromCodePage(unsigned codePage, const Bytes& bytes) = 0;
     virtual Bytes ToCodePage(unsigned codePage, const Str& text) = 0;

@@ -45,6 +45,7 @@ public:
     std::optional<Str> FindFirstName(const Str& path) override;
     bool ReadAll(const Str& path, Bytes* out, Str* reason) override;
     bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
+    bool WriteNew(const Str& path, const Bytes& data, Str* reason) override;
     unsigned AnsiCodePage() override;
     Str FromCodePage(unsigned codePage, const Bytes& bytes) override;
     Bytes ToCodePage(unsigned codePage, const Str& text) override;
