@@ -3,6 +3,7 @@
 
 #include "core/dialogs.h"
 #include "core/hover_table.h"
+#include "core/original_values.h"
 #include "korvane_version.h"
 
 namespace korvane {
@@ -289,12 +290,22 @@ void MainWindow::Create() {
         Str type = reg.ReadString(L"InstallationType");
         reg.CloseKey();
         if (type == L"Server" || type == L"server") isServer = true;
+        KeepOriginalValues();
         LoadColour();
         ReadState();
     });
     if (!versionOk) return Terminate();
     if (!ok) return;
     ClearStartFlags();
+}
+
+// Before anything is written: the first run on this machine keeps the system's own values for
+// good, and every run leaves the restore script beside the program when it is not there.
+// Nothing here stops the program or shows anything.
+void MainWindow::KeepOriginalValues() {
+    keptValues = korvane::KeepOriginalValues(platform.registry, platform.system.LocalTimeText());
+    if (keptValues.outcome != RecordOutcome::Stored && keptValues.outcome != RecordOutcome::Kept) return;
+    restoreFile = WriteRestoreFile(platform.files, *keptValues.record);
 }
 
 void MainWindow::ClearStartFlags() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "core/catalogue.h"
 #include "core/controls.h"
+#include "core/original_values.h"
 #include "core/platform.h"
 #include "core/registry.h"
 
@@ -75,6 +76,8 @@ public:
     PageFileState pageFile = PageFileState::Present;
     AhciState ahci = AhciState::Offered;
     Str windowsVersion;
+    KeptRecord keptValues;  // the system's values from before the first run changed anything
+    RestoreFileOutcome restoreFile = RestoreFileOutcome::NotWritten;
 
     // What the user has done since start or the last apply.
     OptionSet touched;  // options whose change needs a restart to take effect
@@ -165,6 +168,7 @@ private:
     void BindHandlers();
     bool WritableDirectoryGate();
     void ClearStartFlags();
+    void KeepOriginalValues();
     bool terminated_ = false;
 };
 

@@ -61,6 +61,8 @@ public:
     // CreateMutexW(name) then WaitForSingleObject(mutex, 0); the handle is kept for the process's life.
     virtual MutexOutcome CreateInstanceMutex(const Str& name) = 0;
     virtual std::optional<Str> ComputerName() = 0;
+    // The local date and time as "YYYY-MM-DD hh:mm:ss".
+    virtual Str LocalTimeText() = 0;
     // Enables the shutdown privilege, then ExitWindowsEx(flags, 0).
     virtual bool ExitWindowsPrivileged(unsigned flags) = 0;
 };

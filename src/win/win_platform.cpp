@@ -138,6 +138,14 @@ MutexOutcome WinSystem::CreateInstanceMutex(const Str& name) {
     }
 }
 
+Str WinSystem::LocalTimeText() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    wchar_t buf[32];
+    swprintf(buf, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return buf;
+}
+
 std::optional<Str> WinSystem::ComputerName() {
     wchar_t buf[MAX_COMPUTERNAME_LENGTH + 1];
     DWORD n = MAX_COMPUTERNAME_LENGTH + 1;

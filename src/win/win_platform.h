@@ -33,6 +33,7 @@ public:
     bool IsWow64() override;
     MutexOutcome CreateInstanceMutex(const Str& name) override;
     std::optional<Str> ComputerName() override;
+    Str LocalTimeText() override;
     bool ExitWindowsPrivileged(unsigned flags) override;
 };
 

@@ -12,6 +12,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -23,6 +24,9 @@ BUILD = os.environ.get("KORVANE_E2E_BUILD", os.path.join(REPO, "build", "e2e"))
 PROGRAM = os.environ.get("KORVANE_EXE", os.path.join(REPO, "build", "x64", "Korvane x64.exe"))
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
+# What Wine prints when its loader cannot lay out a new process's address space (now and then, by
+# chance of address-space layout): the process never ran any of its own code.
+WINE_START_FAILURE = "failed to map the shared user data"
 CXX = "x86_64-w64-mingw32-g++"
 
 # Console tools the program runs; the prefix gets the helper under these names. hh is the
@@ -615,6 +619,19 @@ class Prefix:
 
     # -- helper
     def helper(self, *args, timeout=30):
+        out, err, code = self._helper_once(args, timeout)
+        if not out and WINE_START_FAILURE in err:
+            # Wine's loader failed before the helper ran a line: nothing happened, so this is a new
+            # start, not a second try of a check. Say so in the log.
+            print("[rig] Wine failed to start the helper (%s); starting it once more" % WINE_START_FAILURE,
+                  file=sys.stderr)
+            out, err, code = self._helper_once(args, timeout)
+        try:
+            return json.loads(out.splitlines()[-1] if out else "")
+        except ValueError:
+            raise RigError("helper %s exited with %s and gave: %r; Wine said: %s" % (args, code, out, err))
+
+    def _helper_once(self, args, timeout):
         # Output goes to a file, not a pipe: Wine's service processes started by the first call
         # inherit the handles and would keep a pipe open.
         env = dict(self.env, WINEDEBUG="-all,err+all")
@@ -636,11 +653,7 @@ class Prefix:
             out = o.read().decode("utf-8", errors="replace").strip()
             e.seek(0)
             err = e.read().decode("utf-8", errors="replace").strip()
-        r = proc
-        try:
-            return json.loads(out.splitlines()[-1] if out else "")
-        except ValueError:
-            raise RigError("helper %s exited with %s and gave: %r; Wine said: %s" % (args, r.returncode, out, err))
+        return out, err, proc.returncode
 
     def inspect(self, title=None, pid=None, exe=None, all=False):
         args = ["inspect"]

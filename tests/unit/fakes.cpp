@@ -399,6 +399,20 @@ World::World() {
         "NTFS DisableDeleteNotify = 1  (Allowed values : "
         "0 - enable, 1 - disable)\r\n";
     processes.trimAnswer = Bytes(trimOff.begin(), trimOff.end());
+
+    // An earlier run already kept the original values and left its restore script: a start
+    // touches neither unless a test forgets them (ForgetOriginalValues).
+    const KeptRecord kept = KeepOriginalValues(registry, L"2026-12-01 09:00:00");
+    WriteRestoreFile(files, *kept.record);
+    registry.opened.clear();
+    registry.accessSeen.clear();
+    ClearJournal();
+}
+
+void World::ForgetOriginalValues() {
+    registry.DeleteKey("HKLM\\SOFTWARE\\Korvane");
+    files.files.erase(files.Full(kRestoreFileName));
+    ClearJournal();
 }
 
 Program& World::Start(BuildInfo build) {

@@ -92,6 +92,7 @@ struct FakeSystem : SystemApi {
     }
     MutexOutcome CreateInstanceMutex(const Str& name) override;
     std::optional<Str> ComputerName() override { return computerName; }
+    Str LocalTimeText() override { return L"2026-12-16 10:00:00"; }
     bool ExitWindowsPrivileged(unsigned flags) override;
 };
 
@@ -190,6 +191,9 @@ struct World {
     Program& Start(BuildInfo build = BuildInfo{});
     std::unique_ptr<Program> program;
     MainWindow& form() { return program->mainWindow; }
+
+    // A machine this program never ran on: no record of the original values, no restore script.
+    void ForgetOriginalValues();
 
     // Journal entries that start with the prefix, in order.
     std::vector<std::string> Entries(const std::string& prefix) const;

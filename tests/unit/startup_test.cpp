@@ -223,5 +223,49 @@ TEST(DefaultErrorText, AddsAFullStopOnlyAfterLettersAndDigits) {
     EXPECT_EQ(DefaultErrorText(L""), L"");
 }
 
+// The first start on a machine keeps the system's values before the state reading writes anything
+// (its defaults, SysMain's Start) and leaves the restore script; later starts keep that record.
+TEST(OriginalValuesAtStart, FirstStartCapturesBeforeAnyWriteAndLaterStartsKeepIt) {
+    World w;
+    w.ForgetOriginalValues();
+    w.registry.DeleteValue(kMM, "LargeSystemCache");  // the reading writes its default
+    w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);  // the reading writes SysMain's Start
+    w.Start();
+    std::vector<std::string> writes = w.Entries("reg set ");
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(writes[0].rfind("reg set HKLM\\SOFTWARE\\Korvane\\", 0), 0u) << writes[0];
+    const std::string firstOther = *std::find_if(writes.begin(), writes.end(), [](const std::string& e) {
+        return e.rfind("reg set HKLM\\SOFTWARE\\Korvane\\", 0) != 0;
+    });
+    EXPECT_NE(firstOther.find("LargeSystemCache"), std::string::npos) << firstOther;
+    ASSERT_EQ(w.form().keptValues.outcome, RecordOutcome::Stored);
+    EXPECT_EQ(w.form().restoreFile, RestoreFileOutcome::Written);
+    const std::string script = w.files.Content(kRestoreFileName);
+    const Bytes recordBefore = w.registry.Get("HKLM\\SOFTWARE\\Korvane", "OriginalValues")->data;
+
+    // The tuned system is not taken for the original: a start from another folder keeps the record
+    // and writes the same script there.
+    w.system.currentDir = L"D:\\Other";
+    w.ClearJournal();
+    w.Start();
+    EXPECT_EQ(w.form().keptValues.outcome, RecordOutcome::Kept);
+    EXPECT_TRUE(w.Entries("reg set HKLM\\SOFTWARE\\Korvane").empty());
+    EXPECT_EQ(w.registry.Get("HKLM\\SOFTWARE\\Korvane", "OriginalValues")->data, recordBefore);
+    EXPECT_EQ(w.files.Content(L"D:\\Other\\" + Str(kRestoreFileName)), script);
+}
+
+TEST(OriginalValuesAtStart, ADamagedRecordOrAnUnwritableFolderChangesNothingElse) {
+    World w;
+    w.ForgetOriginalValues();
+    w.registry.SetString("HKLM\\SOFTWARE\\Korvane", "OriginalValues", L"not a record");
+    w.Start();
+    EXPECT_FALSE(w.form().Terminated());
+    EXPECT_EQ(w.form().keptValues.outcome, RecordOutcome::Damaged);
+    EXPECT_EQ(w.form().restoreFile, RestoreFileOutcome::NotWritten);
+    EXPECT_EQ(w.registry.String("HKLM\\SOFTWARE\\Korvane", "OriginalValues"), L"not a record");
+    EXPECT_FALSE(w.files.Has(kRestoreFileName));
+    EXPECT_TRUE(w.ui.messages.empty());
+}
+
 }  // namespace
 }  // namespace korvane::test
