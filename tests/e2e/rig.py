@@ -765,6 +765,18 @@ class Prefix:
         return {"subkeys": r["subkeys"],
                 "values": {v["name"]: self._decode(v["type"], v["data"]) for v in r["values"] if not v["error"]}}
 
+    def import_reg(self, path, timeout=30):
+        """Imports a .reg file (Windows path) with Wine's own registry editor, as "regedit /s" does
+        on Windows; the stand-in that takes regedit's place for the program is not used."""
+        e = dict(self.env, WINEDLLOVERRIDES="regedit.exe=b", WINEDEBUG="-all,err+all")
+        with tempfile.TemporaryFile() as err:  # a file, not a pipe: Wine's services inherit it
+            r = subprocess.run([WINE, "regedit", "/s", path], env=e, stdout=subprocess.DEVNULL, stderr=err,
+                               stdin=subprocess.DEVNULL, timeout=timeout * TIMEOUT_SCALE)
+            err.seek(0)
+            said = err.read().decode("utf-8", errors="replace").strip()
+        if r.returncode != 0:
+            raise RigError("regedit /s %s exited with %s: %s" % (path, r.returncode, said))
+
     # -- programs
     def start(self, exe=None, cwd=None, wait_window=True, args=(), title="Korvane", timeout=20, env=None):
         """Starts a program (default: the 64-bit Korvane, copied to C:\\Korvane) and, unless
