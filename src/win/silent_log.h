@@ -1,0 +1,45 @@
+// The step log of a silent run: UTF-8 lines appended to the /log file, failures also to the
+// Windows Application event log under the source "Korvane".
+#pragma once
+#include "win/win.h"
+
+#include <vector>
+
+#include "core/step_log.h"
+
+namespace korvane::win {
+
+class SilentLog : public StepLog {
+public:
+    // path: FILE of /log as given; empty when there is none (failures still reach the event log).
+    explicit SilentLog(Str path);
+    ~SilentLog() override;
+    SilentLog(const SilentLog&) = delete;
+    SilentLog& operator=(const SilentLog&) = delete;
+
+    // Creates missing folders and opens the file for appending. Refuses a symbolic link, a
+    // file with more than one hard link, a folder, a device and any folder on the way that
+    // is a junction or a link; then false with the reason in Russian (nothing is reported:
+    // pass it to Failure, which then reaches the event log only). True without a path.
+    bool Open(Str* reason);
+
+    void Step(const Str& text) override;
+    void Failure(const Str& text) override;
+
+    // A line could not be appended after Open succeeded (reported once to the event log).
+    bool WriteFailed() const { return writeFailed_; }
+
+private:
+    void Append(bool failure, const Str& text);
+    void ReportToEventLog(const Str& text);
+    bool Refuse(Str* reason, const Str& why);
+
+    Str path_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    // Held without delete sharing while the log is open: no folder on the way can be swapped for a junction.
+    std::vector<HANDLE> folders_;
+    HANDLE eventSource_ = nullptr;
+    bool writeFailed_ = false;
+};
+
+}  // namespace korvane::win
