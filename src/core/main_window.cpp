@@ -270,9 +270,14 @@ void MainWindow::Create() {
     Box(Option::SystemCache).SetTop(Box(Option::SystemCache).top - 1);
     activeControl = &Box(Option::Trim);
 
-    if (build.is32 && platform.system.IsWow64()) return Terminate();
-    if (!IsOnlyInstance()) return Terminate();
+    auto refuse = [this](Refusal why) {
+        refusal = why;
+        Terminate();
+    };
+    if (build.is32 && platform.system.IsWow64()) return refuse(Refusal::Wow64);
+    if (!IsOnlyInstance()) return refuse(Refusal::AnotherInstance);
     if (!WritableDirectoryGate()) {
+        refusal = Refusal::DirectoryNotWritable;
         ui.MessageBoxOk(L"Запуск программы невозможен! Программа будет закрыта.", L"Korvane");
         return Terminate();
     }
@@ -294,8 +299,11 @@ void MainWindow::Create() {
         LoadColour();
         ReadState();
     });
-    if (!versionOk) return Terminate();
-    if (!ok) return;
+    if (!versionOk) return refuse(Refusal::OldWindows);
+    if (!ok) {
+        refusal = Refusal::Error;
+        return;
+    }
     ClearStartFlags();
 }
 
@@ -314,12 +322,17 @@ void MainWindow::ClearStartFlags() {
     pendingChanges = false;
 }
 
-void MainWindow::Exit() {
+void MainWindow::RunExitSteps() {
     if (startSysMainOnExit) RunHiddenCommand(commands::StartSysMain);
     PageFileExitStep();
+}
+
+void MainWindow::Exit() {
+    RunExitSteps();
     if (RestartWanted()) {
-        SetEnabled(false);
+        // The prompt first, then the window behind it disabled: the prompt is never without an owner.
         restartPrompt->ShowCentredOver(*this);
+        SetEnabled(false);
         return;
     }
     Terminate();
@@ -331,8 +344,7 @@ bool MainWindow::CloseRequested() { return enabled; }
 
 void MainWindow::Closed() {
     if (terminated_) return;
-    if (startSysMainOnExit) RunHiddenCommand(commands::StartSysMain);
-    PageFileExitStep();
+    RunExitSteps();
     Terminate();
 }
 

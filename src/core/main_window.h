@@ -90,8 +90,13 @@ public:
     // Whether an option can be changed on this system; its box is greyed out otherwise.
     bool OptionAvailable(Option option) const;
 
+    // Why the start-up ended the program, if it did.
+    enum class Refusal { None, Wow64, AnotherInstance, DirectoryNotWritable, OldWindows, Error };
+    Refusal refusal = Refusal::None;
+
     // Start-up and exit.
     void Create();
+    void RunExitSteps();  // what leaving the program runs, before the restart question
     void Exit();
     bool CloseRequested();  // close request: refused while the window is disabled
     void Closed();
@@ -159,6 +164,11 @@ public:
     // Snapshots.
     void SaveOptions();
     void LoadOptions();
+    // The parts of save and load that also serve the command line.
+    Str SavedSnapshot();
+    bool SaveRefused();
+    Bytes SaveFileContent(const Str& snapshot);
+    bool LoadSnapshotFile(const Bytes& bytes);  // false: damaged, nothing changed
     unsigned saveEncoding = 0;  // 0: the system's ANSI code page; else a remembered byte-order mark kind
 
     RegistryKey NewRegistry(RootKey root = RootKey::LocalMachine);

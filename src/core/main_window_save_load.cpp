@@ -58,21 +58,51 @@ void ShowForm5(MainWindow& f, const Str& text) {
 
 }  // namespace
 
-void MainWindow::SaveOptions() {
+Str MainWindow::SavedSnapshot() {
     Str snapshot = kSnapshotTemplate;
     if (!pendingChanges)
         for (int p = 1; p <= kSnapshotLength; ++p)
             if (SaveCondition(*this, static_cast<Option>(p - 1)))
                 snapshot[p - 1] = Box(static_cast<Option>(p - 1)).checked ? L'1' : L'0';
+    return snapshot;
+}
 
-    if (SaveRefused(*this)) {
+bool MainWindow::SaveRefused() { return korvane::SaveRefused(*this); }
+
+Bytes MainWindow::SaveFileContent(const Str& snapshot) {
+    FileApi& files = platform.files;
+    const unsigned codePage = files.AnsiCodePage();
+    return EncodeSnapshotFile(snapshot, saveEncoding, [&](const Str& s) { return files.ToCodePage(codePage, s); });
+}
+
+bool MainWindow::LoadSnapshotFile(const Bytes& bytes) {
+    FileApi& files = platform.files;
+    const unsigned codePage = files.AnsiCodePage();
+    const DecodedSnapshotFile decoded =
+        DecodeSnapshotFile(bytes, [&](const Bytes& b) { return files.FromCodePage(codePage, b); });
+    // Later saves keep the encoding of the file the user last loaded, damaged or not.
+    saveEncoding = decoded.encoding;
+
+    Str snapshot;
+    if (!ParseSnapshot(decoded.text, &snapshot)) return false;
+    // Ticks first, then clears, each through the box's click handling.
+    for (int p = 1; p <= kSnapshotLength; ++p)
+        if (snapshot[p - 1] == L'1' && LoadCondition(*this, static_cast<Option>(p - 1)))
+            Box(static_cast<Option>(p - 1)).SetChecked(true);
+    for (int p = 1; p <= kSnapshotLength; ++p)
+        if (snapshot[p - 1] == L'0' && LoadCondition(*this, static_cast<Option>(p - 1)))
+            Box(static_cast<Option>(p - 1)).SetChecked(false);
+    return true;
+}
+
+void MainWindow::SaveOptions() {
+    const Str snapshot = SavedSnapshot();
+    if (SaveRefused()) {
         ShowForm5(*this, L"Кнопка \"Применить изменения\" не была нажата.");
         return;
     }
     FileApi& files = platform.files;
-    const unsigned codePage = files.AnsiCodePage();
-    const Bytes content =
-        EncodeSnapshotFile(snapshot, saveEncoding, [&](const Str& s) { return files.ToCodePage(codePage, s); });
+    const Bytes content = SaveFileContent(snapshot);
     Str reason;
     if (!files.WriteAll(kSaveFile, content, &reason)) {
         ReportError(FileCreateError(L"Cannot create file \"" + FullSaveName(*this) + L"\". " + reason));
@@ -90,24 +120,10 @@ void MainWindow::LoadOptions() {
         ReportError(FileOpenError(L"Cannot open file \"" + FullSaveName(*this) + L"\". " + reason));
         return;
     }
-    const unsigned codePage = files.AnsiCodePage();
-    const DecodedSnapshotFile decoded =
-        DecodeSnapshotFile(bytes, [&](const Bytes& b) { return files.FromCodePage(codePage, b); });
-    // Later saves keep the encoding of the file the user last loaded, damaged or not.
-    saveEncoding = decoded.encoding;
-
-    Str snapshot;
-    if (!ParseSnapshot(decoded.text, &snapshot)) {
+    if (!LoadSnapshotFile(bytes)) {
         ShowNotice(*damagedSaveNotice);
         return;
     }
-    // Ticks first, then clears, each through the box's click handling.
-    for (int p = 1; p <= kSnapshotLength; ++p)
-        if (snapshot[p - 1] == L'1' && LoadCondition(*this, static_cast<Option>(p - 1)))
-            Box(static_cast<Option>(p - 1)).SetChecked(true);
-    for (int p = 1; p <= kSnapshotLength; ++p)
-        if (snapshot[p - 1] == L'0' && LoadCondition(*this, static_cast<Option>(p - 1)))
-            Box(static_cast<Option>(p - 1)).SetChecked(false);
     ShowForm5(*this, L"Состояние опций успешно загружено.");
 }
 
