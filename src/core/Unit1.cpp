@@ -2,6 +2,7 @@
 #include "core/Unit1.h"
 
 #include "core/dialogs.h"
+#include "core/shell_open.h"
 
 namespace korvane {
 
@@ -150,7 +151,7 @@ void TForm1::BindHandlers() {
         b->onKeyDown = [this](unsigned vk) { FormKeyDown(vk); };
         b->onKeyPress = [this](wchar_t ch) { FormKeyPress(ch); };
     }
-    Button3.onClick = [this] { platform.shell.Execute(false, L"", kAuthorPage, L"", L"", 1); };
+    Button3.onClick = [this] { OpenAuthorPage(platform, kAuthorPage); };
 
     for (Label* l : {&Label1, &Label2}) {
         l->onClick = [this] { Label1Click(); };

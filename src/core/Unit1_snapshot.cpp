@@ -84,7 +84,7 @@ void TForm1::Label8Click() {
     if (!files.FileExists(kSaveFile)) return;
     Bytes bytes;
     Str reason;
-    if (!files.ReadAll(kSaveFile, &bytes, &reason)) {
+    if (!files.ReadAll(kSaveFile, kSnapshotFileMaxBytes + 1, &bytes, &reason)) {
         ReportError(EFOpenError(L"Cannot open file \"" + FullSaveName(*this) + L"\". " + reason));
         return;
     }
@@ -95,7 +95,7 @@ void TForm1::Label8Click() {
     saveEncoding = decoded.encoding;
 
     Str snapshot;
-    if (!ParseSnapshot(decoded.text, &snapshot)) {
+    if (bytes.size() > kSnapshotFileMaxBytes || !ParseSnapshot(decoded.text, &snapshot)) {
         ShowNotice(*Form6);
         return;
     }

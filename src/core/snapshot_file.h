@@ -1,12 +1,17 @@
 // The file "Save": fourteen "0"/"1" characters, one per option box, in a fixed order.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <functional>
 #include "core/text.h"
 
 namespace korvane {
 
 constexpr int kSnapshotLength = 14;
+
+// A valid file is at most 30 bytes (a UTF-16 mark and fourteen characters) plus whatever follows
+// its first line; a file longer than this margin counts as damaged, and no more of it is read.
+constexpr std::size_t kSnapshotFileMaxBytes = 4096;
 
 // The box at each position, 1 to 14.
 constexpr std::array<int, kSnapshotLength> kSnapshotBoxes = {3, 1, 2, 4, 7, 13, 9, 8, 11, 6, 10, 5, 12, 14};
