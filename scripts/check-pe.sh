@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built Windows program: check-pe.sh PATH x64|x32. Exits non-zero on the first failure.
-# Machine, GUI subsystem, imports from system DLLs only, no time stamp, and the resources:
+# Machine, GUI subsystem, imports from KnownDLLs only, a load configuration that keeps dependent
+# loads in the system directory, no time stamp, and the resources:
 # manifest, version block and icon group.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 PATH x64|x32" >&2; exit 2; }
@@ -50,10 +51,11 @@ check(machine == want_machine and magic == want_magic, "machine %#x, optional he
 check(subsystem == 2, "subsystem Windows GUI (%d)" % subsystem)
 check(stamp == 0, "no time stamp (%#x)" % stamp)
 
-# Imports: only DLLs that every Windows has.
+# Imports: only DLLs the loader never looks for in the program's folder: KnownDLLs, and
+# comctl32, which the manifest's side-by-side dependency resolves. Anything else (version.dll,
+# uxtheme.dll, dwmapi.dll...) would be searched for beside the program first on older Windows.
 system_dlls = {"kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll", "shell32.dll", "advapi32.dll",
-               "ole32.dll", "oleaut32.dll", "comctl32.dll", "msvcrt.dll", "shlwapi.dll", "version.dll",
-               "uxtheme.dll"}
+               "ole32.dll", "oleaut32.dll", "msvcrt.dll", "shlwapi.dll", "comctl32.dll"}
 imp_rva = struct.unpack_from("<I", data, dirs + 8)[0]
 dlls = []
 o = off(imp_rva)
@@ -63,7 +65,18 @@ while True:
         break
     dlls.append(cstr(off(name_rva)).lower())
     o += 20
-check(bool(dlls) and set(dlls) <= system_dlls, "imports only system DLLs: " + ", ".join(dlls))
+check(bool(dlls) and set(dlls) <= system_dlls, "imports only KnownDLLs and comctl32: " + ", ".join(dlls))
+
+# Load configuration: DependentLoadFlags = LOAD_LIBRARY_SEARCH_SYSTEM32 (0x800), read by the
+# loader when the directory's Size covers the field.
+lc_rva, lc_size = struct.unpack_from("<II", data, dirs + 10 * 8)
+flags_at = 0x4E if magic == 0x20B else 0x36
+lc_flags = None
+if lc_rva:
+    struct_size = struct.unpack_from("<I", data, off(lc_rva))[0]
+    if min(lc_size, struct_size) >= flags_at + 2:
+        lc_flags = struct.unpack_from("<H", data, off(lc_rva) + flags_at)[0]
+check(lc_flags == 0x800, "load configuration with DependentLoadFlags 0x800 (%r)" % (lc_flags,))
 
 # Resources: type -> name -> language -> data.
 res_rva = struct.unpack_from("<I", data, dirs + 16)[0]

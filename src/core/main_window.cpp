@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/hover_table.h"
 #include "core/original_values.h"
+#include "core/shell_open.h"
 #include "korvane_version.h"
 
 namespace korvane {
@@ -166,7 +167,7 @@ void MainWindow::BindHandlers() {
         b->onKeyDown = [this](unsigned vk) { KeyDown(vk); };
         b->onKeyPress = [this](wchar_t ch) { KeyPress(ch); };
     }
-    authorPageAction.onClick = [this] { platform.shell.Execute(false, L"", kAuthorPage, L"", L"", 1); };
+    authorPageAction.onClick = [this] { OpenAuthorPage(platform, kAuthorPage); };
 
     for (Label* l : {&footerLine1, &footerLine2}) {
         l->onClick = [this] { AboutClick(); };

@@ -29,7 +29,7 @@ void MainWindow::LoadColour() {
     if (!files.FileExists(kColourFile)) return;
     Bytes content;
     Str reason;
-    if (!files.ReadAll(kColourFile, &content, &reason)) throw FileError(reason);
+    if (!files.ReadAll(kColourFile, kColourFileReadLimit, &content, &reason)) throw FileError(reason);
     const std::int32_t value = ReadColourNumber(content);
     // The colour dialog only ever writes plain RGB values; anything else (system-colour
     // indices, palette entries) was typed by hand and would draw unpredictably: stay white.

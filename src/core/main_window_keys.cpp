@@ -1,16 +1,16 @@
 // F1, Ctrl+A, Ctrl+Z and the Space rule of the TRIM box.
 #include "core/main_window.h"
+#include "core/shell_open.h"
 
 namespace korvane {
 
 namespace {
 constexpr unsigned kVkF1 = 112;
-constexpr int kSwShowNormal = 1;
 constexpr wchar_t kCtrlA = 1, kCtrlZ = 26, kSpace = 32;
 }  // namespace
 
 void MainWindow::KeyDown(unsigned vk) {
-    if (vk == kVkF1) platform.shell.Execute(true, L"open", L"Korvane.chm", L"", L"", kSwShowNormal);
+    if (vk == kVkF1) OpenHelp(platform);
 }
 
 // Every change goes through SetChecked, so a box that really changes runs its click handling

@@ -84,7 +84,7 @@ bool MainWindow::LoadSnapshotFile(const Bytes& bytes) {
     saveEncoding = decoded.encoding;
 
     Str snapshot;
-    if (!ParseSnapshot(decoded.text, &snapshot)) return false;
+    if (bytes.size() > kSnapshotFileMaxBytes || !ParseSnapshot(decoded.text, &snapshot)) return false;
     // Ticks first, then clears, each through the box's click handling.
     for (int p = 1; p <= kSnapshotLength; ++p)
         if (snapshot[p - 1] == L'1' && LoadCondition(*this, static_cast<Option>(p - 1)))
@@ -116,7 +116,7 @@ void MainWindow::LoadOptions() {
     if (!files.FileExists(kSaveFile)) return;
     Bytes bytes;
     Str reason;
-    if (!files.ReadAll(kSaveFile, &bytes, &reason)) {
+    if (!files.ReadAll(kSaveFile, kSnapshotFileMaxBytes + 1, &bytes, &reason)) {
         ReportError(FileOpenError(L"Cannot open file \"" + FullSaveName(*this) + L"\". " + reason));
         return;
     }

@@ -29,8 +29,8 @@ const CaptureSpot kCommandValues[] = {
     {keys::DefragSvc, L"DelayedAutoStart"},
     {keys::WSearch, L"Start"},
     {keys::WSearch, L"DelayedAutoStart"},
-    {keys::MemoryManagement, L"PagingFiles"},        // both wmic commands
-    {keys::OptimalLayout, L"LayoutFilePath"},        // deleted with EnableAutoLayout
+    {keys::MemoryManagement, L"PagingFiles"},  // both wmic commands
+    {keys::OptimalLayout, L"LayoutFilePath"},  // deleted with EnableAutoLayout
 };
 
 bool SameName(const Str& a, const Str& b) { return AsciiUpper(a) == AsciiUpper(b); }
@@ -63,17 +63,20 @@ bool IsStorageDriverKey(const Str& path) {
 class KeyHandle {
 public:
     explicit KeyHandle(RegistryApi& registry) : registry_(registry) {}
-    ~KeyHandle() { if (key) registry_.CloseKey(key); }
+    ~KeyHandle() {
+        if (key) registry_.CloseKey(key);
+    }
     KeyHandle(const KeyHandle&) = delete;
     KeyHandle& operator=(const KeyHandle&) = delete;
     RegistryApi::Key key = 0;
+
 private:
     RegistryApi& registry_;
 };
 
 // kErrSuccess with the data, kErrFileNotFound, or another error (kErrMoreData: over the limit).
-long ReadBounded(RegistryApi& registry, RegistryApi::Key key, const Str& name, std::uint32_t limit,
-                 std::uint32_t* type, Bytes* data) {
+long ReadBounded(RegistryApi& registry, RegistryApi::Key key, const Str& name, std::uint32_t limit, std::uint32_t* type,
+                 Bytes* data) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::uint32_t size = 0;
         long r = registry.QueryValue(key, name, type, nullptr, &size);
@@ -136,8 +139,10 @@ std::optional<std::uint32_t> FromDecimal(const Str& s) {
 std::vector<Str> SplitOn(const Str& s, wchar_t sep) {
     std::vector<Str> out(1);
     for (wchar_t c : s) {
-        if (c == sep) out.emplace_back();
-        else out.back() += c;
+        if (c == sep)
+            out.emplace_back();
+        else
+            out.back() += c;
     }
     return out;
 }
@@ -240,7 +245,8 @@ Str ValueLine(const OriginalValue& v) {
     const Str head = NamePart(v.name) + L"=";
     if (v.state == ValueState::Absent) return head + L"-";
     if (v.type == kRegDword && v.data.size() == 4) {
-        std::uint32_t d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<std::uint32_t>(v.data[3]) << 24);
+        std::uint32_t d =
+            v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<std::uint32_t>(v.data[3]) << 24);
         Str digits(8, L'0');
         for (int i = 7; i >= 0; --i, d >>= 4) digits[static_cast<size_t>(i)] = kHexDigits[d & 15];
         return head + L"dword:" + digits;
@@ -255,8 +261,14 @@ Str ValueLine(const OriginalValue& v) {
 // record gone wrong can never take a key of the system with it.
 bool MayDelete(const Str& path) {
     static const wchar_t* const deletable[] = {
-        keys::PrefetchParameters, keys::BootOptimizeFunction, L"SOFTWARE\\Microsoft\\Dfrg", keys::OptimalLayout,
-        keys::WSearch, keys::DefragSvc, keys::SysMain, keys::SystemRestorePolicy,
+        keys::PrefetchParameters,
+        keys::BootOptimizeFunction,
+        L"SOFTWARE\\Microsoft\\Dfrg",
+        keys::OptimalLayout,
+        keys::WSearch,
+        keys::DefragSvc,
+        keys::SysMain,
+        keys::SystemRestorePolicy,
         L"SOFTWARE\\Policies\\Microsoft\\Windows NT",
     };
     for (const wchar_t* k : deletable)
@@ -317,8 +329,9 @@ OriginalRecord Capture(RegistryApi& registry, const Str& capturedAt) {
         long r = registry.OpenKey(RootKey::LocalMachine, spot.key, kReadAccess, false, &h.key);
         if (r != kErrSuccess) h.key = 0;
         if (r == kErrSuccess) r = ReadBounded(registry, h.key, spot.name, kMaxCapturedValueBytes, &v.type, &v.data);
-        v.state = r == kErrSuccess ? ValueState::Present
-                  : r == kErrFileNotFound ? ValueState::Absent : ValueState::Unreadable;
+        v.state = r == kErrSuccess        ? ValueState::Present
+                  : r == kErrFileNotFound ? ValueState::Absent
+                                          : ValueState::Unreadable;
         if (v.state != ValueState::Present) {
             v.type = kRegNone;
             v.data.clear();
@@ -449,14 +462,22 @@ Str RestoreScriptText(const OriginalRecord& record) {
     const Str when = record.capturedAt.empty() ? Str() : L" " + Flat(record.capturedAt);
     out += L"; Исходные настройки Windows, сохранённые программой Korvane" + when +
            L" до того, как она впервые что-либо изменила." + nl;
-    out += L"; Чтобы вернуть их: дважды щёлкните этот файл, подтвердите внесение сведений в реестр и "
-           L"перезагрузите компьютер." + nl;
-    out += L"; Гибернация, файл подкачки и службы возвращаются после перезагрузки; если гибернация не "
-           L"вернулась, выполните от имени администратора: powercfg /h on" + nl;
-    out += L"; Значения драйверов AHCI (msahci, storahci) сюда намеренно не входят: если контроллер диска "
-           L"уже переключён в режим AHCI в BIOS (UEFI), их возврат сделает Windows незагружаемой." + nl;
-    out += L"; Чтобы отменить переход на AHCI, сначала переключите контроллер обратно в BIOS (UEFI); "
-           L"или просто оставьте драйвер AHCI включённым: он ничему не мешает." + nl;
+    out +=
+        L"; Чтобы вернуть их: дважды щёлкните этот файл, подтвердите внесение сведений в реестр и "
+        L"перезагрузите компьютер." +
+        nl;
+    out +=
+        L"; Гибернация, файл подкачки и службы возвращаются после перезагрузки; если гибернация не "
+        L"вернулась, выполните от имени администратора: powercfg /h on" +
+        nl;
+    out +=
+        L"; Значения драйверов AHCI (msahci, storahci) сюда намеренно не входят: если контроллер диска "
+        L"уже переключён в режим AHCI в BIOS (UEFI), их возврат сделает Windows незагружаемой." +
+        nl;
+    out +=
+        L"; Чтобы отменить переход на AHCI, сначала переключите контроллер обратно в BIOS (UEFI); "
+        L"или просто оставьте драйвер AHCI включённым: он ничему не мешает." +
+        nl;
 
     // Values grouped by key, in the order of the capture.
     std::vector<std::pair<RootKey, Str>> order;

@@ -1,6 +1,7 @@
 // What the program needs from Windows, as interfaces: a Win32 implementation
 // lives in src/win, an in-memory one in the unit tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -76,8 +77,11 @@ public:
     virtual bool DeleteFile(const Str& path) = 0;
     // Directory search including hidden and system files: the name found, if any.
     virtual std::optional<Str> FindFirstName(const Str& path) = 0;
-    // Whole-file read and create-or-replace write; on failure the system's reason text.
-    virtual bool ReadAll(const Str& path, Bytes* out, Str* reason) = 0;
+    // Reads at most maxBytes of the file (a longer file gives its first maxBytes), without
+    // following a link under the name; on failure the system's reason text.
+    virtual bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) = 0;
+    // Creates or replaces the file through a temporary file beside it (file_replace.h): a link
+    // under the name is replaced, never written through; on failure the old file is untouched.
     virtual bool WriteAll(const Str& path, const Bytes& data, Str* reason) = 0;
     // Create-new only: fails when the name exists in any form (file, directory, link); a file it
     // created but could not fill is deleted again.
@@ -91,14 +95,15 @@ class ProcessApi {
 public:
     virtual ~ProcessApi() = default;
     // Starts a hidden console program with its standard output on a pipe and collects
-    // at most maxBytes of it; ends the program after timeoutMs. nullopt: could not start.
+    // at most maxBytes of it; ends the program and what it started after timeoutMs, or once
+    // it has exited and the pipe stays empty for a short grace. nullopt: could not start.
     virtual std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                              unsigned timeoutMs, size_t maxBytes) = 0;
-    // Starts a hidden program and keeps its handle; not waited for.
+    // Starts a hidden program and keeps its handle until it has ended; not waited for.
     virtual void StartHidden(const Str& application, const Str& commandLine, const Str& directory) = 0;
     // Waits at most timeoutMs in all for the programs StartHidden started that still run.
     virtual void WaitForStarted(unsigned timeoutMs) = 0;
-    // Starts a program shown normally; not waited for, result not examined.
+    // Starts a program shown normally, in the system directory; not waited for, result not examined.
     virtual void StartShown(const Str& application, const Str& commandLine) = 0;
     virtual std::vector<ProcessEntry> Snapshot() = 0;
     virtual void Terminate(std::uint32_t pid) = 0;  // OpenProcess(PROCESS_TERMINATE) + TerminateProcess(0)
@@ -110,6 +115,11 @@ public:
     // ShellExecuteW; owner: the main window when ownedByMain, else none. Result not examined.
     virtual void Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters,
                          const Str& directory, int show) = 0;
+    // IShellDispatch2::ShellExecute of the desktop's shell window, which runs unelevated (found
+    // through IShellWindows::FindWindowSW(SWC_DESKTOP) and its shell view's dispatch). False
+    // when no desktop shell is reachable; then nothing was started.
+    virtual bool ExecuteUnelevated(const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                                   int show) = 0;
     // ShellExecuteExW with the "Properties" verb on the path.
     virtual void ShowProperties(const Str& path) = 0;
 };

@@ -2,14 +2,18 @@
 #pragma once
 #include "core/text.h"
 #include <array>
+#include <cstddef>
 #include <functional>
 
 namespace korvane {
 
 constexpr int kSnapshotLength = 14;
 
-// Position p holds the option at catalogue index p - 1 (the boxes' order on
-// screen).
+// A valid file is at most 30 bytes (a UTF-16 mark and fourteen characters) plus whatever follows
+// its first line; a file longer than this margin counts as damaged, and no more of it is read.
+constexpr std::size_t kSnapshotFileMaxBytes = 4096;
+
+// Position p holds the option at catalogue index p - 1 (the boxes' order on screen).
 
 // Every save starts from this: a position whose condition fails keeps its character.
 extern const wchar_t* const kSnapshotTemplate;

@@ -6,12 +6,16 @@
 #include <memory>
 
 #include "core/program.h"
+#include "win/system_library.h"
 #include "win/win_platform.h"
 #include "win/window_layer.h"
 
 using namespace korvane;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Before anything that could load a DLL: this elevated program often starts from a
+    // download folder, where anyone may have left a DLL under a system DLL's name.
+    win::RestrictDllSearch();
     // COM, the shell and the colour dialog are loaded when first used (system_library.h):
     // start-up does not pay for them.
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};

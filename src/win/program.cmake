@@ -30,4 +30,16 @@ target_compile_options(korvane PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KORVANE_SIZE_
 target_link_options(korvane PRIVATE
   -static -static-libgcc -static-libstdc++ -mwindows -municode -s
   -Wl,--gc-sections -Wl,--tsaware -Wl,--no-insert-timestamp)
+# The load configuration (load_config.cpp): kept through --gc-sections, then entered in the
+# data directory from the link map, which GNU ld leaves empty.
+if(KORVANE_ARCH STREQUAL "x32")
+  set(KORVANE_LOAD_CONFIG __load_config_used)
+else()
+  set(KORVANE_LOAD_CONFIG _load_config_used)
+endif()
+set(KORVANE_MAP ${CMAKE_BINARY_DIR}/korvane.map)
+target_link_options(korvane PRIVATE -Wl,--require-defined=${KORVANE_LOAD_CONFIG} -Wl,-Map=${KORVANE_MAP})
+add_custom_command(TARGET korvane POST_BUILD
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/set-load-config.py $<TARGET_FILE:korvane> ${KORVANE_MAP}
+  VERBATIM)
 target_link_libraries(korvane PRIVATE korvane_core comctl32 advapi32 gdi32 user32 kernel32)

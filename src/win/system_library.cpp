@@ -6,13 +6,43 @@
 
 namespace korvane::win {
 
-FARPROC SystemProc(const wchar_t* dll, const char* name) {
+namespace {
+// False on a Windows 7 without SetDefaultDllDirectories: LoadLibraryExW rejects the search flags
+// there.
+bool g_searchFlags = false;
+}  // namespace
+
+void RestrictDllSearch() {
+    using SetDefault = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto setDefault =
+        kernel
+            ? reinterpret_cast<SetDefault>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
+            : nullptr;
+    if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        g_searchFlags = true;
+        return;
+    }
+    // At least take the current directory out of the search.
+    SetDllDirectoryW(L"");
+}
+
+HMODULE LoadSystemLibrary(const wchar_t* dll) {
+    if (g_searchFlags) {
+        if (HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
+    }
+    // Without the search flags: by full path, so the DLL's own imports are looked up beside it.
     wchar_t dir[MAX_PATH + 1];
     UINT n = GetSystemDirectoryW(dir, MAX_PATH + 1);
     if (n == 0 || n > MAX_PATH) return nullptr;
     std::wstring path = std::wstring(dir, n) + L"\\" + dll;
-    HMODULE module = GetModuleHandleW(path.c_str());
-    if (!module) module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+FARPROC SystemProc(const wchar_t* dll, const char* name) {
+    HMODULE module = LoadSystemLibrary(dll);
+    // LoadLibraryExW of a loaded module only counts a reference; these stay loaded for the
+    // process's life.
     return module ? GetProcAddress(module, name) : nullptr;
 }
 

@@ -1,8 +1,13 @@
 #include "win/win_platform.h"
 
+#include "core/file_replace.h"
 #include "win/system_library.h"
 
+#include <exdisp.h>
+#include <servprov.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 #if defined(__i386__)
 #include <intrin.h>
@@ -195,19 +200,27 @@ std::optional<Str> WinFiles::FindFirstName(const Str& path) {
     return Str(fd.cFileName);
 }
 
-bool WinFiles::ReadAll(const Str& path, Bytes* out, Str* reason) {
+bool WinFiles::ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) {
     out->clear();
+    // A link under the name is opened as itself, never as the file it points at.
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (reason) *reason = SystemErrorText(GetLastError());
         return false;
     }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(h);
+        if (reason) *reason = SystemErrorText(ERROR_CANT_ACCESS_FILE);
+        return false;
+    }
     bool ok = true;
     std::uint8_t buf[65536];
-    for (;;) {
+    while (out->size() < maxBytes) {
         DWORD got = 0;
-        if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buf, maxBytes - out->size()));
+        if (!ReadFile(h, buf, want, &got, nullptr)) {
             if (reason) *reason = SystemErrorText(GetLastError());
             ok = false;
             break;
@@ -219,29 +232,50 @@ bool WinFiles::ReadAll(const Str& path, Bytes* out, Str* reason) {
     return ok;
 }
 
-bool WinFiles::WriteAll(const Str& path, const Bytes& data, Str* reason) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (reason) *reason = SystemErrorText(GetLastError());
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        DWORD wrote = 0;
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 20));
-        if (!WriteFile(h, data.data() + done, chunk, &wrote, nullptr)) {
-            if (reason) *reason = SystemErrorText(GetLastError());
-            ok = false;
-            break;
+namespace {
+
+class WinReplaceSteps : public FileReplaceSteps {
+public:
+    Created CreateNew(const Str& path, Handle* out) override {
+        // Create-new only, and a link under the name counts as taken rather than being followed.
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            *out = reinterpret_cast<Handle>(h);
+            return Created::Yes;
         }
-        done += wrote;
+        error_ = GetLastError();
+        return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? Created::NameTaken : Created::Failed;
     }
-    if (!CloseHandle(h) && ok) {
-        if (reason) *reason = SystemErrorText(GetLastError());
-        ok = false;
+    bool Write(Handle file, const std::uint8_t* data, std::size_t size, std::size_t* written) override {
+        DWORD wrote = 0;
+        BOOL ok = WriteFile(AsHandle(file), data, static_cast<DWORD>(size), &wrote, nullptr);
+        *written = wrote;
+        return Record(ok);
     }
-    return ok;
+    bool Flush(Handle file) override { return Record(FlushFileBuffers(AsHandle(file))); }
+    bool Close(Handle file) override { return Record(CloseHandle(AsHandle(file))); }
+    bool Replace(const Str& from, const Str& to) override {
+        return Record(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
+    void Remove(const Str& path) override { DeleteFileW(path.c_str()); }
+    Str FailureText() override { return SystemErrorText(error_); }
+    Str ErrorText(long code) override { return SystemErrorText(static_cast<DWORD>(code)); }
+
+private:
+    static HANDLE AsHandle(Handle h) { return reinterpret_cast<HANDLE>(h); }
+    bool Record(BOOL ok) {
+        if (!ok) error_ = GetLastError();
+        return ok != FALSE;
+    }
+    DWORD error_ = 0;
+};
+
+}  // namespace
+
+bool WinFiles::WriteAll(const Str& path, const Bytes& data, Str* reason) {
+    WinReplaceSteps steps;
+    return ReplaceFileContent(steps, path, data, reason);
 }
 
 bool WinFiles::WriteNew(const Str& path, const Bytes& data, Str* reason) {
@@ -299,70 +333,152 @@ WinProcesses::~WinProcesses() {
     for (HANDLE h : started_) CloseHandle(h);
 }
 
+namespace {
+
+// After the console has exited, how long an empty pipe is waited on before giving up on a
+// process it started that still holds the pipe open.
+constexpr ULONGLONG kExitedGraceMs = 500;
+
+ULONGLONG CreationTime(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Without a job: ends the processes descended from root, found through their parents' ids. A
+// process younger than its supposed parent is one (an id reused after the parent ended is not).
+void EndDescendants(DWORD root, ULONGLONG rootCreated) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return;
+    std::vector<PROCESSENTRY32W> all;
+    PROCESSENTRY32W pe{};
+    pe.dwSize = sizeof(pe);
+    for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe)) all.push_back(pe);
+    CloseHandle(snap);
+    std::vector<std::pair<DWORD, ULONGLONG>> parents{{root, rootCreated}};
+    for (size_t i = 0; i < parents.size(); ++i) {
+        for (const PROCESSENTRY32W& e : all) {
+            if (e.th32ParentProcessID != parents[i].first || e.th32ProcessID == root) continue;
+            HANDLE h = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
+            if (!h) continue;
+            ULONGLONG created = CreationTime(h);
+            if (created >= parents[i].second) {
+                TerminateProcess(h, 1);
+                parents.emplace_back(e.th32ProcessID, created);
+            }
+            CloseHandle(h);
+        }
+    }
+}
+
+}  // namespace
+
 std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                                unsigned timeoutMs, size_t maxBytes) {
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return std::nullopt;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);  // only the child's end is inherited
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    si.wShowWindow = SW_HIDE;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
+    // The child inherits the pipe's write end and nothing else of ours.
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<std::uint8_t> listBuf(listSize);
+    auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuf.data());
+    bool haveList = listSize && InitializeProcThreadAttributeList(list, 1, 0, &listSize);
+    if (haveList && !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &writeEnd, sizeof(writeEnd),
+                                               nullptr, nullptr)) {
+        DeleteProcThreadAttributeList(list);
+        haveList = false;
+    }
+
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = haveList ? sizeof(si) : sizeof(si.StartupInfo);
+    si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    si.StartupInfo.wShowWindow = SW_HIDE;
+    si.StartupInfo.hStdOutput = writeEnd;
+    si.StartupInfo.hStdError = writeEnd;
+    si.lpAttributeList = haveList ? list : nullptr;
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd = Writable(commandLine);
-    BOOL started = CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, TRUE,
-                                  CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED, nullptr, OrNull(directory), &si, &pi);
-    CloseHandle(writeEnd);  // our copy: the pipe ends when the child's copies close
+    DWORD flags = CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    BOOL started = CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                  OrNull(directory), &si.StartupInfo, &pi);
+    if (haveList) DeleteProcThreadAttributeList(list);
+    CloseHandle(writeEnd);  // our copy: the pipe breaks when the child's copies close
     if (!started) {
         CloseHandle(readEnd);
         return std::nullopt;
     }
-    // In a job, so that a time-out ends the console and whatever it started.
+    // In a job, so that stopping ends the console and whatever it started.
+    // Assignment fails where our own job forbids nesting (Windows 7): then the tree is ended by hand.
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    bool inJob = false;
     if (job) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-        AssignProcessToJobObject(job, pi.hProcess);
+        inJob = SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)) &&
+                AssignProcessToJobObject(job, pi.hProcess);
     }
+    const ULONGLONG created = CreationTime(pi.hProcess);
     ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
 
     Bytes out;
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    bool exited = false;
-    for (;;) {
+    bool exited = false, broken = false;
+    ULONGLONG quietUntil = 0;  // after the exit: when an empty pipe stops the read
+    // The deadline is tested on every pass, also while data keeps arriving.
+    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
         DWORD avail = 0;
-        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) break;  // broken: all writers gone
+        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) {
+            broken = true;  // every writer has closed its end
+            break;
+        }
         if (avail) {
             std::uint8_t buf[4096];
             DWORD got = 0;
-            if (!ReadFile(readEnd, buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr) || got == 0) break;
+            if (!ReadFile(readEnd, buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr) || got == 0) {
+                broken = true;
+                break;
+            }
             size_t keep = std::min<size_t>(got, maxBytes - std::min(maxBytes, out.size()));
             out.insert(out.end(), buf, buf + keep);
+            if (exited) quietUntil = GetTickCount64() + kExitedGraceMs;
             continue;
         }
-        if (GetTickCount64() >= deadline) break;
         if (exited) {
-            // The console is gone; a tool it started may still hold the pipe.
+            // The console is gone; what still holds the pipe is a process it started.
+            if (now >= quietUntil) break;
             Sleep(10);
             continue;
         }
-        exited = WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0;
+        if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) {
+            exited = true;
+            quietUntil = GetTickCount64() + kExitedGraceMs;
+        }
     }
-    if (GetTickCount64() >= deadline && !exited) TerminateProcess(pi.hProcess, 1);
-    if (job) CloseHandle(job);  // ends what is still running
+    if (!exited && WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    if (!inJob && !broken) EndDescendants(pi.dwProcessId, created);
+    if (job) CloseHandle(job);  // ends what is still running in it
     CloseHandle(pi.hProcess);
     CloseHandle(readEnd);
     return out;
 }
 
+void WinProcesses::CloseEnded() {
+    std::vector<HANDLE> running;
+    for (HANDLE h : started_) {
+        if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT)
+            running.push_back(h);
+        else
+            CloseHandle(h);
+    }
+    started_.swap(running);
+}
+
 void WinProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
+    CloseEnded();
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESHOWWINDOW;
@@ -383,6 +499,7 @@ void WinProcesses::WaitForStarted(unsigned timeoutMs) {
         DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
         WaitForSingleObject(h, left);
     }
+    CloseEnded();
 }
 
 void WinProcesses::StartShown(const Str& application, const Str& commandLine) {
@@ -390,8 +507,10 @@ void WinProcesses::StartShown(const Str& application, const Str& commandLine) {
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd = Writable(commandLine);
+    // Never the user's folder as the started program's working directory.
+    const Str directory = GrowingPath([](wchar_t* b, UINT n) { return GetSystemDirectoryW(b, n); });
     if (!CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
-                        nullptr, &si, &pi))
+                        OrNull(directory), &si, &pi))
         return;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -426,6 +545,89 @@ void WinShell::Execute(bool ownedByMain, const Str& verb, const Str& file, const
     EnsureCom();
     shellExecute(ownedByMain ? g_mainWindow : nullptr, OrNull(verb), file.c_str(), parameters.c_str(),
                  OrNull(directory), show);
+}
+
+namespace {
+
+// Releases a COM interface pointer when it goes out of scope.
+template <class T> struct ComRef {
+    T* p = nullptr;
+    ~ComRef() {
+        if (p) p->Release();
+    }
+    void** Out() { return reinterpret_cast<void**>(&p); }
+};
+
+constexpr CLSID kClsidShellWindows = {0x9BA05972, 0xF6A8, 0x11CF, {0xA4, 0x42, 0x00, 0xA0, 0xC9, 0x0A, 0x8F, 0x39}};
+constexpr GUID kSidTopLevelBrowser = {0x4C96BE40, 0x915C, 0x11CF, {0x99, 0xD3, 0x00, 0xAA, 0x00, 0x4A, 0xE8, 0x37}};
+
+// oleaut32 is loaded on first use, like the rest of COM.
+struct Automation {
+    using Alloc = BSTR(WINAPI*)(const OLECHAR*);
+    using Free = void(WINAPI*)(BSTR);
+    Alloc alloc = SystemFunction<Alloc>(L"oleaut32.dll", "SysAllocString");
+    Free free = SystemFunction<Free>(L"oleaut32.dll", "SysFreeString");
+};
+
+struct BstrVariant {
+    explicit BstrVariant(const Automation& a, const Str& s) : automation(a) {
+        v.vt = VT_BSTR;
+        v.bstrVal = automation.alloc(s.c_str());
+    }
+    ~BstrVariant() {
+        if (v.bstrVal) automation.free(v.bstrVal);
+    }
+    const Automation& automation;
+    VARIANT v{};
+};
+
+}  // namespace
+
+bool WinShell::ExecuteUnelevated(const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                                 int show) {
+    using CreateFn = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+    auto create = SystemFunction<CreateFn>(L"ole32.dll", "CoCreateInstance");
+    Automation automation;
+    if (!create || !automation.alloc || !automation.free) return false;
+    EnsureCom();
+
+    ComRef<IShellWindows> windows;
+    if (FAILED(create(kClsidShellWindows, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IShellWindows), windows.Out())) ||
+        !windows.p)
+        return false;
+    VARIANT none{};
+    none.vt = VT_EMPTY;
+    long desktopWindow = 0;
+    ComRef<IDispatch> desktop;
+    // S_FALSE: no desktop shell window.
+    if (windows.p->FindWindowSW(&none, &none, SWC_DESKTOP, &desktopWindow, SWFO_NEEDDISPATCH, &desktop.p) != S_OK ||
+        !desktop.p)
+        return false;
+    ComRef<IServiceProvider> services;
+    if (FAILED(desktop.p->QueryInterface(__uuidof(IServiceProvider), services.Out())) || !services.p) return false;
+    ComRef<IShellBrowser> browser;
+    if (FAILED(services.p->QueryService(kSidTopLevelBrowser, __uuidof(IShellBrowser), browser.Out())) || !browser.p)
+        return false;
+    ComRef<IShellView> view;
+    if (FAILED(browser.p->QueryActiveShellView(&view.p)) || !view.p) return false;
+    ComRef<IDispatch> background;
+    if (FAILED(view.p->GetItemObject(SVGIO_BACKGROUND, __uuidof(IDispatch), background.Out())) || !background.p)
+        return false;
+    ComRef<IShellFolderViewDual> folderView;
+    if (FAILED(background.p->QueryInterface(__uuidof(IShellFolderViewDual), folderView.Out())) || !folderView.p)
+        return false;
+    ComRef<IDispatch> application;
+    if (FAILED(folderView.p->get_Application(&application.p)) || !application.p) return false;
+    ComRef<IShellDispatch2> shell;
+    if (FAILED(application.p->QueryInterface(__uuidof(IShellDispatch2), shell.Out())) || !shell.p) return false;
+
+    BstrVariant fileName(automation, file), args(automation, parameters), dir(automation, directory),
+        operation(automation, verb);
+    VARIANT showValue{};
+    showValue.vt = VT_I4;
+    showValue.lVal = show;
+    if (!fileName.v.bstrVal) return false;
+    return SUCCEEDED(shell.p->ShellExecute(fileName.v.bstrVal, args.v, dir.v, operation.v, showValue));
 }
 
 void WinShell::ShowProperties(const Str& path) {

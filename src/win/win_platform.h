@@ -44,7 +44,7 @@ public:
     bool CreateNewEmptyFile(const Str& path) override;
     bool DeleteFile(const Str& path) override;
     std::optional<Str> FindFirstName(const Str& path) override;
-    bool ReadAll(const Str& path, Bytes* out, Str* reason) override;
+    bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) override;
     bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
     bool WriteNew(const Str& path, const Bytes& data, Str* reason) override;
     unsigned AnsiCodePage() override;
@@ -64,6 +64,7 @@ public:
     void Terminate(std::uint32_t pid) override;
 
 private:
+    void CloseEnded();  // closes the handles of started programs that have ended
     std::vector<HANDLE> started_;
 };
 
@@ -71,6 +72,8 @@ class WinShell : public ShellApi {
 public:
     void Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters, const Str& directory,
                  int show) override;
+    bool ExecuteUnelevated(const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                           int show) override;
     void ShowProperties(const Str& path) override;
 };
 

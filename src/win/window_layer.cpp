@@ -80,7 +80,9 @@ bool InClient(HWND hwnd, LPARAM lp) {
 DWORD LabelWindow::Style() const {
     auto* l = static_cast<Label*>(model);
     // Without SS_NOTIFY a label is transparent to the mouse: the form gets it (the hover marker).
-    return SS_NOPREFIX | (l->centred ? SS_CENTER : SS_LEFTNOWORDWRAP) | (HasMouseHandlers(*model) ? SS_NOTIFY : 0);
+    // SS_CENTER would wrap a caption that reaches the width: a centred label draws itself on one
+    // line (WM_DRAWITEM).
+    return SS_NOPREFIX | (l->centred ? SS_OWNERDRAW : SS_LEFTNOWORDWRAP) | (HasMouseHandlers(*model) ? SS_NOTIFY : 0);
 }
 
 DWORD MemoWindow::Style() const {
@@ -407,6 +409,21 @@ LRESULT WindowLayer::FormProc(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp) {
             GetClientRect(hwnd, &r);
             FillRect(reinterpret_cast<HDC>(wp), &r, fw.brush);
             return 1;
+        }
+        case WM_DRAWITEM: {
+            auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+            ChildWindow* cw = item->CtlType == ODT_STATIC ? fw.Find(item->hwndItem) : nullptr;
+            if (!cw) break;
+            FillRect(item->hDC, &item->rcItem, fw.brush);
+            HGDIOBJ oldFont =
+                SelectObject(item->hDC, reinterpret_cast<HFONT>(SendMessageW(cw->hwnd, WM_GETFONT, 0, 0)));
+            SetTextColor(item->hDC, cw->model->font.color);
+            SetBkMode(item->hDC, TRANSPARENT);
+            RECT r = item->rcItem;
+            DrawTextW(item->hDC, cw->model->caption.c_str(), static_cast<int>(cw->model->caption.size()), &r,
+                      DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(item->hDC, oldFont);
+            return TRUE;
         }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN: {

@@ -80,11 +80,12 @@ class _Lock:
 
 # ---------------------------------------------------------------- building
 
-def _build_exe(src, name, gui=False, libs=()):
-    flags = ["-std=c++17", "-O2", "-s", "-static", "-municode"] + (["-mwindows"] if gui else [])
+def _build_exe(src, name, gui=False, libs=(), dll=False):
+    flags = ["-std=c++17", "-O2", "-s", "-static", "-municode"] + (["-mwindows"] if gui else []) + \
+        (["-shared"] if dll else [])
     with open(src, "rb") as f:
         key = _sha(f.read(), flags, libs)
-    out = os.path.join(BUILD, "bin", "%s-%s.exe" % (name, key))
+    out = os.path.join(BUILD, "bin", "%s-%s.%s" % (name, key, "dll" if dll else "exe"))
     if os.path.exists(out):
         return out
     with _Lock("build-" + name):
@@ -104,6 +105,11 @@ def helper_exe(gui=False):
     must not open a console window of their own over the program under test."""
     return _build_exe(os.path.join(HERE, "helper", "helper.cpp"), "helper-gui" if gui else "helper", gui=gui,
                       libs=("user32", "gdi32", "advapi32"))
+
+
+def planted_dll():
+    """A DLL whose entry point leaves C:\\e2e\\planted-<its file name>.txt and refuses the load."""
+    return _build_exe(os.path.join(HERE, "planted", "planted.cpp"), "planted", dll=True)
 
 
 def standin_exe():
@@ -581,9 +587,14 @@ class Prefix:
                     os.remove(os.path.join(self.path, d, f))
 
     # -- fakes
-    def fsutil_answer(self, text_or_bytes, delay_ms=None, endless=False):
+    def fsutil_answer(self, text_or_bytes, delay_ms=None, endless=False, grandchild=False):
         """What the fake fsutil prints for "behavior query DisableDeleteNotify" (None: nothing);
-        endless: the answer again and again until the reader goes away."""
+        endless: the answer again and again until the reader goes away; grandchild: after the
+        answer it starts "fsutil linger", which inherits the output and sleeps 120 s."""
+        if grandchild:
+            self.write_file(r"C:\e2e\fsutil-grandchild.txt", "1")
+        else:
+            self.remove(r"C:\e2e\fsutil-grandchild.txt")
         if endless:
             self.write_file(r"C:\e2e\fsutil-endless.txt", "1")
         else:

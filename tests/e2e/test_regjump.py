@@ -27,6 +27,7 @@ class Jump(unittest.TestCase):
                     app.wait_for(lambda: len(p.commands().of("regedit")) == starts + 1, 10,
                                  what="the editor to start")
                     self.assertEqual(p.commands().of("regedit")[-1].cmdline.strip('"'), EDITOR)
+                    self.assertEqual(p.commands().of("regedit")[-1].cwd.lower(), r"c:\windows\system32")
                     self.assertEqual(p.reg_get(LASTKEY, "Lastkey"), ("sz", root + WSEARCH_PATH))
                     running = app.wait_for(lambda: (lambda r: r if len(r) == 1 else None)(p.running("regedit.exe")),
                                            10, what="one editor running")

@@ -102,6 +102,7 @@ class ManualActions(unittest.TestCase):
             p.wait_command("dfrgui")
             entry = p.commands().of("dfrgui")[0]
             self.assertTrue(entry.cmdline.lower().startswith('"c:\\windows\\system32\\dfrgui.exe"'), entry.cmdline)
+            self.assertEqual(entry.cwd.lower(), r"c:\windows\system32", "never the user's folder")
 
 
 if __name__ == "__main__":

@@ -135,6 +135,7 @@ class Keys(unittest.TestCase):
             app.wait_for(lambda: len(p.commands().of("hh")) == 2, 5, what="a second help start")
             for c in p.commands().of("hh"):
                 self.assertEqual(c.cmdline, r'"C:\windows\hh.exe" "C:\work\Korvane.chm"')
+                self.assertEqual(c.cwd.lower(), r"c:\windows\system32", "never the user's folder")
 
 
     def test_about_caption_opens_the_author_page(self):
@@ -146,6 +147,7 @@ class Keys(unittest.TestCase):
             p.click(w.control(caption=RESTING[0]))
             p.wait_command("hh.exe")
             self.assertIn("https://", p.commands().of("hh")[0].cmdline)
+            self.assertEqual(p.commands().of("hh")[0].cwd.lower(), r"c:\windows\system32")
 
 
 class Colour(unittest.TestCase):

@@ -245,13 +245,15 @@ std::optional<Str> FakeFiles::FindFirstName(const Str& path) {
     if (it == files.end()) return std::nullopt;
     return Utf8ToStr(f.substr(f.rfind('\\') + 1));
 }
-bool FakeFiles::ReadAll(const Str& path, Bytes* out, Str* reason) {
+bool FakeFiles::ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) {
     std::string f = Full(path);
+    readLimits.push_back(maxBytes);
     if (unreadable.count(f) || !files.count(f)) {
         *reason = L"Access is denied";
         return false;
     }
-    *out = files[f];
+    const Bytes& all = files[f];
+    out->assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(maxBytes, all.size())));
     return true;
 }
 bool FakeFiles::WriteAll(const Str& path, const Bytes& data, Str* reason) {
@@ -338,6 +340,13 @@ void FakeShell::Execute(bool ownedByMain, const Str& verb, const Str& file, cons
     journal.push_back("shell " + std::string(ownedByMain ? "main" : "none") + " verb=" + Narrow(verb) +
                       " file=" + Narrow(file) + " params=" + Narrow(parameters) + " dir=" + Narrow(directory) +
                       " show=" + std::to_string(show));
+}
+bool FakeShell::ExecuteUnelevated(const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                                  int show) {
+    journal.push_back("desktop shell " + std::string(desktopShell ? "" : "(none) ") + "verb=" + Narrow(verb) +
+                      " file=" + Narrow(file) + " params=" + Narrow(parameters) + " dir=" + Narrow(directory) +
+                      " show=" + std::to_string(show));
+    return desktopShell;
 }
 void FakeShell::ShowProperties(const Str& path) { journal.push_back("properties " + Narrow(path)); }
 

@@ -105,6 +105,7 @@ struct FakeFiles : FileApi {
     std::set<std::string> directories;
     std::set<std::string> readOnly;  // files that cannot be written or created
     std::set<std::string> unreadable;
+    std::vector<std::size_t> readLimits;  // maxBytes of every ReadAll, in order
     bool cannotCreateInCurrentDir = false;
 
     std::string Full(const Str& path) const;
@@ -117,7 +118,7 @@ struct FakeFiles : FileApi {
     bool CreateNewEmptyFile(const Str& path) override;
     bool DeleteFile(const Str& path) override;
     std::optional<Str> FindFirstName(const Str& path) override;
-    bool ReadAll(const Str& path, Bytes* out, Str* reason) override;
+    bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) override;
     bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
     bool WriteNew(const Str& path, const Bytes& data, Str* reason) override;
     unsigned AnsiCodePage() override { return 1251; }
@@ -151,6 +152,9 @@ struct FakeProcesses : ProcessApi {
 struct FakeShell : ShellApi {
     explicit FakeShell(Journal& j) : journal(j) {}
     Journal& journal;
+    bool desktopShell = false;  // whether ExecuteUnelevated finds the desktop's shell
+    bool ExecuteUnelevated(const Str& verb, const Str& file, const Str& parameters, const Str& directory,
+                           int show) override;
     void Execute(bool ownedByMain, const Str& verb, const Str& file, const Str& parameters, const Str& directory,
                  int show) override;
     void ShowProperties(const Str& path) override;

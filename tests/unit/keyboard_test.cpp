@@ -41,8 +41,11 @@ TEST(KeyDown, F1OpensTheHelpFileFromEveryFocusHolder) {
     f.exitButton.onKeyDown(112);
     f.onKeyDown(113);
     f.Box(Option::SystemCache).onKeyDown(65);
-    const std::string open = "shell main verb=open file=Korvane.chm params= dir= show=1";
-    EXPECT_EQ(w.Entries("shell"), std::vector<std::string>(3, open));
+    const std::string open =
+        "desktop shell (none) verb=open file=C:\\Users\\me\\Downloads\\Korvane.chm params= dir=C:\\Windows\\system32 "
+        "show=1";
+    EXPECT_EQ(w.Entries("desktop shell"), std::vector<std::string>(3, open));
+    EXPECT_EQ(w.Entries("start").size(), 3u);
 }
 
 TEST(KeyPress, CtrlAAndCtrlZFollowTheirRulesInOrder) {

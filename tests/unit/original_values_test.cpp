@@ -90,30 +90,38 @@ struct OriginalValues : ::testing::Test {
 struct Shape {
     const char* what;
     std::function<void(FakeRegistry&)> change;
-    std::string header;                     // the section looked at
-    std::vector<std::string> lines;         // its lines, exactly
+    std::string header;                      // the section looked at
+    std::vector<std::string> lines;          // its lines, exactly
     std::vector<std::string> notThere = {};  // headers that must not appear
 };
 
 TEST_F(OriginalValues, EachRegistryShapeBecomesItsScriptLines) {
     const std::string layoutPath = "C:\\\\Windows\\\\Prefetch\\\\Layout \\\"Ёж\\\".ini";
     const std::vector<Shape> shapes = {
-        {"dwords and absent values", [](FakeRegistry& r) { r.SetDword(kFs, "DisableDeleteNotification", 0xA1B2C3D4); },
+        {"dwords and absent values",
+         [](FakeRegistry& r) { r.SetDword(kFs, "DisableDeleteNotification", 0xA1B2C3D4); },
          Header(kFs),
          {"\"NtfsMemoryUsage\"=-", "\"NtfsDisable8dot3NameCreation\"=dword:00000002",
           "\"DisableDeleteNotification\"=dword:a1b2c3d4", "\"RefsDisableDeleteNotification\"=-"}},
         {"string with backslashes, quotes and Cyrillic",
          [](FakeRegistry& r) { r.SetString(kLayout, "LayoutFilePath", L"C:\\Windows\\Prefetch\\Layout \"Ёж\".ini"); },
-         Header(kLayout), {"\"EnableAutoLayout\"=-", "\"LayoutFilePath\"=\"" + layoutPath + "\""}},
+         Header(kLayout),
+         {"\"EnableAutoLayout\"=-", "\"LayoutFilePath\"=\"" + layoutPath + "\""}},
         {"expandable string as hex(2)",
-         [](FakeRegistry& r) { r.SetString(kLayout, "LayoutFilePath", L"%W%\\Ж", kRegExpandSz); }, Header(kLayout),
+         [](FakeRegistry& r) { r.SetString(kLayout, "LayoutFilePath", L"%W%\\Ж", kRegExpandSz); },
+         Header(kLayout),
          {"\"EnableAutoLayout\"=-", "\"LayoutFilePath\"=hex(2):25,00,57,00,25,00,5c,00,16,04,00,00"}},
         {"multi-string with empty items, byte for byte",
-         [](FakeRegistry& r) { r.SetRaw(kMM, "PagingFiles", kRegMultiSz, Bytes{'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0}); },
+         [](FakeRegistry& r) {
+             r.SetRaw(kMM, "PagingFiles", kRegMultiSz, Bytes{'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0});
+         },
          Header(kMM),
          {"\"DisablePagingExecutive\"=dword:00000000", "\"LargeSystemCache\"=dword:00000000",
           "\"ClearPageFileAtShutdown\"=dword:00000000", "\"PagingFiles\"=hex(7):61,00,00,00,00,00,62,00,00,00,00,00"}},
-        {"empty multi-string", [](FakeRegistry& r) { r.SetRaw(kMM, "PagingFiles", kRegMultiSz, Bytes{0, 0}); },
+        {"empty multi-string",
+         [](FakeRegistry& r) {
+             r.SetRaw(kMM, "PagingFiles", kRegMultiSz, Bytes{0, 0});
+         },
          Header(kMM),
          {"\"DisablePagingExecutive\"=dword:00000000", "\"LargeSystemCache\"=dword:00000000",
           "\"ClearPageFileAtShutdown\"=dword:00000000", "\"PagingFiles\"=hex(7):00,00"}},
@@ -122,36 +130,54 @@ TEST_F(OriginalValues, EachRegistryShapeBecomesItsScriptLines) {
              r.SetRaw(kWSearch, "Start", kRegDword, Bytes{2, 0});
              r.SetRaw(kWSearch, "DelayedAutoStart", kRegSz, U16(L"1\r\n"));
          },
-         Header(kWSearch), {"\"Start\"=hex(4):02,00", "\"DelayedAutoStart\"=hex(1):31,00,0d,00,0a,00,00,00"}},
+         Header(kWSearch),
+         {"\"Start\"=hex(4):02,00", "\"DelayedAutoStart\"=hex(1):31,00,0d,00,0a,00,00,00"}},
         {"string without its zero",
-         [](FakeRegistry& r) { r.SetRaw(kBoot, "Enable", kRegSz, U16(L"N", false)); }, Header(kBoot),
+         [](FakeRegistry& r) { r.SetRaw(kBoot, "Enable", kRegSz, U16(L"N", false)); },
+         Header(kBoot),
          {"\"Enable\"=hex(1):4e,00"}},
-        {"zero-length string", [](FakeRegistry& r) { r.SetRaw(kBoot, "Enable", kRegSz, Bytes{}); }, Header(kBoot),
+        {"zero-length string",
+         [](FakeRegistry& r) { r.SetRaw(kBoot, "Enable", kRegSz, Bytes{}); },
+         Header(kBoot),
          {"\"Enable\"=hex(1):"}},
         {"binary and other types",
          [](FakeRegistry& r) {
              r.SetRaw(kSysMain, "Start", kRegBinary, Bytes{0xFF});
              r.SetRaw(kSysMain, "DelayedAutoStart", 11, Bytes{1, 0, 0, 0, 0, 0, 0, 0});
          },
-         Header(kSysMain), {"\"Start\"=hex:ff", "\"DelayedAutoStart\"=hex(b):01,00,00,00,00,00,00,00"}},
-        {"absent key: deleted, no section that would create it", [](FakeRegistry& r) { r.DeleteKey(kWSearch); },
-         Deletion(kWSearch), {}, {Header(kWSearch)}},
-        {"absent key under an absent parent: only the topmost goes", [](FakeRegistry&) {},
-         Deletion("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT"), {},
+         Header(kSysMain),
+         {"\"Start\"=hex:ff", "\"DelayedAutoStart\"=hex(b):01,00,00,00,00,00,00,00"}},
+        {"absent key: deleted, no section that would create it",
+         [](FakeRegistry& r) { r.DeleteKey(kWSearch); },
+         Deletion(kWSearch),
+         {},
+         {Header(kWSearch)}},
+        {"absent key under an absent parent: only the topmost goes",
+         [](FakeRegistry&) {},
+         Deletion("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT"),
+         {},
          {Header(kRestorePolicy), Deletion(kRestorePolicy)}},
-        {"key there, value absent", [](FakeRegistry& r) { r.CreateKey(kRestorePolicy); }, Header(kRestorePolicy),
-         {"\"DisableSR\"=-"}, {Deletion(kRestorePolicy), Deletion("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT")}},
+        {"key there, value absent",
+         [](FakeRegistry& r) { r.CreateKey(kRestorePolicy); },
+         Header(kRestorePolicy),
+         {"\"DisableSR\"=-"},
+         {Deletion(kRestorePolicy), Deletion("HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT")}},
         {"a system key recorded missing is written into, never deleted",
-         [](FakeRegistry& r) { r.DeleteKey(kFs); }, Header(kFs),
+         [](FakeRegistry& r) { r.DeleteKey(kFs); },
+         Header(kFs),
          {"\"NtfsMemoryUsage\"=-", "\"NtfsDisable8dot3NameCreation\"=-", "\"DisableDeleteNotification\"=-",
           "\"RefsDisableDeleteNotification\"=-"},
          {Deletion(kFs)}},
         {"services recorded missing: only the program's own service keys go",
-         [](FakeRegistry& r) { r.DeleteKey("HKLM\\SYSTEM\\CurrentControlSet\\services"); }, Deletion(kWSearch), {},
+         [](FakeRegistry& r) { r.DeleteKey("HKLM\\SYSTEM\\CurrentControlSet\\services"); },
+         Deletion(kWSearch),
+         {},
          {Deletion("HKLM\\SYSTEM\\CurrentControlSet\\services"), Header(kWSearch)}},
         {"key that does not open: left alone",
-         [](FakeRegistry& r) { r.refuseOpens.insert(kPower); }, Header(kPower),
-         {"; \"HibernateEnabled\": не удалось прочитать при сохранении, не восстанавливается"}, {Deletion(kPower)}},
+         [](FakeRegistry& r) { r.refuseOpens.insert(kPower); },
+         Header(kPower),
+         {"; \"HibernateEnabled\": не удалось прочитать при сохранении, не восстанавливается"},
+         {Deletion(kPower)}},
         {"value over the read limit: left alone",
          [](FakeRegistry& r) { r.SetRaw(kDefrag, "Start", kRegBinary, Bytes(kMaxCapturedValueBytes + 1, 7)); },
          Header(kDefrag),
@@ -212,7 +238,8 @@ TEST_F(OriginalValues, LongHexListsFoldLikeTheEditorAndKeepEveryByte) {
     }
     EXPECT_GT(mm.size() - first, 2u);
     Bytes got;
-    for (size_t p = 0; p < joined.size(); p += 3) got.push_back(static_cast<std::uint8_t>(std::stoi(joined.substr(p, 2), nullptr, 16)));
+    for (size_t p = 0; p < joined.size(); p += 3)
+        got.push_back(static_cast<std::uint8_t>(std::stoi(joined.substr(p, 2), nullptr, 16)));
     EXPECT_EQ(got, expected);
 }
 
@@ -333,9 +360,14 @@ TEST_F(OriginalValues, StorageDriverValuesNeverAppear) {
     start.type = kRegDword;
     start.data = {3, 0, 0, 0};
     record.values.push_back(start);
-    record.values.push_back({RootKey::LocalMachine, L"SYSTEM\\CurrentControlSet\\Services\\StorAHCI", L"ErrorControl",
-                             ValueState::Absent, kRegNone, {}});
-    record.keys.push_back({RootKey::LocalMachine, L"SYSTEM\\CurrentControlSet\\Services\\storahci\\StartOverride", false});
+    record.values.push_back({RootKey::LocalMachine,
+                             L"SYSTEM\\CurrentControlSet\\Services\\StorAHCI",
+                             L"ErrorControl",
+                             ValueState::Absent,
+                             kRegNone,
+                             {}});
+    record.keys.push_back(
+        {RootKey::LocalMachine, L"SYSTEM\\CurrentControlSet\\Services\\storahci\\StartOverride", false});
     for (const std::string& line : Lines(RestoreScriptText(record))) {
         if (line.empty() || line[0] == ';') continue;
         std::string upper = line;

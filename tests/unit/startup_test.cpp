@@ -228,7 +228,7 @@ TEST(DefaultErrorText, AddsAFullStopOnlyAfterLettersAndDigits) {
 TEST(OriginalValuesAtStart, FirstStartCapturesBeforeAnyWriteAndLaterStartsKeepIt) {
     World w;
     w.ForgetOriginalValues();
-    w.registry.DeleteValue(kMM, "LargeSystemCache");  // the reading writes its default
+    w.registry.DeleteValue(kMM, "LargeSystemCache");        // the reading writes its default
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);  // the reading writes SysMain's Start
     w.Start();
     std::vector<std::string> writes = w.Entries("reg set ");

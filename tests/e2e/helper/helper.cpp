@@ -593,12 +593,27 @@ int record(const Str& tool) {
             DWORD w;
             if (ok && !answer.empty())
                 WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), answer.data(), (DWORD)answer.size(), &w, nullptr);
+            // A tool that leaves a process of its own behind holding the output open: the reader
+            // must not wait for it once the console has ended.
+            read_all(L"C:\\e2e\\fsutil-grandchild.txt", ok);
+            if (ok) {
+                wchar_t self[MAX_PATH * 2];
+                DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+                Str line = L"\"" + Str(self, n) + L"\" linger";
+                STARTUPINFOW si = {sizeof(si)};
+                PROCESS_INFORMATION pi = {};
+                if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+                    CloseHandle(pi.hThread);
+                    CloseHandle(pi.hProcess);
+                }
+            }
             // A tool that never stops talking: the reader must neither hang nor run out of memory.
             read_all(L"C:\\e2e\\fsutil-endless.txt", ok);
             if (ok && !answer.empty())
                 while (WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), answer.data(), (DWORD)answer.size(), &w, nullptr)) {}
         }
     }
+    if (tool == L"fsutil" && cl.find(L" linger") != Str::npos) Sleep(120000);
     if (tool == L"regedit" || tool == L"dfrgui") {
         // Wait in a message loop like the real windowed tools: a starter that waits for input
         // idle (WinExec does, up to 30 s) goes on at once instead of hanging.
