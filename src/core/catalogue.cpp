@@ -29,7 +29,6 @@ const wchar_t* const HibernationOn = L"/c powercfg /h on";
 const wchar_t* const StopDefrag = L"/c sc stop defragsvc";
 const wchar_t* const DisableDefrag = L"/c sc config defragsvc start= disabled";
 const wchar_t* const DemandDefrag = L"/c sc config defragsvc start= demand";
-const wchar_t* const PageFileDelete = L"/c wmic pagefileset delete";
 }  // namespace commands
 
 using K = ValueKind;

@@ -90,7 +90,6 @@ extern const wchar_t* const HibernationOn;
 extern const wchar_t* const StopDefrag;
 extern const wchar_t* const DisableDefrag;
 extern const wchar_t* const DemandDefrag;
-extern const wchar_t* const PageFileDelete;
 }  // namespace commands
 
 }  // namespace korvane

@@ -217,11 +217,13 @@ Str MainWindow::WindowsDirectory() {
 }
 
 void MainWindow::RunHiddenCommand(const Str& parameters) {
-    // By full path, in the system directory, AutoRun off: nothing beside the program is picked up.
     Str sys = platform.system.SystemDirectory();
     if (sys.empty()) return;
-    Str cmd = sys + L"\\cmd.exe";
-    platform.processes.StartHidden(cmd, L"\"" + cmd + L"\" /d " + parameters, sys);
+    StartHidden(InterpreterCommand(sys, parameters));
+}
+
+void MainWindow::StartHidden(const HiddenCommand& command) {
+    platform.processes.StartHidden(command.application, command.commandLine, command.directory);
 }
 
 void MainWindow::Terminate() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "core/catalogue.h"
 #include "core/controls.h"
+#include "core/hidden_command.h"
 #include "core/original_values.h"
 #include "core/platform.h"
 #include "core/registry.h"
@@ -74,6 +75,7 @@ public:
     // Three values that Windows may lack: their options write only once the value exists.
     bool autoLayoutValuePresent = false, disableSRValuePresent = false, bootOptimizeValuePresent = false;
     PageFileState pageFile = PageFileState::Present;
+    PageFileRoute pageFileRoute = PageFileRoute::None;
     AhciState ahci = AhciState::Offered;
     Str windowsVersion;
     KeptRecord keptValues;  // the system's values from before the first run changed anything
@@ -104,7 +106,8 @@ public:
     void Terminate();  // the program ends: the message loop stops
     bool IsOnlyInstance();
     Str WindowsDirectory();
-    void RunHiddenCommand(const Str& parameters);
+    void RunHiddenCommand(const Str& parameters);    // through the command interpreter
+    void StartHidden(const HiddenCommand& command);  // kept to be waited for before a restart
     // Runs work under the error guard: its error is shown with ". Программа будет закрыта."
     // and the program ends. Returns false when it caught an error.
     template <class F> bool Guarded(F&& work);
@@ -127,6 +130,7 @@ public:
     void ApplyPageFileRemoval();
     void ApplyAhci();
     void PageFileExitStep();
+    void RunPageFileStep(PageFileStep step);
     void RequestPageFileRemoval();
     void RequestAhci();
     void EnableMsahciDriver();

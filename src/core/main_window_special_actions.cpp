@@ -10,9 +10,6 @@ const wchar_t* const kIdeSections[] = {
     L"atapi_Inst",  L"atapi_Inst_Server", L"pciide_Inst",       L"atapi_inst",  L"atapi_inst_server",
     L"pciide_inst", L"Atapi_Inst",        L"Atapi_Inst_Server", L"Pciide_Inst", L"PciIde_Inst",
 };
-// The local computer system is the only instance: no name filter, so no environment text
-// reaches this elevated command line.
-const wchar_t* const kPageFileManualCommand = L"/c wmic computersystem set AutomaticManagedPagefile=False";
 }  // namespace
 
 bool IsStandardIdeSection(const Str& section) {
@@ -51,9 +48,9 @@ void MainWindow::DetectPageFile() {
         pageFile = PageFileState::Absent;
     }
     reg.CloseKey();
-    // Without WMIC the removal could not happen: do not offer it.
-    Str sys = platform.system.SystemDirectory();
-    if (sys.empty() || !platform.files.FileExists(sys + L"\\wbem\\WMIC.exe")) removePageFileLink.SetEnabled(false);
+    // Without a route the removal could not happen: do not offer it.
+    pageFileRoute = ChoosePageFileRoute(platform.files, platform.system.SystemDirectory());
+    if (pageFileRoute == PageFileRoute::None) removePageFileLink.SetEnabled(false);
 }
 
 void MainWindow::DetectPageFileFinish() {
@@ -76,7 +73,8 @@ void MainWindow::RequestPageFileRemoval() {
 
 void MainWindow::ApplyPageFileRemoval() {
     if (pageFile != PageFileState::Present || !pageFileRemovalRequested) return;
-    RunHiddenCommand(kPageFileManualCommand);
+    if (pageFileRoute == PageFileRoute::None) return;
+    RunPageFileStep(PageFileStep::AutomaticManagementOff);
     RegistryKey reg = NewRegistry();
     reg.OpenKey(keys::MemoryManagement, true);
     reg.WriteInteger(L"ClearPageFileAtShutdown", 0);
@@ -88,7 +86,11 @@ void MainWindow::ApplyPageFileRemoval() {
 
 void MainWindow::PageFileExitStep() {
     if (pageFile == PageFileState::RemovalApplied && pageFileRemovalRequested)
-        RunHiddenCommand(commands::PageFileDelete);
+        RunPageFileStep(PageFileStep::DeleteSettings);
+}
+
+void MainWindow::RunPageFileStep(PageFileStep step) {
+    if (auto command = PageFileCommand(pageFileRoute, step, platform.system.SystemDirectory())) StartHidden(*command);
 }
 
 void MainWindow::RequestAhci() {

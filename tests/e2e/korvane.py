@@ -13,6 +13,7 @@ LAYOUT = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\OptimalLayout"
 BOOT = r"HKLM\SOFTWARE\Microsoft\Dfrg\BootOptimizeFunction"
 SR = r"HKLM\SOFTWARE\Policies\Microsoft\Windows NT\SystemRestore"
 CLASS = r"HKLM\SYSTEM\ControlSet001\Control\Class\{4D36E96A-E325-11CE-BFC1-08002BE10318}"
+STORAHCI = r"HKLM\SYSTEM\CurrentControlSet\Services\storahci"
 
 TRIM_OFF = "NTFS DisableDeleteNotify = 1  (Allowed values : 0 - enable, 1 - disable)\r\n"
 TRIM_ON = "NTFS DisableDeleteNotify = 0  (Allowed values : 0 - enable, 1 - disable)\r\n"
@@ -66,14 +67,62 @@ APPLIED = "Изменения успешно применены !"
 RESTART = "Выполнить перезагрузку сейчас ?"
 
 
-def seed(p, *changes, trim=TRIM_OFF, base=True):
-    """Seeds BASE with changes on top: 4-tuples set, 2-tuples delete a value, 1-tuples a key."""
-    entries = list(BASE) if base else []
+def merged(entries, changes):
+    """entries with changes on top: a change replaces the entry of its key and value name."""
+    entries = list(entries)
     for c in changes:
         entries = [e for e in entries if (e[0].lower(), e[1].lower() if len(e) > 1 else None) !=
                    (c[0].lower(), c[1].lower() if len(c) > 1 else None)]
         entries.append(c)
-    p.reg_seed(entries)
+    return entries
+
+
+class System:
+    """A seeded system: its registry entries, and whether WMIC is installed."""
+
+    def __init__(self, name, entries, wmic=True):
+        self.name, self.entries, self.wmic = name, entries, wmic
+
+
+WINDOWS_81 = System("Windows 8.1", BASE)
+# Windows 11 as it ships today: version 6.3 for old programs, the real version in the numbers,
+# the storahci driver in use, and no WMIC (PowerShell is there, as on every prefix of the rig).
+WINDOWS_11 = System("Windows 11", merged(BASE, [
+    (NT, "CurrentMajorVersionNumber", "dword", 10),
+    (NT, "CurrentMinorVersionNumber", "dword", 0),
+    (NT, "CurrentBuildNumber", "sz", "26100"),
+    (NT, "ProductName", "sz", "Windows 10 Pro"),  # sic: Windows 11 still says 10 here
+    (STORAHCI, "Start", "dword", 0),
+    (STORAHCI, "ErrorControl", "dword", 3),
+    (STORAHCI, "ImagePath", "expand_sz", r"System32\drivers\storahci.sys"),
+    (CLASS + r"\0000", "InfSection", "sz", "storahci_Inst"),
+]), wmic=False)
+
+_system = [WINDOWS_81]
+
+
+def use_system(system):
+    """The system that seed() lays down from now on."""
+    _system[0] = system
+
+
+class OnWindows11:
+    """Mixed in before a TestCase: its tests run against WINDOWS_11."""
+
+    @classmethod
+    def setUpClass(cls):
+        use_system(WINDOWS_11)
+        cls.addClassCleanup(use_system, WINDOWS_81)
+        super().setUpClass()
+
+
+def seed(p, *changes, trim=TRIM_OFF, base=True):
+    """Seeds the current system (WINDOWS_81 unless use_system said otherwise) with changes on top:
+    4-tuples set, 2-tuples delete a value, 1-tuples a key."""
+    system = _system[0]
+    p.reg_seed(merged(system.entries if base else [], changes))
+    if not system.wmic:
+        p.remove_wmic()
     p.fsutil_answer(trim)
 
 

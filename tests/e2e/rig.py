@@ -29,14 +29,24 @@ WINESERVER = "/usr/lib/wine/wineserver"
 WINE_START_FAILURE = "failed to map the shared user data"
 CXX = "x86_64-w64-mingw32-g++"
 
-# Console tools the program runs; the prefix gets the helper under these names. hh is the
-# help viewer that the .chm association starts (C:\windows\hh.exe only).
-FAKES = ("sc", "fsutil", "powercfg", "wmic", "dfrgui", "regedit", "hh")
+# Console tools the program runs; the prefix gets the helper under these names, in these folders
+# of C:\windows. hh is the help viewer that the .chm association starts.
+FAKE_FOLDERS = {
+    "sc": ("system32",),
+    "fsutil": ("system32",),
+    "powercfg": ("system32",),
+    "wmic": ("system32", r"system32\wbem"),
+    "dfrgui": ("system32",),
+    "regedit": ("system32", ""),
+    "hh": ("",),
+    "powershell": (r"system32\WindowsPowerShell\v1.0",),
+}
+FAKES = tuple(FAKE_FOLDERS)
 GUI_FAKES = ("dfrgui", "regedit", "hh")
 FAKE_OVERRIDES = ",".join(t + ".exe" for t in FAKES) + "=n"
 DESKTOP = "1024x768"
 # Bump when the way the template is made changes.
-TEMPLATE_RECIPE = "6"
+TEMPLATE_RECIPE = "7"
 
 POLL = 0.05
 # Every time-out of a wait is an upper bound, stretched so that a busy 2-core machine never reaches
@@ -227,10 +237,10 @@ def _make_template(path, helper):
     e2e = os.path.join(path, "drive_c", "e2e")
     os.makedirs(e2e, exist_ok=True)
     shutil.copy2(helper, os.path.join(e2e, "e2ehelper.exe"))
-    for tool in FAKES:
-        for folder in ((sys32,) if tool != "hh" else ()) + ((win,) if tool in ("regedit", "hh") else ()) + \
-                ((os.path.join(sys32, "wbem"),) if tool == "wmic" else ()):
-            _replace_ci(folder, tool + ".exe", helper_exe(gui=True) if tool in GUI_FAKES else helper)
+    for tool, folders in FAKE_FOLDERS.items():
+        for folder in folders:
+            _replace_ci(os.path.join(win, *folder.split("\\")), tool + ".exe",
+                        helper_exe(gui=True) if tool in GUI_FAKES else helper)
     batch = [
         ("set", r"HKCU\Software\Wine\Explorer", "Desktop", "sz", _enc_sz("Default")),
         ("set", r"HKCU\Software\Wine\Explorer\Desktops", "Default", "sz", _enc_sz(DESKTOP)),
@@ -581,10 +591,18 @@ class Prefix:
 
     def remove_wmic(self):
         """Take wmic away (both copies), as on systems where it is not installed."""
-        for d in ("windows/system32", "windows/system32/wbem"):
-            for f in os.listdir(os.path.join(self.path, d)):
-                if f.lower() == "wmic.exe":
-                    os.remove(os.path.join(self.path, d, f))
+        self._remove_fake("wmic")
+
+    def remove_powershell(self):
+        """Take PowerShell away, as on systems without it."""
+        self._remove_fake("powershell")
+
+    def _remove_fake(self, tool):
+        for folder in FAKE_FOLDERS[tool]:
+            d = self.unix_path(r"C:\windows" + ("\\" + folder if folder else ""))
+            for f in os.listdir(d):
+                if f.lower() == tool + ".exe":
+                    os.remove(os.path.join(d, f))
 
     # -- fakes
     def fsutil_answer(self, text_or_bytes, delay_ms=None, endless=False, grandchild=False):

@@ -1,10 +1,9 @@
 """Page-file removal, AHCI enablement and the defragmenter link on the real program."""
 import unittest
 
-from korvane import (AHCI_LINK, APPLIED, APPLY, CLASS, DEFRAG_LINK, EXIT, MM, NT, PAGEFILE_LINK, RESTART, Prefix,
-                     box, main_window, no_visible_dialog, seed, visible_dialog)
+from korvane import (AHCI_LINK, APPLIED, APPLY, CLASS, DEFRAG_LINK, EXIT, MM, NT, PAGEFILE_LINK, RESTART, STORAHCI,
+                     Prefix, box, main_window, no_visible_dialog, seed, visible_dialog)
 
-STORAHCI = r"HKLM\SYSTEM\CurrentControlSet\Services\storahci"
 MSAHCI = r"HKLM\SYSTEM\CurrentControlSet\services\msahci"
 
 
@@ -31,10 +30,11 @@ class PageFile(unittest.TestCase):
                     self.assertEqual((b.checked, b.enabled), (True, False))
                     self.assertEqual(p.reg_get(MM, "ClearPageFileAtShutdown"), ("dword", 0))
 
-    def test_not_offered_without_wmic(self):
+    def test_not_offered_without_wmic_or_powershell(self):
         with Prefix() as p:
             seed(p)
             p.remove_wmic()
+            p.remove_powershell()
             w = main_window(p.start())
             self.assertFalse(w.control(caption=PAGEFILE_LINK).enabled)
             self.assertEqual((box(w, 14).checked, box(w, 14).enabled), (False, True))
@@ -60,6 +60,7 @@ class PageFile(unittest.TestCase):
             p.wait_command("wmic pagefileset delete")
             tools = [c.cmdline for c in p.commands()]
             self.assertEqual(sum("AutomaticManagedPagefile" in t for t in tools), 1)
+            self.assertEqual(p.commands().of("powershell"), [], "WMIC, where installed, is used")
             p.click(prompt.control(caption="Нет"))
             app.wait_exit(timeout=10)
 

@@ -317,8 +317,15 @@ std::optional<Bytes> FakeProcesses::RunCaptured(const Str& application, const St
 void FakeProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
     std::string line = Narrow(commandLine);
     std::string app = Narrow(application);
-    EXPECT_EQ(app, "C:\\Windows\\system32\\cmd.exe");
+    started.push_back(app + "|" + line + "|" + Narrow(directory));
     EXPECT_EQ(Narrow(directory), "C:\\Windows\\system32");
+    // Every hidden program starts by its full path, which also begins its command line.
+    EXPECT_EQ(line.rfind("\"" + app + "\" ", 0), 0u) << line;
+    if (app == "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe") {
+        journal.push_back("powershell " + line.substr(app.size() + 3));
+        return;
+    }
+    EXPECT_EQ(app, "C:\\Windows\\system32\\cmd.exe");
     std::string prefix = "\"" + app + "\" /d ";
     EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
     journal.push_back("cmd " + line.substr(prefix.size()));

@@ -136,8 +136,9 @@ struct FakeProcesses : ProcessApi {
     std::vector<ProcessEntry> running;
     std::vector<std::uint32_t> terminated;
     std::vector<unsigned> waits;
+    std::vector<std::string> started;  // "application|command line|directory" of every hidden start
 
-    // Only the "/c ..." parameter texts of hidden commands, in order.
+    // Only the "/c ..." parameter texts of the command interpreter's hidden commands, in order.
     std::vector<std::string> Commands() const;
 
     std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
@@ -204,6 +205,7 @@ struct World {
     void ClearJournal() {
         journal.clear();
         processes.captured.clear();
+        processes.started.clear();
     }
 };
 

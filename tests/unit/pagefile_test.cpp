@@ -81,7 +81,7 @@ TEST(PageFileDetection, WrongTypeEndsTheStart) {
     }
 }
 
-TEST(PageFileDetection, WithoutWmicOnlyTheLinkIsDisabled) {
+TEST(PageFileDetection, WithoutWmicOrPowerShellOnlyTheLinkIsDisabled) {
     World w;
     w.files.files.erase(w.files.Full(L"C:\\Windows\\system32\\wbem\\WMIC.exe"));
     w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
@@ -94,6 +94,64 @@ TEST(PageFileDetection, WithoutWmicOnlyTheLinkIsDisabled) {
     f.exitButton.Click();
     for (const auto& c : w.processes.Commands()) EXPECT_EQ(c.find("wmic"), std::string::npos) << c;
     EXPECT_EQ(w.registry.Dword(kMM, "ClearPageFileAtShutdown"), 1u);
+}
+
+// The route table: WMIC where installed, else PowerShell, else no removal; the exact programs,
+// command lines and directories of both steps, and the exit step's place before the prompt.
+TEST(PageFileRoute, WmicFirstThenPowerShellElseNotOffered) {
+    const std::string sys = "C:\\Windows\\system32";
+    const std::string cmd = sys + "\\cmd.exe";
+    const std::string ps = sys + "\\WindowsPowerShell\\v1.0\\powershell.exe";
+    const std::string psArgs = "-NoProfile -NonInteractive -ExecutionPolicy Bypass -Command ";
+    const std::string psOff =
+        "\"Get-WmiObject -Class Win32_ComputerSystem -EnableAllPrivileges | "
+        "ForEach-Object { $_.AutomaticManagedPagefile = $false; [void]$_.Put() }\"";
+    const std::string psDelete =
+        "\"Get-WmiObject -Class Win32_PageFileSetting -EnableAllPrivileges | ForEach-Object { $_.Delete() }\"";
+    const std::string wmicOff = cmd + "|\"" + cmd + "\" /d " + kManual + "|" + sys;
+    const std::string wmicDelete = cmd + "|\"" + cmd + "\" /d " + kDelete + "|" + sys;
+    const std::string powerShellOff = ps + "|\"" + ps + "\" " + psArgs + psOff + "|" + sys;
+    const std::string powerShellDelete = ps + "|\"" + ps + "\" " + psArgs + psDelete + "|" + sys;
+    struct Route {
+        const char* what;
+        bool wmic, powerShell;
+        std::string atApply, atExit;  // the hidden start; empty: none
+        std::string exitEntry;        // as the journal has it
+    };
+    const std::vector<Route> routes = {
+        {"WMIC and PowerShell", true, true, wmicOff, wmicDelete, "cmd " + kDelete},
+        {"WMIC only", true, false, wmicOff, wmicDelete, "cmd " + kDelete},
+        {"PowerShell only", false, true, powerShellOff, powerShellDelete, "powershell " + psArgs + psDelete},
+        {"neither", false, false, "", "", ""},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        World w;
+        if (!r.wmic) w.files.files.erase(w.files.Full(Str(L"C:\\Windows\\system32\\wbem\\WMIC.exe")));
+        if (r.powerShell) w.files.Put(L"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe", "MZ");
+        w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
+        MainWindow& f = Started(w);
+        EXPECT_EQ(f.removePageFileLink.enabled, !r.atApply.empty());
+        f.removePageFileLink.onClick();  // without a route: as if a click still reached it
+        f.applyButton.Click();
+        auto pageFileStarts = [&] {
+            std::vector<std::string> out;
+            for (const auto& s : w.processes.started)
+                if (s.find("wmic") != std::string::npos || s.find("powershell") != std::string::npos) out.push_back(s);
+            return out;
+        };
+        EXPECT_EQ(pageFileStarts(), r.atApply.empty() ? std::vector<std::string>{} : std::vector{r.atApply});
+        EXPECT_EQ(w.registry.Dword(kMM, "ClearPageFileAtShutdown"), r.atApply.empty() ? 1u : 0u);
+        if (w.program->appliedNotice.shown) w.program->appliedNotice.okButton.Click();
+        w.ClearJournal();
+        f.exitButton.Click();
+        if (r.atExit.empty()) {
+            EXPECT_TRUE(pageFileStarts().empty());
+            continue;
+        }
+        EXPECT_EQ(pageFileStarts(), std::vector{r.atExit});
+        EXPECT_EQ(w.journal, (Journal{"cmd /c sc start SysMain", r.exitEntry, "show Form3"}));
+    }
 }
 
 TEST(PageFileRequest, DisablesTheLinkAndMarksAPendingChangeOnly) {

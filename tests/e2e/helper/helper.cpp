@@ -635,7 +635,8 @@ int wmain(int argc, wchar_t** argv) {
     if (slash != Str::npos) name = name.substr(slash + 1);
     for (auto& c : name) c = towlower(c);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0) name.resize(name.size() - 4);
-    static const wchar_t* tools[] = {L"sc", L"fsutil", L"powercfg", L"wmic", L"dfrgui", L"regedit", L"hh"};
+    static const wchar_t* tools[] = {L"sc",     L"fsutil",  L"powercfg", L"wmic",
+                                     L"dfrgui", L"regedit", L"hh",       L"powershell"};
     for (auto t : tools)
         if (name == t) return record(name);
     std::vector<Str> a(argv + 1, argv + argc);
