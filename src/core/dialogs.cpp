@@ -45,9 +45,11 @@ RestartPrompt::RestartPrompt(MainWindow& main) : SmallDialog(main, "Form3", L"В
 }
 
 void RestartPrompt::Yes() {
-    main.Terminate();
-    // The exit commands were started just before; a forced restart would cut them off.
+    // The exit commands were started just before; a forced restart would cut them off. The prompt
+    // goes first and the windows keep answering while they finish.
+    Hide();
     main.platform.processes.WaitForStarted(kCommandsGraceMs);
+    main.Terminate();
     main.platform.system.ExitWindowsPrivileged(kEwxRebootForce);
 }
 

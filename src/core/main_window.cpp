@@ -222,8 +222,8 @@ void MainWindow::RunHiddenCommand(const Str& parameters) {
     StartHidden(InterpreterCommand(sys, parameters));
 }
 
-void MainWindow::StartHidden(const HiddenCommand& command) {
-    platform.processes.StartHidden(command.application, command.commandLine, command.directory);
+ProcessApi::Started MainWindow::StartHidden(const HiddenCommand& command) {
+    return platform.processes.StartHidden(command.application, command.commandLine, command.directory);
 }
 
 void MainWindow::Terminate() {

@@ -88,6 +88,8 @@ public:
     bool pendingChanges = false;  // something not yet applied: saving is refused
     bool changesApplied = false;  // the last apply changed something: leaving offers a restart
     bool startSysMainOnExit = false;
+    ProcessApi::Started automaticManagementOff = 0;  // the page file's apply command, while it may run
+    static constexpr unsigned kPageFileCommandWaitMs = 60000;
 
     // Whether an option can be changed on this system; its box is greyed out otherwise.
     bool OptionAvailable(Option option) const;
@@ -106,8 +108,8 @@ public:
     void Terminate();  // the program ends: the message loop stops
     bool IsOnlyInstance();
     Str WindowsDirectory();
-    void RunHiddenCommand(const Str& parameters);    // through the command interpreter
-    void StartHidden(const HiddenCommand& command);  // kept to be waited for before a restart
+    void RunHiddenCommand(const Str& parameters);                   // through the command interpreter
+    ProcessApi::Started StartHidden(const HiddenCommand& command);  // kept to be waited for before a restart
     // Runs work under the error guard: its error is shown with ". Программа будет закрыта."
     // and the program ends. Returns false when it caught an error.
     template <class F> bool Guarded(F&& work);
@@ -130,7 +132,7 @@ public:
     void ApplyPageFileRemoval();
     void ApplyAhci();
     void PageFileExitStep();
-    void RunPageFileStep(PageFileStep step);
+    ProcessApi::Started RunPageFileStep(PageFileStep step);
     void RequestPageFileRemoval();
     void RequestAhci();
     void EnableMsahciDriver();

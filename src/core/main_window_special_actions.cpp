@@ -74,7 +74,7 @@ void MainWindow::RequestPageFileRemoval() {
 void MainWindow::ApplyPageFileRemoval() {
     if (pageFile != PageFileState::Present || !pageFileRemovalRequested) return;
     if (pageFileRoute == PageFileRoute::None) return;
-    RunPageFileStep(PageFileStep::AutomaticManagementOff);
+    automaticManagementOff = RunPageFileStep(PageFileStep::AutomaticManagementOff);
     RegistryKey reg = NewRegistry();
     reg.OpenKey(keys::MemoryManagement, true);
     reg.WriteInteger(L"ClearPageFileAtShutdown", 0);
@@ -85,12 +85,17 @@ void MainWindow::ApplyPageFileRemoval() {
 }
 
 void MainWindow::PageFileExitStep() {
-    if (pageFile == PageFileState::RemovalApplied && pageFileRemovalRequested)
-        RunPageFileStep(PageFileStep::DeleteSettings);
+    if (pageFile != PageFileState::RemovalApplied || !pageFileRemovalRequested) return;
+    // Deleting the settings while automatic management is still being turned off deletes nothing
+    // (its first run can take seconds): that command ends first, within a bound.
+    if (automaticManagementOff) platform.processes.WaitFor(automaticManagementOff, kPageFileCommandWaitMs);
+    RunPageFileStep(PageFileStep::DeleteSettings);
 }
 
-void MainWindow::RunPageFileStep(PageFileStep step) {
-    if (auto command = PageFileCommand(pageFileRoute, step, platform.system.SystemDirectory())) StartHidden(*command);
+ProcessApi::Started MainWindow::RunPageFileStep(PageFileStep step) {
+    if (auto command = PageFileCommand(pageFileRoute, step, platform.system.SystemDirectory()))
+        return StartHidden(*command);
+    return 0;
 }
 
 void MainWindow::RequestAhci() {

@@ -100,9 +100,13 @@ public:
     virtual std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                              unsigned timeoutMs, size_t maxBytes) = 0;
     // Starts a hidden program and keeps its handle until it has ended; not waited for.
-    virtual void StartHidden(const Str& application, const Str& commandLine, const Str& directory) = 0;
-    // Waits at most timeoutMs in all for the programs StartHidden started that still run.
-    virtual void WaitForStarted(unsigned timeoutMs) = 0;
+    // Returns a token for WaitFor; 0 when it could not start.
+    using Started = std::uint64_t;
+    virtual Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) = 0;
+    // Wait at most timeoutMs, keeping the window's message queue served; true when the programs
+    // have ended. WaitFor: one program; WaitForStarted: every one still running.
+    virtual bool WaitFor(Started program, unsigned timeoutMs) = 0;
+    virtual bool WaitForStarted(unsigned timeoutMs) = 0;
     // Starts a program shown normally, in the system directory; not waited for, result not examined.
     virtual void StartShown(const Str& application, const Str& commandLine) = 0;
     virtual std::vector<ProcessEntry> Snapshot() = 0;

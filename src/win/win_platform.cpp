@@ -330,7 +330,7 @@ Bytes WinFiles::ToCodePage(unsigned codePage, const Str& text) {
 // ---- processes
 
 WinProcesses::~WinProcesses() {
-    for (HANDLE h : started_) CloseHandle(h);
+    for (const Running& r : started_) CloseHandle(r.process);
 }
 
 namespace {
@@ -467,17 +467,50 @@ std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str
 }
 
 void WinProcesses::CloseEnded() {
-    std::vector<HANDLE> running;
-    for (HANDLE h : started_) {
-        if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT)
-            running.push_back(h);
+    std::vector<Running> running;
+    for (const Running& r : started_) {
+        if (WaitForSingleObject(r.process, 0) == WAIT_TIMEOUT)
+            running.push_back(r);
         else
-            CloseHandle(h);
+            CloseHandle(r.process);
     }
     started_.swap(running);
 }
 
-void WinProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
+namespace {
+// Waits for a process until the deadline while dispatching the thread's messages, so that the
+// windows stay responsive. A quit request met on the way is posted again for the message loop.
+bool WaitServingMessages(HANDLE process, ULONGLONG deadline) {
+    bool quit = false;
+    WPARAM quitCode = 0;
+    bool ended = false;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        const DWORD r = quit ? WaitForSingleObject(process, left)
+                             : MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0) {
+            ended = true;
+            break;
+        }
+        if (r != WAIT_OBJECT_0 + 1) break;  // time-out or failure
+        MSG msg;
+        while (!quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = msg.wParam;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
+    return ended;
+}
+}  // namespace
+
+ProcessApi::Started WinProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
     CloseEnded();
     STARTUPINFOW si{};
     si.cb = sizeof(si);
@@ -487,19 +520,27 @@ void WinProcesses::StartHidden(const Str& application, const Str& commandLine, c
     std::vector<wchar_t> cmd = Writable(commandLine);
     if (!CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
                         OrNull(directory), &si, &pi))
-        return;
+        return 0;
     CloseHandle(pi.hThread);
-    started_.push_back(pi.hProcess);
+    started_.push_back({++lastToken_, pi.hProcess});
+    return lastToken_;
 }
 
-void WinProcesses::WaitForStarted(unsigned timeoutMs) {
+bool WinProcesses::WaitFor(Started program, unsigned timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (HANDLE h : started_) {
-        ULONGLONG now = GetTickCount64();
-        DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-        WaitForSingleObject(h, left);
-    }
+    bool ended = true;  // a program no longer in the list has ended and its handle is closed
+    for (const Running& r : started_)
+        if (r.token == program) ended = WaitServingMessages(r.process, deadline);
     CloseEnded();
+    return ended;
+}
+
+bool WinProcesses::WaitForStarted(unsigned timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    bool all = true;
+    for (const Running& r : started_) all = WaitServingMessages(r.process, deadline) && all;
+    CloseEnded();
+    return all;
 }
 
 void WinProcesses::StartShown(const Str& application, const Str& commandLine) {

@@ -57,15 +57,21 @@ public:
     ~WinProcesses() override;
     std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                      unsigned timeoutMs, size_t maxBytes) override;
-    void StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
-    void WaitForStarted(unsigned timeoutMs) override;
+    Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
+    bool WaitFor(Started program, unsigned timeoutMs) override;
+    bool WaitForStarted(unsigned timeoutMs) override;
     void StartShown(const Str& application, const Str& commandLine) override;
     std::vector<ProcessEntry> Snapshot() override;
     void Terminate(std::uint32_t pid) override;
 
 private:
     void CloseEnded();  // closes the handles of started programs that have ended
-    std::vector<HANDLE> started_;
+    struct Running {
+        Started token;
+        HANDLE process;
+    };
+    std::vector<Running> started_;
+    Started lastToken_ = 0;
 };
 
 class WinShell : public ShellApi {

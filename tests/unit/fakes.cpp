@@ -314,7 +314,7 @@ std::optional<Bytes> FakeProcesses::RunCaptured(const Str& application, const St
     journal.push_back("query " + Narrow(commandLine));
     return trimAnswer;
 }
-void FakeProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
+ProcessApi::Started FakeProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
     std::string line = Narrow(commandLine);
     std::string app = Narrow(application);
     started.push_back(app + "|" + line + "|" + Narrow(directory));
@@ -323,16 +323,30 @@ void FakeProcesses::StartHidden(const Str& application, const Str& commandLine, 
     EXPECT_EQ(line.rfind("\"" + app + "\" ", 0), 0u) << line;
     if (app == "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe") {
         journal.push_back("powershell " + line.substr(app.size() + 3));
-        return;
+    } else {
+        EXPECT_EQ(app, "C:\\Windows\\system32\\cmd.exe");
+        std::string prefix = "\"" + app + "\" /d ";
+        EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+        journal.push_back("cmd " + line.substr(prefix.size()));
     }
-    EXPECT_EQ(app, "C:\\Windows\\system32\\cmd.exe");
-    std::string prefix = "\"" + app + "\" /d ";
-    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
-    journal.push_back("cmd " + line.substr(prefix.size()));
+    startedEntries.push_back(journal.back());
+    return startedEntries.size();
 }
-void FakeProcesses::WaitForStarted(unsigned timeoutMs) {
+bool FakeProcesses::WaitFor(Started program, unsigned timeoutMs) {
+    waits.push_back(timeoutMs);
+    if (program == 0 || program > startedEntries.size()) return true;
+    const std::string& entry = startedEntries[program - 1];
+    for (const std::string& s : slow)
+        if (entry.find(s) != std::string::npos) {
+            journal.push_back("wait " + entry);
+            return !hang;
+        }
+    return true;
+}
+bool FakeProcesses::WaitForStarted(unsigned timeoutMs) {
     waits.push_back(timeoutMs);
     journal.push_back("wait commands");
+    return !hang;
 }
 void FakeProcesses::StartShown(const Str& application, const Str& commandLine) {
     journal.push_back("start " + Narrow(application) + " | " + Narrow(commandLine));

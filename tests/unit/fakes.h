@@ -143,8 +143,15 @@ struct FakeProcesses : ProcessApi {
 
     std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                      unsigned timeoutMs, size_t maxBytes) override;
-    void StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
-    void WaitForStarted(unsigned timeoutMs) override;
+    Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
+    bool WaitFor(Started program, unsigned timeoutMs) override;
+    bool WaitForStarted(unsigned timeoutMs) override;
+    // Hidden commands that contain one of these texts are still running when waited for; a wait
+    // on such a command is journalled as "wait <its journal entry>" and lets it end (or, in
+    // hang, never).
+    std::vector<std::string> slow;
+    bool hang = false;
+    std::vector<std::string> startedEntries;  // journal entry of each started token, from 1
     void StartShown(const Str& application, const Str& commandLine) override;
     std::vector<ProcessEntry> Snapshot() override { return running; }
     void Terminate(std::uint32_t pid) override;

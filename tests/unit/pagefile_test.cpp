@@ -227,6 +227,27 @@ TEST(PageFileExit, ExitButtonDeletesThePageFileSettingsThenAsks) {
     EXPECT_EQ(w.journal, (Journal{"cmd /c sc start SysMain", "cmd " + kDelete, "show Form3"}));
 }
 
+// Deleting the settings while automatic management is still being turned off would delete
+// nothing: the exit step waits for that command, within a bound, and deletes even after it.
+TEST(PageFileExit, DeletionWaitsForTheApplyCommandWithinABound) {
+    for (bool hang : {false, true}) {
+        World w;
+        MainWindow& f = Started(w);
+        w.processes.slow = {"AutomaticManagedPagefile"};
+        w.processes.hang = hang;
+        f.removePageFileLink.onClick();
+        f.applyButton.Click();
+        w.program->appliedNotice.okButton.Click();
+        w.ClearJournal();
+        w.processes.waits.clear();
+        f.exitButton.Click();
+        EXPECT_EQ(w.journal,
+                  (Journal{"cmd /c sc start SysMain", "wait cmd " + kManual, "cmd " + kDelete, "show Form3"}))
+            << hang;
+        EXPECT_EQ(w.processes.waits, std::vector<unsigned>{60000}) << hang;
+    }
+}
+
 TEST(PageFileExit, ClosingTheWindowDeletesWithoutAsking) {
     World w;
     MainWindow& f = Started(w);

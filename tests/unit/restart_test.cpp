@@ -91,7 +91,7 @@ TEST(ExitButton, AppliedSuperfetchChangeAsksAndRestartsOnYes) {
     w.ClearJournal();
     w.program->restartPrompt.yesButton.Click();
     EXPECT_TRUE(f.Terminated());
-    EXPECT_EQ(w.journal, (Journal{"quit", "wait commands", "exitwindows 6"}));
+    EXPECT_EQ(w.journal, (Journal{"hide Form3", "wait commands", "quit", "exitwindows 6"}));
     ASSERT_EQ(w.processes.waits.size(), 1u);
     EXPECT_GE(w.processes.waits[0], 20000u);
     EXPECT_LE(w.processes.waits[0], 60000u);
