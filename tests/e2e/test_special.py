@@ -64,6 +64,25 @@ class PageFile(unittest.TestCase):
             p.click(prompt.control(caption="Нет"))
             app.wait_exit(timeout=10)
 
+    def test_yes_after_a_slow_apply_command_deletes_only_once_it_has_ended(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(r"C:\e2e\wmic-delay-ms.txt", "4000")  # its first run on a machine is slow
+            app = p.start()
+            p.click(main_window(app).control(caption=PAGEFILE_LINK))
+            p.click(main_window(app).control(caption=APPLY))
+            notice = visible_dialog(app, APPLIED)
+            p.click(notice.control(caption="ОК"))
+            app.wait_for(lambda: no_visible_dialog(app, APPLIED) and main_window(app).enabled, what="dismissed")
+            p.click(main_window(app).control(caption=EXIT))
+            prompt = visible_dialog(app, RESTART, timeout=90)
+            p.click(prompt.control(caption="Да"))
+            app.wait_exit(timeout=40)
+            tools = [(c.tool, c.cmdline) for c in p.commands()]
+            ended = next(i for i, (t, c) in enumerate(tools) if t == "wmic ended" and "AutomaticManagedPagefile" in c)
+            delete = next(i for i, (t, c) in enumerate(tools) if t == "wmic" and "pagefileset delete" in c)
+            self.assertLess(ended, delete, "the deletion starts only after automatic management is off: %s" % tools)
+
 
 class Ahci(unittest.TestCase):
     def test_detection(self):

@@ -582,6 +582,16 @@ int record(const Str& tool) {
     Str cl = GetCommandLineW();
     append_log("{\"tool\":" + jstr(tool) + ",\"cmdline\":" + jstr(cl) + ",\"cwd\":" + jstr(cwd) +
                ",\"pid\":" + num(GetCurrentProcessId()) + ",\"time\":" + jstr(stamp) + "}\n");
+    if (tool != L"fsutil") {
+        // A slow tool: it works for a while, then says in the log that it has ended.
+        bool ok;
+        std::string d = read_all(L"C:\\e2e\\" + tool + L"-delay-ms.txt", ok);
+        if (ok) {
+            Sleep(strtoul(d.c_str(), nullptr, 10));
+            append_log("{\"tool\":" + jstr(tool + L" ended") + ",\"cmdline\":" + jstr(cl) + ",\"cwd\":" + jstr(cwd) +
+                       ",\"pid\":" + num(GetCurrentProcessId()) + ",\"time\":\"\"}\n");
+        }
+    }
     if (tool == L"fsutil") {
         Str low = cl;
         for (auto& c : low) c = towlower(c);
