@@ -172,6 +172,7 @@ public:
     void LoadOptions();
     // The parts of save and load that also serve the command line.
     Str SavedSnapshot();
+    Str BoxStates() const;  // "0"/"1" per box in the catalogue's order, as they stand
     bool SaveRefused();
     Bytes SaveFileContent(const Str& snapshot);
     bool LoadSnapshotFile(const Bytes& bytes);  // false: damaged, nothing changed

@@ -67,6 +67,12 @@ Str MainWindow::SavedSnapshot() {
     return snapshot;
 }
 
+Str MainWindow::BoxStates() const {
+    Str states;
+    for (const CheckBox& b : optionBoxes) states += b.checked ? L'1' : L'0';
+    return states;
+}
+
 bool MainWindow::SaveRefused() { return korvane::SaveRefused(*this); }
 
 Bytes MainWindow::SaveFileContent(const Str& snapshot) {

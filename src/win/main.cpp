@@ -5,17 +5,71 @@
 
 #include <memory>
 
+#include "core/command_line.h"
 #include "core/program.h"
+#include "core/silent_run.h"
+#include "korvane_version.h"
+#include "win/silent_log.h"
 #include "win/system_library.h"
 #include "win/win_platform.h"
 #include "win/window_layer.h"
 
 using namespace korvane;
 
+namespace {
+
+// /save and /apply: no window, no question; the outcome is the exit code and the log.
+int RunWithoutWindow(const CommandLine& command) {
+    // A failing drive or a crash must not show a box that nobody will answer.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    win::SilentLog log(command.log);
+    Str reason;
+    if (!log.Open(&reason)) {
+        log.Failure(reason);
+        return static_cast<int>(ExitCode::Failed);
+    }
+    log.Step(Str(L"Korvane ") + KORVANE_VERSION_WIDE + (sizeof(void*) == 4 ? L" x32" : L" x64") +
+             L", командная строка: " + GetCommandLineW());
+    ExitCode code = ExitCode::Failed;
+    try {
+        auto platform = std::make_unique<win::WinPlatform>();
+        log.Step(L"Рабочая папка: " + platform->platform.system.CurrentDirectory());
+        code = RunSilent(platform->platform, command, log);
+    } catch (const std::exception&) {
+        log.Failure(L"Внутренняя ошибка программы.");
+        code = ExitCode::Failed;
+    }
+    log.Step(L"Код завершения " + std::to_wstring(static_cast<int>(code)));
+    return static_cast<int>(code);
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Before anything that could load a DLL: this elevated program often starts from a
     // download folder, where anyone may have left a DLL under a system DLL's name.
     win::RestrictDllSearch();
+
+    const CommandLine command = ParseCommandLine(SplitArguments(GetCommandLineW()));
+    switch (command.mode) {
+        case CommandLine::Mode::Window: break;
+        case CommandLine::Mode::Usage:
+            MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
+            return static_cast<int>(ExitCode::Usage);
+        case CommandLine::Mode::Invalid:
+            // With /log the deployment tool reads the log; nobody may be there to answer a box.
+            if (command.log.empty()) {
+                MessageBoxW(nullptr, (command.problem + L"\n\n" + UsageText()).c_str(), L"Korvane",
+                            MB_OK | MB_ICONWARNING);
+            } else {
+                win::SilentLog log(command.log);
+                Str reason;
+                log.Failure(log.Open(&reason) ? command.problem : reason + L" " + command.problem);
+            }
+            return static_cast<int>(ExitCode::Usage);
+        case CommandLine::Mode::Save:
+        case CommandLine::Mode::Apply: return RunWithoutWindow(command);
+    }
     // COM, the shell and the colour dialog are loaded when first used (system_library.h):
     // start-up does not pay for them.
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};

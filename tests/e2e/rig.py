@@ -647,23 +647,23 @@ class Prefix:
         self.remove(r"C:\e2e\commands.log")
 
     # -- helper
-    def helper(self, *args, timeout=30):
-        out, err, code = self._helper_once(args, timeout)
+    def helper(self, *args, timeout=30, env=None):
+        out, err, code = self._helper_once(args, timeout, env)
         if not out and WINE_START_FAILURE in err:
             # Wine's loader failed before the helper ran a line: nothing happened, so this is a new
             # start, not a second try of a check. Say so in the log.
             print("[rig] Wine failed to start the helper (%s); starting it once more" % WINE_START_FAILURE,
                   file=sys.stderr)
-            out, err, code = self._helper_once(args, timeout)
+            out, err, code = self._helper_once(args, timeout, env)
         try:
             return json.loads(out.splitlines()[-1] if out else "")
         except ValueError:
             raise RigError("helper %s exited with %s and gave: %r; Wine said: %s" % (args, code, out, err))
 
-    def _helper_once(self, args, timeout):
+    def _helper_once(self, args, timeout, extra_env=None):
         # Output goes to a file, not a pipe: Wine's service processes started by the first call
         # inherit the handles and would keep a pipe open.
-        env = dict(self.env, WINEDEBUG="-all,err+all")
+        env = dict(self.env, WINEDEBUG="-all,err+all", **(extra_env or {}))
         with tempfile.TemporaryFile() as o, tempfile.TemporaryFile() as e:
             proc = subprocess.Popen([WINE, r"C:\e2e\e2ehelper.exe"] + list(args), env=env, stdout=o, stderr=e,
                                     stdin=subprocess.DEVNULL, start_new_session=True)
@@ -805,6 +805,25 @@ class Prefix:
             said = err.read().decode("utf-8", errors="replace").strip()
         if r.returncode != 0:
             raise RigError("regedit /s %s exited with %s: %s" % (path, r.returncode, said))
+
+    def install_program(self, exe=None):
+        """Copies the program (default: the 64-bit Korvane) into C:\\Korvane; its Linux path."""
+        unix = os.path.abspath(exe or PROGRAM)
+        if not os.path.exists(unix):
+            raise unittest.SkipTest("program not built: " + unix)
+        dest = os.path.join(self.path, "Korvane", os.path.basename(unix))
+        if not os.path.exists(dest):
+            os.makedirs(os.path.dirname(dest), exist_ok=True)
+            shutil.copy2(unix, dest)
+        return dest
+
+    def run(self, *args, exe=None, cwd=None, timeout=150):
+        """Runs the program in C:\\Korvane with args to its end, with the stand-ins in place; returns
+        {"exit": the whole exit code, "windows": captions of every window it showed}."""
+        dest = self.install_program(exe)
+        self.park_pointer()
+        return self.helper("run", cwd or r"C:\Korvane", self.win_path(dest), *args, timeout=timeout,
+                           env={"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="})
 
     # -- programs
     def start(self, exe=None, cwd=None, wait_window=True, args=(), title="Korvane", timeout=20, env=None):

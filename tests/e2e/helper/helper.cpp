@@ -540,12 +540,54 @@ std::string cmd_reg(const std::vector<Str>& a) {
     return r + "]}";
 }
 
+// run DIR EXE [ARGS...]: starts EXE in DIR and waits for it, watching for any window it shows;
+// gives the whole exit code (a Linux parent sees only its low byte) and the windows' captions.
+std::string cmd_run(const std::vector<Str>& a) {
+    if (a.size() < 2) return "{\"error\":\"usage: run DIR EXE [ARGS...]\"}";
+    Str line = L"\"" + a[1] + L"\"";
+    for (size_t i = 2; i < a.size(); ++i) line += L" \"" + a[i] + L"\"";
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(a[1].c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, a[0].c_str(), &si, &pi))
+        return "{\"error\":\"cannot start\",\"code\":" + num(GetLastError()) + "}";
+    struct Seen {
+        DWORD pid;
+        std::vector<std::string> captions;
+    } seen{pi.dwProcessId, {}};
+    for (;;) {
+        EnumWindows(
+            [](HWND h, LPARAM p) -> BOOL {
+                auto* s = (Seen*)p;
+                DWORD pid = 0;
+                GetWindowThreadProcessId(h, &pid);
+                if (pid == s->pid && IsWindowVisible(h)) {
+                    wchar_t t[256] = L"";
+                    GetWindowTextW(h, t, 256);
+                    std::string c = jstr(t);
+                    if (std::find(s->captions.begin(), s->captions.end(), c) == s->captions.end())
+                        s->captions.push_back(c);
+                }
+                return TRUE;
+            },
+            (LPARAM)&seen);
+        if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    std::string r = "{\"exit\":" + num(code) + ",\"windows\":[";
+    for (size_t i = 0; i < seen.captions.size(); ++i) r += (i ? "," : "") + seen.captions[i];
+    return r + "]}";
+}
+
 std::string dispatch(const std::vector<Str>& a) {
-    if (a.empty()) return "{\"error\":\"usage: inspect|reg|ps\"}";
+    if (a.empty()) return "{\"error\":\"usage: inspect|reg|ps|run\"}";
     std::vector<Str> rest(a.begin() + 1, a.end());
     if (a[0] == L"inspect") return cmd_inspect(rest);
     if (a[0] == L"reg") return cmd_reg(rest);
     if (a[0] == L"ps") return cmd_ps();
+    if (a[0] == L"run") return cmd_run(rest);
     return "{\"error\":\"unknown command\"}";
 }
 

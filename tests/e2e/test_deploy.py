@@ -1,0 +1,108 @@
+"""The command line for deployment tools: /save and /apply with no window, the exit codes, the log."""
+import unittest
+
+from rig import FAKE_OVERRIDES
+
+from korvane import EXIT, PREFETCH, SAVE_LINK, SAVED, SYSMAIN, Prefix, dismiss, main_window, seed
+
+DEPLOY = r"C:\Deploy"
+
+
+def sysmain_disabled(p):
+    return sum("sc config SysMain start= disabled" in c.cmdline for c in p.commands())
+
+
+class Save(unittest.TestCase):
+    def test_save_writes_what_the_windows_save_link_writes(self):
+        with Prefix() as p:
+            seed(p, (PREFETCH, "EnableSuperfetch", "dword", 0))
+            app = p.start()
+            p.click(main_window(app).control(caption=SAVE_LINK))
+            dismiss(p, app, SAVED)
+            p.click(main_window(app).control(caption=EXIT))
+            app.wait_exit()
+            by_window = p.read_file(r"C:\Korvane\Save", binary=True)
+
+            p.write_file(DEPLOY + r"\readme.txt", "")
+            r = p.run("/save", DEPLOY + r"\reference.txt")
+            self.assertEqual(r, {"exit": 0, "windows": []})
+            self.assertEqual(p.read_file(DEPLOY + r"\reference.txt", binary=True), by_window)
+            self.assertEqual(by_window[:14], b"01000000001000")  # Superfetch off, no hibernation file
+
+
+class Apply(unittest.TestCase):
+    def test_apply_writes_and_asks_for_a_restart_then_again_changes_nothing(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(DEPLOY + r"\tuned.txt", "01000000000000\r\n")
+            log = DEPLOY + r"\logs\korvane.log"
+            r = p.run("/apply", DEPLOY + r"\tuned.txt", "/log", log)
+            self.assertEqual(r, {"exit": 3010, "windows": []}, "done, a restart is needed; nothing shown")
+            self.assertEqual(p.reg_get(PREFETCH, "EnableSuperfetch"), ("dword", 0))
+            self.assertEqual(sysmain_disabled(p), 1)
+            r = p.run("/apply", DEPLOY + r"\tuned.txt", "/log", log)
+            self.assertEqual(r, {"exit": 0, "windows": []}, "the same file on the tuned system needs no restart")
+            self.assertEqual(sysmain_disabled(p), 2, "and writes what apply writes")
+            self.assertEqual(p.reg_get(SYSMAIN, "Start"), ("dword", 4), "the state reading made the service agree")
+            text = p.read_file(log, binary=True).decode("utf-8")
+            self.assertEqual(text.count("Код завершения 3010"), 1)
+            self.assertEqual(text.count("Код завершения 0"), 1)
+            self.assertIn("EnableSuperfetch записан", text)
+            self.assertTrue(text.endswith("\r\n"))
+
+    def test_bad_files_end_with_their_codes_and_apply_nothing(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(DEPLOY + r"\damaged.txt", "0100000000000x")
+            p.write_file(DEPLOY + r"\folder\readme.txt", "")
+            for args, code in ((("/apply", DEPLOY + r"\damaged.txt"), 1620),
+                               (("/apply", DEPLOY + r"\missing.txt"), 1619),
+                               (("/apply", DEPLOY + r"\folder"), 1619)):
+                with self.subTest(args=args):
+                    self.assertEqual(p.run(*args), {"exit": code, "windows": []})
+            self.assertEqual(p.reg_get(PREFETCH, "EnableSuperfetch"), ("dword", 3))
+            self.assertFalse([c for c in p.commands() if "powercfg" in c.cmdline], "nothing was applied")
+
+    def test_failures_reach_the_event_log(self):
+        with Prefix() as p:
+            seed(p)
+            out, err, code = p._helper_once(("run", r"C:\Korvane", p.win_path(p.install_program()), "/apply",
+                                             DEPLOY + r"\missing.txt"), 150,
+                                            {"WINEDLLOVERRIDES": FAKE_OVERRIDES})
+            self.assertIn('"exit":1619', out)
+            # Wine's event log writes an error event's text to its error output.
+            self.assertIn("err:eventlog:ReportEventW", err)
+            self.assertIn("missing.txt", err)
+
+    def test_while_the_window_is_open_it_fails_with_the_single_instance_code(self):
+        with Prefix() as p:
+            seed(p)
+            app = p.start()
+            p.write_file(DEPLOY + r"\tuned.txt", "01000000000000")
+            self.assertEqual(p.run("/apply", DEPLOY + r"\tuned.txt"), {"exit": 1618, "windows": []})
+            self.assertEqual(p.reg_get(PREFETCH, "EnableSuperfetch"), ("dword", 3))
+            self.assertTrue(app.alive())
+
+
+class CommandLine(unittest.TestCase):
+    def test_a_bad_command_line_is_logged_with_the_usage_code(self):
+        with Prefix() as p:
+            seed(p)
+            log = DEPLOY + r"\korvane.log"
+            self.assertEqual(p.run("/apply", "/log", log), {"exit": 1639, "windows": []})
+            self.assertIn("ОШИБКА", p.read_file(log, binary=True).decode("utf-8"))
+            self.assertEqual(p.commands().lines, [], "nothing was started")
+
+    def test_without_a_log_the_usage_is_shown(self):
+        with Prefix() as p:
+            seed(p)
+            app = p.start(args=("/unknown",), title="Korvane")
+            box = next(w for w in app.windows() if w.visible and w.caption == "Korvane")
+            self.assertTrue(any("/apply" in c.caption for c in box.walk()), "the usage names the switches")
+            p.key("Return")
+            app.wait_exit()
+            self.assertEqual(app.proc.returncode, 1639 & 0xFF)  # Linux sees the low byte
+
+
+if __name__ == "__main__":
+    unittest.main()
