@@ -440,6 +440,10 @@ class CommandLog(list):
 _counter = [0]
 
 
+class _StartAgain(Exception):
+    """Wine failed to start the program at all (see WINE_START_FAILURE)."""
+
+
 def _wait(predicate, timeout, interval, what):
     timeout *= TIMEOUT_SCALE
     deadline = time.time() + timeout
@@ -826,7 +830,8 @@ class Prefix:
                            env={"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="})
 
     # -- programs
-    def start(self, exe=None, cwd=None, wait_window=True, args=(), title="Korvane", timeout=20, env=None):
+    def start(self, exe=None, cwd=None, wait_window=True, args=(), title="Korvane", timeout=20, env=None,
+              _again=False):
         """Starts a program (default: the 64-bit Korvane, copied to C:\\Korvane) and, unless
         wait_window is False, waits until it shows a visible top-level window (with the given
         title; None: any). exe may be a Linux path (copied into C:\\Korvane when outside the
@@ -876,11 +881,21 @@ class Prefix:
                     if w.visible and (title is None or w.caption == title):
                         return w
                 if not app.alive():
+                    if not _again and app.wine_start_failed():
+                        # Wine's loader gave up before the program ran a line: a new start, not a
+                        # second try of a check. Say so in the log.
+                        print("[rig] Wine failed to start %s (%s); starting it once more" % (name, WINE_START_FAILURE),
+                              file=sys.stderr)
+                        self.apps.remove(app)
+                        raise _StartAgain()
                     raise AssertionError("%s exited with %s before showing a window%s" % (
                         name, proc.returncode, app.log_report()))
                 return None
             try:
                 app.wait_for(shown, timeout, what="the window of " + name)
+            except _StartAgain:
+                app.log_report()  # keeps Wine's output of the failed start
+                return self.start(exe, cwd, wait_window, args, title, timeout, env, _again=True)
             except AssertionError as err:
                 if "before showing" in str(err):
                     raise
@@ -1016,6 +1031,12 @@ class App:
     def __init__(self, prefix, proc, exe_name, exclude, log=None):
         self.prefix, self.proc, self.exe_name, self._exclude, self._pid = prefix, proc, exe_name, exclude, None
         self.log = log
+
+    def wine_start_failed(self):
+        if not self.log or not os.path.exists(self.log):
+            return False
+        with open(self.log, "rb") as f:
+            return WINE_START_FAILURE in f.read().decode("utf-8", errors="replace")
 
     def log_report(self):
         """Wine's output of this start, kept in build/e2e/failed-starts, for a failure message."""
