@@ -88,7 +88,8 @@ class Gates(unittest.TestCase):
             app = p.start(cwd=r"C:\work")
             main_window(app)
             self.assertEqual(p.read_file(r"C:\work\C", binary=True), b"user data\r\n")
-            self.assertEqual(sorted(p.listdir(r"C:\work")), ["C"])
+            # No probe is left behind; the restore script is the program's own file.
+            self.assertEqual(sorted(p.listdir(r"C:\work")), ["C", "Korvane - исходные настройки.reg"])
 
 
 class Exits(unittest.TestCase):
