@@ -9,6 +9,8 @@
 #include <shldisp.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+
+#include <atomic>
 #if defined(__i386__)
 #include <intrin.h>
 #endif
@@ -371,10 +373,9 @@ void EndDescendants(DWORD root, ULONGLONG rootCreated) {
     }
 }
 
-}  // namespace
-
-std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                               unsigned timeoutMs, size_t maxBytes) {
+// RunCaptured's work; a stop request ends it as its deadline would.
+std::optional<Bytes> CaptureOutput(const Str& application, const Str& commandLine, const Str& directory,
+                                   unsigned timeoutMs, size_t maxBytes, const std::atomic<bool>* stop) {
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return std::nullopt;
@@ -429,7 +430,7 @@ std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str
     bool exited = false, broken = false;
     ULONGLONG quietUntil = 0;  // after the exit: when an empty pipe stops the read
     // The deadline is tested on every pass, also while data keeps arriving.
-    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
+    for (ULONGLONG now = GetTickCount64(); now < deadline && !(stop && *stop); now = GetTickCount64()) {
         DWORD avail = 0;
         if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) {
             broken = true;  // every writer has closed its end
@@ -464,6 +465,63 @@ std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str
     CloseHandle(pi.hProcess);
     CloseHandle(readEnd);
     return out;
+}
+
+// A capture on a thread of its own. Dropped uncollected, it is stopped and waited for, so the
+// thread never outlives what it reads into.
+class ThreadCapture : public ProcessApi::Capture {
+public:
+    ThreadCapture(const Str& application, const Str& commandLine, const Str& directory, unsigned timeoutMs,
+                  size_t maxBytes)
+        : application_(application),
+          commandLine_(commandLine),
+          directory_(directory),
+          timeoutMs_(timeoutMs),
+          maxBytes_(maxBytes) {
+        thread_ = CreateThread(nullptr, 0, &ThreadCapture::Work, this, 0, nullptr);
+        if (!thread_) Run();  // no thread: the caller waits now instead of at Collect
+    }
+    ~ThreadCapture() override {
+        if (!thread_) return;
+        stop_ = true;
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+    std::optional<Bytes> Collect() override {
+        if (thread_) {
+            WaitForSingleObject(thread_, INFINITE);  // bounded by the capture's own deadline
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        return std::move(result_);
+    }
+
+private:
+    static DWORD WINAPI Work(void* self) {
+        static_cast<ThreadCapture*>(self)->Run();
+        return 0;
+    }
+    void Run() { result_ = CaptureOutput(application_, commandLine_, directory_, timeoutMs_, maxBytes_, &stop_); }
+
+    const Str application_, commandLine_, directory_;
+    const unsigned timeoutMs_;
+    const size_t maxBytes_;
+    std::atomic<bool> stop_{false};
+    std::optional<Bytes> result_;
+    HANDLE thread_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                               unsigned timeoutMs, size_t maxBytes) {
+    return CaptureOutput(application, commandLine, directory, timeoutMs, maxBytes, nullptr);
+}
+
+std::unique_ptr<ProcessApi::Capture> WinProcesses::StartCaptured(const Str& application, const Str& commandLine,
+                                                                 const Str& directory, unsigned timeoutMs,
+                                                                 size_t maxBytes) {
+    return std::make_unique<ThreadCapture>(application, commandLine, directory, timeoutMs, maxBytes);
 }
 
 void WinProcesses::CloseEnded() {
