@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
-# Start-up benchmark under Wine: time from launch to a visible main window ("Korvane") of
-# "build/x64/Korvane x64.exe", against tools/bench/bare_query.cpp, which makes only the same
-# blocking console query and then opens an empty window of that title. Prints a Markdown table:
-# medians, their ratio, file sizes and peak memory (VmHWM of the running process).
-#   BENCH_RUNS   runs per program (default 9, at least 7)
+# Start-up benchmark under Wine: time from launch to a visible main window ("Korvane", at least
+# 400 pixels wide) and peak memory of three programs, interleaved within every round:
+#   Korvane x64.exe   "build/x64/Korvane x64.exe"
+#   query + window    tools/bench/bare_query.cpp: the same blocking console TRIM query the program
+#                     makes today, then an empty window of that title (today's floor)
+#   window only       the same source built with BARE_NO_QUERY: an empty window, no query
+# Prints each run, a Markdown table and two ratios, each the median of the per-round ratios
+# Korvane / query + window and Korvane / window only. Times are taken by tools/bench/shown_after.c,
+# which waits on X events instead of polling. Exits non-zero only when a run fails (no window,
+# a build error); no figure is judged.
+#   BENCH_RUNS   rounds (default 9, at least 9)
 # Starts its own Xvfb when DISPLAY is unset; uses its own prefix build/bench-prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=${BENCH_RUNS:-9}
-[ "$runs" -ge 7 ] || runs=7
+[ "$runs" -ge 9 ] || runs=9
 wine=/usr/lib/wine/wine64
 program="build/x64/Korvane x64.exe"
 [ -f "$program" ] || scripts/build.sh >/dev/null
 work=$root/build/bench
 mkdir -p "$work"
-x86_64-w64-mingw32-g++ -Os -s -static -municode -mwindows tools/bench/bare_query.cpp -o "$work/bare_query.exe"
+mingw() { x86_64-w64-mingw32-g++ -Os -s -static -municode -mwindows "$@"; }
+mingw tools/bench/bare_query.cpp -o "$work/bare_query.exe"
+mingw -DBARE_NO_QUERY tools/bench/bare_query.cpp -o "$work/bare_window.exe"
+gcc -O2 -std=c11 -Wall -Wextra -Werror tools/bench/shown_after.c -o "$work/shown_after" -lX11
 cp "$program" "$work/Korvane x64.exe"
 rm -f "$work/Color" "$work/Save"
 
 export WINEPREFIX=$root/build/bench-prefix WINEARCH=win64 WINEDEBUG=-all
 cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
 }
@@ -41,59 +49,61 @@ fi
 "$wine" reg add 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Memory Management' \
   /v PagingFiles /t REG_MULTI_SZ /d 'C:\pagefile.sys 0 0' /f >/dev/null 2>&1
 
-# A visible top-level window titled exactly "Korvane" and at least 400 pixels wide (a message
-# box with that title does not count).
-shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^Korvane$' 2>/dev/null); do
-    xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ {split($2, g, "x"); ok = g[1] >= 400} END {exit !ok}' && return 0
-  done
-  return 1
-}
+# What the query answers in this prefix (it is Wine's own fsutil, the same for both programs).
+query='C:\windows\system32\cmd.exe /d /c fsutil behavior query DisableDeleteNotify'
+set +e
+answer=$(cd "$work" && "$wine" 'C:\windows\system32\cmd.exe' /d /c fsutil behavior query DisableDeleteNotify 2>/dev/null)
+answer_rc=$?
+set -e
+answer_line=$(printf '%s\n' "$answer" | tr -d '\r' | sed -n '/[^[:space:]]/{p;q}')
 
-# One run: prints "milliseconds peak-kB". The window must appear within 60 s.
-measure() {
-  local exe=$1 t0 t1 hwm deadline
-  t0=$(date +%s%N); deadline=$((t0 + 60000000000))
-  (cd "$work" && exec "$wine" "$exe" >/dev/null 2>&1) &
-  app=$!
-  until shown; do
-    [ "$(date +%s%N)" -lt "$deadline" ] || { echo "bench: no window from $exe" >&2; exit 1; }
-    kill -0 "$app" 2>/dev/null || { echo "bench: $exe ended without a window" >&2; exit 1; }
-    sleep 0.003
-  done
-  t1=$(date +%s%N)
-  sleep 0.5  # let it settle, then read the high-water mark of its memory
-  hwm=$(awk '/VmHWM/ {print $2}' "/proc/$app/status" 2>/dev/null || echo 0)
-  kill "$app" 2>/dev/null || true
-  wait "$app" 2>/dev/null || true
-  app=
-  while shown; do sleep 0.05; done
-  sleep 0.3
-  echo "$(( (t1 - t0) / 1000000 )) $hwm"
+names=("Korvane x64.exe" bare_query.exe bare_window.exe)
+keys=(korvane floor window)
+# One run: appends "milliseconds peak-kB" to build/bench/KEY.times.
+measure() {  # index
+  local out
+  out=$(cd "$work" && ./shown_after Korvane 400 "$wine" "${names[$1]}") ||
+    { echo "bench: run of ${names[$1]} failed" >&2; exit 1; }
+  echo "$out" >>"$work/${keys[$1]}.times"
 }
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+median() { sort -g | awk '{a[NR] = $1} END {if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+col() { cut -d' ' -f"$2" "$work/$1.times"; }
 
-measure bare_query.exe >/dev/null       # warm-up: wineserver, system DLLs and cmd.exe in the cache
-measure "Korvane x64.exe" >/dev/null
-: >"$work/bare.times"; : >"$work/korvane.times"
-for i in $(seq "$runs"); do               # interleaved, so drift hits both alike
-  measure bare_query.exe >>"$work/bare.times"
-  measure "Korvane x64.exe" >>"$work/korvane.times"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for i in 0 1 2; do measure $i; done       # warm-up: wineserver, system DLLs and cmd.exe in the cache
+for k in "${keys[@]}"; do : >"$work/$k.times"; done
+for r in $(seq 0 $((runs - 1))); do        # each round runs all three, the first one rotating
+  for j in 0 1 2; do measure $(((r + j) % 3)); done
 done
-bare_ms=$(cut -d' ' -f1 "$work/bare.times" | median)
-korv_ms=$(cut -d' ' -f1 "$work/korvane.times" | median)
-bare_kb=$(cut -d' ' -f2 "$work/bare.times" | sort -n | tail -1)
-korv_kb=$(cut -d' ' -f2 "$work/korvane.times" | sort -n | tail -1)
-ratio=$(awk -v a="$korv_ms" -v b="$bare_ms" 'BEGIN {printf "%.2f", a / b}')
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+ms() { col "$1" 1 | median; }
+kb_median() { col "$1" 2 | median; }
+kb_max() { col "$1" 2 | sort -n | tail -1; }
+pair_ratio() {  # median over the rounds of korvane / other
+  paste -d' ' <(col korvane 1) <(col "$1" 1) | awk '{printf "%.4f\n", $1 / $2}' | median | awk '{printf "%.2f", $1}'
+}
 size() { stat -c %s "$1"; }
-echo "Runs (ms): Korvane x64 $(cut -d' ' -f1 "$work/korvane.times" | tr '\n' ' ')| bare $(cut -d' ' -f1 "$work/bare.times" | tr '\n' ' ')"
+ratio_floor=$(pair_ratio floor)
+ratio_window=$(pair_ratio window)
+
+echo "Runs (ms, in round order):"
+echo "  Korvane x64.exe  $(col korvane 1 | tr '\n' ' ')"
+echo "  query + window   $(col floor 1 | tr '\n' ' ')"
+echo "  window only      $(col window 1 | tr '\n' ' ')"
+echo "Query of both query programs: $query"
+echo "  answer here: \"${answer_line:-(nothing)}\", exit status $answer_rc"
+printf '%s\n' "$answer" | grep -q DisableDeleteNotify ||
+  echo "  (this fsutil does not know the query: it prints its usage and the program reads TRIM as off)"
+echo "Load average (1, 5, 15 min) before: $load_before; after: $load_after; $(nproc) cores"
 echo
-echo "| Under Wine $("$wine" --version 2>/dev/null | sed 's/wine-//'), Xvfb, median of $runs runs | Korvane x64.exe | bare query + window |"
-echo "|---|---:|---:|"
-echo "| Start-up to visible main window | $korv_ms ms | $bare_ms ms |"
-echo "| Ratio to the bare program | $ratio | 1.00 |"
-echo "| File size | $(size "$program") bytes | $(size "$work/bare_query.exe") bytes |"
-echo "| Peak memory (VmHWM of the process) | $korv_kb kB | $bare_kb kB |"
-[ -f "build/x32/Korvane x32.exe" ] && echo "| File size of Korvane x32.exe | $(size "build/x32/Korvane x32.exe") bytes | |"
+echo "| Under Wine $("$wine" --version 2>/dev/null | sed 's/wine-//'), Xvfb, median of $runs rounds | Korvane x64.exe | query + window | window only |"
+echo "|---|---:|---:|---:|"
+echo "| Start-up to visible main window | $(ms korvane) ms | $(ms floor) ms | $(ms window) ms |"
+echo "| Ratio of Korvane to it (median of the rounds' ratios) | 1.00 | $ratio_floor | $ratio_window |"
+echo "| File size | $(size "$program") bytes | $(size "$work/bare_query.exe") bytes | $(size "$work/bare_window.exe") bytes |"
+echo "| Peak memory (VmHWM), median / highest | $(kb_median korvane) / $(kb_max korvane) kB | $(kb_median floor) / $(kb_max floor) kB | $(kb_median window) / $(kb_max window) kB |"
+[ -f "build/x32/Korvane x32.exe" ] && echo "| File size of Korvane x32.exe | $(size "build/x32/Korvane x32.exe") bytes | | |"
+echo
+echo "Korvane / query + window: $ratio_floor    Korvane / window only: $ratio_window"
 exit 0

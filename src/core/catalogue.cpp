@@ -19,7 +19,7 @@ const wchar_t* const CurrentVersion = L"Software\\Microsoft\\Windows NT\\Current
 
 namespace commands {
 const wchar_t* const TrimOn = L"/c fsutil behavior set disabledeletenotify 0";
-const wchar_t* const TrimQuery = L"fsutil behavior query DisableDeleteNotify";
+const wchar_t* const TrimQueryArguments = L"behavior query DisableDeleteNotify";  // of fsutil.exe
 const wchar_t* const StopSysMain = L"/c sc stop SysMain";
 const wchar_t* const StartSysMain = L"/c sc start SysMain";
 const wchar_t* const DisableSysMain = L"/c sc config SysMain start= disabled";

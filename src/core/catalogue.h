@@ -80,7 +80,7 @@ extern const wchar_t* const CurrentVersion;
 
 namespace commands {
 extern const wchar_t* const TrimOn;
-extern const wchar_t* const TrimQuery;
+extern const wchar_t* const TrimQueryArguments;
 extern const wchar_t* const StopSysMain;
 extern const wchar_t* const StartSysMain;
 extern const wchar_t* const DisableSysMain;

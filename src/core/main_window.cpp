@@ -269,6 +269,12 @@ void MainWindow::LayoutAdjust() {
 }
 
 void MainWindow::Create() {
+    if (!PassGates()) return;
+    StartTrimQuery();
+    ReadStartState();
+}
+
+bool MainWindow::PassGates() {
     LayoutAdjust();
     Box(Option::SystemCache).SetTop(Box(Option::SystemCache).top - 1);
     activeControl = &Box(Option::Trim);
@@ -276,13 +282,15 @@ void MainWindow::Create() {
     auto refuse = [this](Refusal why) {
         refusal = why;
         Terminate();
+        return false;
     };
     if (build.is32 && platform.system.IsWow64()) return refuse(Refusal::Wow64);
     if (!IsOnlyInstance()) return refuse(Refusal::AnotherInstance);
     if (!WritableDirectoryGate()) {
         refusal = Refusal::DirectoryNotWritable;
         ui.MessageBoxOk(L"Запуск программы невозможен! Программа будет закрыта.", L"Korvane");
-        return Terminate();
+        Terminate();
+        return false;
     }
     bool versionOk = true;
     bool ok = Guarded([&] {
@@ -299,11 +307,19 @@ void MainWindow::Create() {
         reg.CloseKey();
         if (type == L"Server" || type == L"server") isServer = true;
         KeepOriginalValues();
+        // An unreadable colour file ends the program too: before the query, which then never runs.
         LoadColour();
-        ReadState();
     });
     if (!versionOk) return refuse(Refusal::OldWindows);
     if (!ok) {
+        refusal = Refusal::Error;
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::ReadStartState() {
+    if (!Guarded([&] { ReadState(); })) {
         refusal = Refusal::Error;
         return;
     }

@@ -98,9 +98,13 @@ public:
     enum class Refusal { None, Wow64, AnotherInstance, DirectoryNotWritable, OldWindows, Error };
     Refusal refusal = Refusal::None;
 
-    // Start-up and exit.
+    // Start-up and exit. Create runs the three steps of the start-up in a row; the program entry
+    // builds the windows between the query's start and the state reading.
     void Create();
-    void RunExitSteps();  // what leaving the program runs, before the restart question
+    bool PassGates();  // false: the program has ended (refused or failed); nothing was started
+    void StartTrimQuery();
+    void ReadStartState();  // collects the query's answer and reads the rest, under the error guard
+    void RunExitSteps();    // what leaving the program runs, before the restart question
     void Exit();
     bool CloseRequested();  // close request: refused while the window is disabled
     void Closed();
@@ -187,6 +191,8 @@ private:
     void ClearStartFlags();
     void KeepOriginalValues();
     bool terminated_ = false;
+    bool trimQueryStarted_ = false;
+    std::unique_ptr<ProcessApi::Capture> trimQuery_;  // running until the state reading collects it
 };
 
 template <class F> bool MainWindow::Guarded(F&& work) {

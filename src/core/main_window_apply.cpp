@@ -21,14 +21,23 @@ bool MainWindow::OptionAvailable(Option option) const {
     }
 }
 
-void MainWindow::ReadState() {
-    // TRIM: the query's output comes back through a pipe; no answer counts as off.
+// fsutil by its full path, no command interpreter between: the answer comes back through a pipe.
+void MainWindow::StartTrimQuery() {
+    trimQueryStarted_ = true;
     Str sys = platform.system.SystemDirectory();
+    if (sys.empty()) return;
+    Str fsutil = sys + L"\\fsutil.exe";
+    trimQuery_ = platform.processes.StartCaptured(fsutil, L"\"" + fsutil + L"\" " + commands::TrimQueryArguments, sys,
+                                                  kTrimQueryTimeoutMs, kTrimQueryMaxBytes);
+}
+
+void MainWindow::ReadState() {
+    // TRIM: no answer counts as off.
+    if (!trimQueryStarted_) StartTrimQuery();
     std::optional<Bytes> out;
-    if (!sys.empty()) {
-        Str cmd = sys + L"\\cmd.exe";
-        out = platform.processes.RunCaptured(cmd, L"\"" + cmd + L"\" /d /c " + commands::TrimQuery, sys,
-                                             kTrimQueryTimeoutMs, kTrimQueryMaxBytes);
+    if (trimQuery_) {
+        out = trimQuery_->Collect();
+        trimQuery_.reset();
     }
     trimQueryOutput.lines = out ? SplitLines(TrimOutputText(*out)) : std::vector<Str>{};
     trimWasOn = TrimLineSaysOn(trimQueryOutput.lines.empty() ? Str() : trimQueryOutput.lines[0]);

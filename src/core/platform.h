@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 #include "core/text.h"
@@ -99,6 +100,16 @@ public:
     // it has exited and the pipe stays empty for a short grace. nullopt: could not start.
     virtual std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                              unsigned timeoutMs, size_t maxBytes) = 0;
+    // RunCaptured started now and collected later, so that the caller can go on meanwhile.
+    class Capture {
+    public:
+        // One dropped uncollected is stopped: what it started is ended.
+        virtual ~Capture() = default;
+        // Waits for what RunCaptured would have returned; once.
+        virtual std::optional<Bytes> Collect() = 0;
+    };
+    virtual std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                                   unsigned timeoutMs, size_t maxBytes) = 0;
     // Starts a hidden program and keeps its handle until it has ended; not waited for.
     // Returns a token for WaitFor; 0 when it could not start.
     using Started = std::uint64_t;

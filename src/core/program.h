@@ -18,8 +18,17 @@ struct Program {
         mainWindow.damagedSaveNotice = &damagedSaveNotice;
     }
     // Runs the start-up sequence, then the dialogs' creation. False: the program has ended.
-    bool Create() {
-        mainWindow.Create();
+    bool Create() { return PassGates() && Finish(); }
+    // The same in two halves, for the program entry to build the windows in between, while the
+    // TRIM query runs. PassGates: the gates, then the query started (only when they all passed).
+    bool PassGates() {
+        if (!mainWindow.PassGates()) return false;
+        mainWindow.StartTrimQuery();
+        return true;
+    }
+    // The state reading with the query's answer, then the dialogs' creation.
+    bool Finish() {
+        mainWindow.ReadStartState();
         if (mainWindow.Terminated()) return false;
         for (SmallDialog* d :
              std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice, &damagedSaveNotice})

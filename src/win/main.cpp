@@ -72,7 +72,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     // COM, the shell and the colour dialog are loaded when first used (system_library.h):
     // start-up does not pay for them.
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
 
     auto platform = std::make_unique<win::WinPlatform>();
@@ -80,14 +80,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     win::WindowLayer layer(instance, [&program](const Exception& e) { program->mainWindow.ReportError(e); });
     program = std::make_unique<Program>(platform->platform, layer);
 
+    // The gates first: a start they refuse builds no window and runs no command. The TRIM query
+    // they start then runs while the windows are built; the state reading waits for its answer.
+    bool running = false;
+    layer.Guard([&] { running = program->PassGates(); });
+    if (!running || program->mainWindow.Terminated()) return 0;
+
     win::FormWindow& main = layer.Create({&program->mainWindow, nullptr});
     win::g_mainWindow = main.hwnd;
     for (Form* dialog : {static_cast<Form*>(&program->restartPrompt), static_cast<Form*>(&program->appliedNotice),
                          static_cast<Form*>(&program->saveLoadNotice), static_cast<Form*>(&program->damagedSaveNotice)})
         layer.Create({dialog, main.hwnd});
 
-    bool running = false;
-    layer.Guard([&] { running = program->Create(); });
+    running = false;
+    layer.Guard([&] { running = program->Finish(); });
     if (!running || program->mainWindow.Terminated()) return 0;
 
     layer.ShowMain(program->mainWindow);

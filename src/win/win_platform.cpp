@@ -371,99 +371,130 @@ void EndDescendants(DWORD root, ULONGLONG rootCreated) {
     }
 }
 
+// A capture in two halves: the program starts at once, its output is read when collected (until
+// then the pipe holds it, and a program that fills the pipe waits). The deadline runs from the start.
+class PipeCapture : public ProcessApi::Capture {
+public:
+    PipeCapture(const Str& application, const Str& commandLine, const Str& directory, unsigned timeoutMs,
+                size_t maxBytes)
+        : maxBytes(maxBytes) {
+        SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+        HANDLE writeEnd = nullptr;
+        if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return;
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+        // The child inherits the pipe's write end and nothing else of ours.
+        SIZE_T listSize = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+        std::vector<std::uint8_t> listBuf(listSize);
+        auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuf.data());
+        bool haveList = listSize && InitializeProcThreadAttributeList(list, 1, 0, &listSize);
+        if (haveList && !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &writeEnd,
+                                                   sizeof(writeEnd), nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(list);
+            haveList = false;
+        }
+
+        STARTUPINFOEXW si{};
+        si.StartupInfo.cb = haveList ? sizeof(si) : sizeof(si.StartupInfo);
+        si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+        si.StartupInfo.wShowWindow = SW_HIDE;
+        si.StartupInfo.hStdOutput = writeEnd;
+        si.StartupInfo.hStdError = writeEnd;
+        si.lpAttributeList = haveList ? list : nullptr;
+        std::vector<wchar_t> cmd = Writable(commandLine);
+        DWORD flags = CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+        BOOL started = CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                      OrNull(directory), &si.StartupInfo, &pi);
+        if (haveList) DeleteProcThreadAttributeList(list);
+        CloseHandle(writeEnd);  // our copy: the pipe breaks when the child's copies close
+        if (!started) {
+            CloseHandle(readEnd);
+            return;
+        }
+        // In a job, so that stopping ends the console and whatever it started.
+        // Assignment fails where our own job forbids nesting (Windows 7): then the tree is ended by hand.
+        job = CreateJobObjectW(nullptr, nullptr);
+        if (job) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            inJob = SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)) &&
+                    AssignProcessToJobObject(job, pi.hProcess);
+        }
+        created = CreationTime(pi.hProcess);
+        ResumeThread(pi.hThread);
+        CloseHandle(pi.hThread);
+        deadline = GetTickCount64() + timeoutMs;
+    }
+    ~PipeCapture() override { End(false); }
+    std::optional<Bytes> Collect() override {
+        if (!pi.hProcess) return std::nullopt;
+        Bytes out;
+        bool exited = false, broken = false;
+        ULONGLONG quietUntil = 0;  // after the exit: when an empty pipe stops the read
+        // The deadline is tested on every pass, also while data keeps arriving.
+        for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
+            DWORD avail = 0;
+            if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) {
+                broken = true;  // every writer has closed its end
+                break;
+            }
+            if (avail) {
+                std::uint8_t buf[4096];
+                DWORD got = 0;
+                if (!ReadFile(readEnd, buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr) || got == 0) {
+                    broken = true;
+                    break;
+                }
+                size_t keep = std::min<size_t>(got, maxBytes - std::min(maxBytes, out.size()));
+                out.insert(out.end(), buf, buf + keep);
+                if (exited) quietUntil = GetTickCount64() + kExitedGraceMs;
+                continue;
+            }
+            if (exited) {
+                // The console is gone; what still holds the pipe is a process it started.
+                if (now >= quietUntil) break;
+                Sleep(10);
+                continue;
+            }
+            if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) {
+                exited = true;
+                quietUntil = GetTickCount64() + kExitedGraceMs;
+            }
+        }
+        End(broken);
+        return out;
+    }
+
+private:
+    // Ends what still runs (uncollected: everything the program started) and closes the handles.
+    void End(bool broken) {
+        if (!pi.hProcess) return;
+        if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+        if (!inJob && !broken) EndDescendants(pi.dwProcessId, created);
+        if (job) CloseHandle(job);  // ends what is still running in it
+        CloseHandle(pi.hProcess);
+        CloseHandle(readEnd);
+        pi.hProcess = nullptr;
+    }
+    const size_t maxBytes;
+    HANDLE readEnd = nullptr, job = nullptr;
+    PROCESS_INFORMATION pi{};
+    bool inJob = false;
+    ULONGLONG created = 0, deadline = 0;
+};
+
 }  // namespace
 
 std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                                unsigned timeoutMs, size_t maxBytes) {
-    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return std::nullopt;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    return PipeCapture(application, commandLine, directory, timeoutMs, maxBytes).Collect();
+}
 
-    // The child inherits the pipe's write end and nothing else of ours.
-    SIZE_T listSize = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
-    std::vector<std::uint8_t> listBuf(listSize);
-    auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuf.data());
-    bool haveList = listSize && InitializeProcThreadAttributeList(list, 1, 0, &listSize);
-    if (haveList && !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &writeEnd, sizeof(writeEnd),
-                                               nullptr, nullptr)) {
-        DeleteProcThreadAttributeList(list);
-        haveList = false;
-    }
-
-    STARTUPINFOEXW si{};
-    si.StartupInfo.cb = haveList ? sizeof(si) : sizeof(si.StartupInfo);
-    si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    si.StartupInfo.wShowWindow = SW_HIDE;
-    si.StartupInfo.hStdOutput = writeEnd;
-    si.StartupInfo.hStdError = writeEnd;
-    si.lpAttributeList = haveList ? list : nullptr;
-    PROCESS_INFORMATION pi{};
-    std::vector<wchar_t> cmd = Writable(commandLine);
-    DWORD flags = CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
-    BOOL started = CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                  OrNull(directory), &si.StartupInfo, &pi);
-    if (haveList) DeleteProcThreadAttributeList(list);
-    CloseHandle(writeEnd);  // our copy: the pipe breaks when the child's copies close
-    if (!started) {
-        CloseHandle(readEnd);
-        return std::nullopt;
-    }
-    // In a job, so that stopping ends the console and whatever it started.
-    // Assignment fails where our own job forbids nesting (Windows 7): then the tree is ended by hand.
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    bool inJob = false;
-    if (job) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        inJob = SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)) &&
-                AssignProcessToJobObject(job, pi.hProcess);
-    }
-    const ULONGLONG created = CreationTime(pi.hProcess);
-    ResumeThread(pi.hThread);
-    CloseHandle(pi.hThread);
-
-    Bytes out;
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    bool exited = false, broken = false;
-    ULONGLONG quietUntil = 0;  // after the exit: when an empty pipe stops the read
-    // The deadline is tested on every pass, also while data keeps arriving.
-    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
-        DWORD avail = 0;
-        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) {
-            broken = true;  // every writer has closed its end
-            break;
-        }
-        if (avail) {
-            std::uint8_t buf[4096];
-            DWORD got = 0;
-            if (!ReadFile(readEnd, buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr) || got == 0) {
-                broken = true;
-                break;
-            }
-            size_t keep = std::min<size_t>(got, maxBytes - std::min(maxBytes, out.size()));
-            out.insert(out.end(), buf, buf + keep);
-            if (exited) quietUntil = GetTickCount64() + kExitedGraceMs;
-            continue;
-        }
-        if (exited) {
-            // The console is gone; what still holds the pipe is a process it started.
-            if (now >= quietUntil) break;
-            Sleep(10);
-            continue;
-        }
-        if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) {
-            exited = true;
-            quietUntil = GetTickCount64() + kExitedGraceMs;
-        }
-    }
-    if (!exited && WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    if (!inJob && !broken) EndDescendants(pi.dwProcessId, created);
-    if (job) CloseHandle(job);  // ends what is still running in it
-    CloseHandle(pi.hProcess);
-    CloseHandle(readEnd);
-    return out;
+std::unique_ptr<ProcessApi::Capture> WinProcesses::StartCaptured(const Str& application, const Str& commandLine,
+                                                                 const Str& directory, unsigned timeoutMs,
+                                                                 size_t maxBytes) {
+    return std::make_unique<PipeCapture>(application, commandLine, directory, timeoutMs, maxBytes);
 }
 
 void WinProcesses::CloseEnded() {

@@ -57,6 +57,9 @@ public:
     ~WinProcesses() override;
     std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                      unsigned timeoutMs, size_t maxBytes) override;
+    // The program starts now; its output is read when collected.
+    std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                           unsigned timeoutMs, size_t maxBytes) override;
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
     bool WaitFor(Started program, unsigned timeoutMs) override;
     bool WaitForStarted(unsigned timeoutMs) override;

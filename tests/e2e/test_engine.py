@@ -60,6 +60,18 @@ class StateReading(unittest.TestCase):
                 self.assertEqual(box(w, 3).checked, on)
                 self.assertTrue(box(w, 2).checked, "the rest of the state is read whatever the answer")
 
+    def test_slow_trim_answer_is_judged_before_the_window_appears(self):
+        with Prefix() as p:
+            seed(p)
+            p.fsutil_answer(TRIM_ON, delay_ms=2000)
+            app = p.start(wait_window=False)
+            first = main_window(app, timeout=30)  # the first sight of the shown window
+            self.assertTrue(box(first, 3).checked, "the answer was judged before the window appeared")
+            query = p.commands().of("fsutil")[0]
+            self.assertEqual(query.cmdline.lower(), r'"c:\windows\system32\fsutil.exe" behavior query disabledeletenotify',
+                             "fsutil by its full path, no command interpreter between")
+            self.assertEqual(query.cwd.lower(), r"c:\windows\system32")
+
     def test_trim_query_that_hangs_or_never_stops_is_ended(self):
         for delay, endless, on in ((45000, False, False), (None, True, True)):
             with self.subTest(delay=delay, endless=endless), Prefix() as p:

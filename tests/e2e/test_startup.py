@@ -46,6 +46,15 @@ class Gates(unittest.TestCase):
             windows = [w for w in first.windows() if w.visible]
             self.assertEqual(len(windows), 1, "the second instance showed nothing and left nothing")
 
+    def test_second_instance_starts_no_command(self):
+        with Prefix() as p:
+            seed(p)
+            first = p.start()
+            main_window(first)  # its query has been answered
+            p.clear_commands()
+            p.start(wait_window=False).wait_exit(timeout=15)
+            self.assertEqual(p.commands().lines, [], "the refused start ran no query")
+
     def test_versions_before_61_end_silently(self):
         for version in ("6.0", ""):
             with self.subTest(version=version), Prefix() as p:

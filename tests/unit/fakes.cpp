@@ -314,6 +314,18 @@ std::optional<Bytes> FakeProcesses::RunCaptured(const Str& application, const St
     journal.push_back("query " + Narrow(commandLine));
     return trimAnswer;
 }
+namespace {
+struct FakeCapture : ProcessApi::Capture {
+    explicit FakeCapture(std::optional<Bytes> answer) : answer(std::move(answer)) {}
+    std::optional<Bytes> answer;
+    std::optional<Bytes> Collect() override { return answer; }
+};
+}  // namespace
+std::unique_ptr<ProcessApi::Capture> FakeProcesses::StartCaptured(const Str& application, const Str& commandLine,
+                                                                  const Str& directory, unsigned timeoutMs,
+                                                                  size_t maxBytes) {
+    return std::make_unique<FakeCapture>(RunCaptured(application, commandLine, directory, timeoutMs, maxBytes));
+}
 ProcessApi::Started FakeProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
     std::string line = Narrow(commandLine);
     std::string app = Narrow(application);

@@ -130,7 +130,7 @@ struct FakeProcesses : ProcessApi {
     explicit FakeProcesses(Journal& j) : journal(j) {}
     Journal& journal;
     std::optional<Bytes> trimAnswer = Bytes();  // nullopt: the console cannot be started
-    std::vector<std::string> captured;          // command lines of RunCaptured
+    std::vector<std::string> captured;          // "application|command line|directory" of each capture
     unsigned lastTimeout = 0;
     size_t lastMaxBytes = 0;
     std::vector<ProcessEntry> running;
@@ -143,6 +143,9 @@ struct FakeProcesses : ProcessApi {
 
     std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                      unsigned timeoutMs, size_t maxBytes) override;
+    // Runs at once, as RunCaptured; the answer waits in the capture until collected.
+    std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                           unsigned timeoutMs, size_t maxBytes) override;
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
     bool WaitFor(Started program, unsigned timeoutMs) override;
     bool WaitForStarted(unsigned timeoutMs) override;

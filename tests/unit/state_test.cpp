@@ -17,14 +17,13 @@ Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // ---- TRIM
 
-TEST(TrimQuery, RunsTheConsoleByFullPathThroughAPipe) {
+TEST(TrimQuery, RunsFsutilByFullPathThroughAPipe) {
     World w;
     w.Start();
     ASSERT_EQ(w.processes.captured.size(), 1u);
     EXPECT_EQ(w.processes.captured[0],
-              "C:\\Windows\\system32\\cmd.exe|\"C:\\Windows\\system32\\cmd.exe\" "
-              "/d /c fsutil behavior query "
-              "DisableDeleteNotify|C:\\Windows\\system32");
+              "C:\\Windows\\system32\\fsutil.exe|\"C:\\Windows\\system32\\fsutil.exe\" "
+              "behavior query DisableDeleteNotify|C:\\Windows\\system32");
     EXPECT_GE(w.processes.lastTimeout, 20000u);
     EXPECT_LE(w.processes.lastTimeout, 60000u);
     EXPECT_GT(w.processes.lastMaxBytes, 1000u);

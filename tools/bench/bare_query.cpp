@@ -1,5 +1,6 @@
-// Yardstick for the start-up benchmark: the one blocking console query the program makes at
-// start (hidden, output through a pipe), then an empty window titled like the main window.
+// Yardsticks for the start-up benchmark: the one blocking console query the program makes at
+// start (hidden, output through a pipe), then an empty window titled and sized like the main
+// window. Built with BARE_NO_QUERY it opens only the window.
 #include <windows.h>
 
 #include <string>
@@ -12,6 +13,7 @@ static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+#ifndef BARE_NO_QUERY
 static void RunQuery() {
     wchar_t sys[MAX_PATH];
     UINT n = GetSystemDirectoryW(sys, MAX_PATH);
@@ -45,9 +47,12 @@ static void RunQuery() {
     }
     CloseHandle(readEnd);
 }
+#endif
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+#ifndef BARE_NO_QUERY
     RunQuery();
+#endif
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;
