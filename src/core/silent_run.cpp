@@ -54,6 +54,11 @@ public:
         log_.Step(L"Запрос: " + commandLine);
         return inner_.RunCaptured(application, commandLine, directory, timeoutMs, maxBytes);
     }
+    std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
+                                           unsigned timeoutMs, size_t maxBytes) override {
+        log_.Step(L"Запрос: " + commandLine);
+        return inner_.StartCaptured(application, commandLine, directory, timeoutMs, maxBytes);
+    }
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override {
         Started s = inner_.StartHidden(application, commandLine, directory);
         log_.Step(Str(s ? L"Команда: " : L"Команда не запущена: ") + commandLine);

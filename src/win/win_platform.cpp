@@ -403,7 +403,10 @@ public:
         si.StartupInfo.hStdError = writeEnd;
         si.lpAttributeList = haveList ? list : nullptr;
         std::vector<wchar_t> cmd = Writable(commandLine);
-        DWORD flags = CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+        // No console for the query: its output goes to the pipe, and a console host costs a start of
+        // its own before the answer comes.
+        DWORD flags = CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED | CREATE_NO_WINDOW |
+                      (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
         BOOL started = CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                       OrNull(directory), &si.StartupInfo, &pi);
         if (haveList) DeleteProcThreadAttributeList(list);
