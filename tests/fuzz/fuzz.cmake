@@ -10,8 +10,7 @@ if(KORVANE_FUZZ)
 
   # The core once more, instrumented for coverage and the sanitizers but without libFuzzer's main.
   add_library(korvane_core_fuzz STATIC ${KORVANE_CORE_SOURCES})
-  target_include_directories(korvane_core_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_compile_definitions(korvane_core_fuzz PRIVATE KORVANE_AUTHOR_PAGE=L"${KORVANE_AUTHOR_PAGE}")
+  target_include_directories(korvane_core_fuzz PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(korvane_core_fuzz PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer-no-link,address,undefined)
 
   # One target per reader of outside data: the TRIM answer, multi-strings, "Color", "Save".
