@@ -2,29 +2,13 @@
 // with the outcome as the exit code and every step in the log.
 #include <gtest/gtest.h>
 
-#include "cli/silent_run.h"
-#include "machine.h"
+#include "recording_log.h"
 
 namespace korvane::test {
 namespace {
 
-struct RecordingLog : StepLog {
-    std::vector<std::string> steps, failures;
-    void Step(const Str& text) override { steps.push_back(Narrow(text)); }
-    void Failure(const Str& text) override { failures.push_back(Narrow(text)); }
-    bool Has(const std::string& part) const {
-        for (const auto& s : steps)
-            if (s.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
-
 CommandLine Save(const std::string& file) { return {CommandLine::Mode::Save, Utf8ToStr(file), L"", L""}; }
 CommandLine Apply(const std::string& file) { return {CommandLine::Mode::Apply, Utf8ToStr(file), L"", L""}; }
-
-ExitCode RunWith(Machine& w, const CommandLine& command, RecordingLog& log) {
-    return RunSilent(w.platform, command, log, BuildInfo{});
-}
 
 TEST(SilentSave, WritesTheStateInTheSaveFormat) {
     Machine window;
@@ -35,7 +19,7 @@ TEST(SilentSave, WritesTheStateInTheSaveFormat) {
     Machine w;
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
     RecordingLog log;
-    EXPECT_EQ(RunWith(w, Save("C:\\Deploy\\reference.txt"), log), ExitCode::Success);
+    EXPECT_EQ(RunSilentOn(w, Save("C:\\Deploy\\reference.txt"), log), ExitCode::Success);
     EXPECT_EQ(w.files.Content(L"C:\\Deploy\\reference.txt"), saved);
     EXPECT_EQ(saved.substr(0, 14), "01000000000001");
     EXPECT_TRUE(log.Has("Состояние опций в системе: 01000000000001"));
@@ -47,7 +31,7 @@ TEST(SilentSave, NeverReadsTheColourFile) {
     Machine w;
     w.files.Put(L"Color", "not a colour");
     RecordingLog log;
-    EXPECT_EQ(RunWith(w, Save("C:\\Deploy\\reference.txt"), log), ExitCode::Success);
+    EXPECT_EQ(RunSilentOn(w, Save("C:\\Deploy\\reference.txt"), log), ExitCode::Success);
     EXPECT_EQ(w.files.Content(L"C:\\Deploy\\reference.txt").size(), 14u);
     for (const std::string& read : w.files.reads) EXPECT_EQ(read.find("color"), std::string::npos) << read;
     EXPECT_TRUE(log.failures.empty());
@@ -57,7 +41,7 @@ TEST(SilentApply, AppliesAsTheWindowDoesThenAgainChangesNothing) {
     Machine w;
     w.files.Put(L"C:\\Deploy\\tuned.txt", "01000000000000\r\n");  // Superfetch off, everything else on as found
     RecordingLog log;
-    EXPECT_EQ(RunWith(w, Apply("C:\\Deploy\\tuned.txt"), log), ExitCode::RestartRequired);
+    EXPECT_EQ(RunSilentOn(w, Apply("C:\\Deploy\\tuned.txt"), log), ExitCode::RestartRequired);
     EXPECT_EQ(w.registry.Dword(kPrefetch, "EnableSuperfetch"), 0u);
     const auto commands = w.processes.Commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), "/c sc config SysMain start= disabled"), commands.end());
@@ -68,7 +52,7 @@ TEST(SilentApply, AppliesAsTheWindowDoesThenAgainChangesNothing) {
     // The same file on the tuned system: the same writes, nothing that needs a restart.
     w.ClearJournal();
     RecordingLog again;
-    EXPECT_EQ(RunWith(w, Apply("C:\\Deploy\\tuned.txt"), again), ExitCode::Success);
+    EXPECT_EQ(RunSilentOn(w, Apply("C:\\Deploy\\tuned.txt"), again), ExitCode::Success);
     EXPECT_FALSE(w.Entries(std::string("reg set ") + kPrefetch + "\\EnableSuperfetch").empty());
 }
 
@@ -77,7 +61,7 @@ TEST(SilentApply, ClearedSuperfetchStartsSysMainAtTheExitSteps) {
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
     w.files.Put(L"C:\\Deploy\\plain.txt", "00000000000000");
     RecordingLog log;
-    EXPECT_EQ(RunWith(w, Apply("C:\\Deploy\\plain.txt"), log), ExitCode::RestartRequired);
+    EXPECT_EQ(RunSilentOn(w, Apply("C:\\Deploy\\plain.txt"), log), ExitCode::RestartRequired);
     EXPECT_EQ(w.processes.Commands().back(), "/c sc start SysMain");
 }
 
@@ -121,7 +105,7 @@ TEST(SilentRun, EachFailureHasItsCodeAndAppliesNothing) {
         Machine w;
         c.arrange(w);
         RecordingLog log;
-        EXPECT_EQ(RunWith(w, c.command, log), c.code) << c.what;
+        EXPECT_EQ(RunSilentOn(w, c.command, log), c.code) << c.what;
         EXPECT_FALSE(log.failures.empty()) << c.what;
         const auto commands = w.processes.Commands();
         for (const auto& cmd : commands) EXPECT_EQ(cmd.find("powercfg"), std::string::npos) << c.what << ": " << cmd;
@@ -137,7 +121,7 @@ TEST(SilentRun, DevicesAndVolumesAreNoFiles) {
             Machine w;
             w.files.Put(Utf8ToStr(file), "01000000000000");  // as if the system answered for it
             RecordingLog log;
-            EXPECT_EQ(RunWith(w, command, log), ExitCode::FileUnreadable);
+            EXPECT_EQ(RunSilentOn(w, command, log), ExitCode::FileUnreadable);
             for (const std::string& read : w.files.reads) EXPECT_NE(read, w.files.Full(Utf8ToStr(file)));
             EXPECT_TRUE(w.Entries("file write " + w.files.Full(Utf8ToStr(file))).empty());
             ASSERT_EQ(log.failures.size(), 1u);
@@ -152,7 +136,7 @@ TEST(SilentApply, CommandsThatDoNotEndAreAFailure) {
     w.files.Put(L"C:\\Deploy\\tuned.txt", "01000000000000");
     w.processes.hang = true;
     RecordingLog log;
-    EXPECT_EQ(RunWith(w, Apply("C:\\Deploy\\tuned.txt"), log), ExitCode::Failed);
+    EXPECT_EQ(RunSilentOn(w, Apply("C:\\Deploy\\tuned.txt"), log), ExitCode::Failed);
     ASSERT_EQ(log.failures.size(), 1u);
     EXPECT_NE(log.failures[0].find("2 минуты"), std::string::npos);
 }
@@ -162,7 +146,7 @@ TEST(SilentRun, TakesTheOriginalValuesOnTheFirstRun) {
     Machine w;
     w.ForgetOriginalValues();
     RecordingLog log;
-    EXPECT_EQ(RunWith(w, Save("C:\\Deploy\\s.txt"), log), ExitCode::Success);
+    EXPECT_EQ(RunSilentOn(w, Save("C:\\Deploy\\s.txt"), log), ExitCode::Success);
     EXPECT_TRUE(w.registry.Has(kOwn, "OriginalValues"));
     EXPECT_TRUE(w.files.Has(RestoreFileName(L"DESKTOP-1")));
     EXPECT_TRUE(log.Has("Исходные значения сохранены"));

@@ -3,33 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "cli/event_source.h"
-#include "cli/silent_run.h"
-#include "machine.h"
+#include "recording_log.h"
 
 namespace korvane::test {
 namespace {
-
-struct RecordingLog : StepLog {
-    std::vector<std::string> steps, failures;
-    void Step(const Str& text) override { steps.push_back(Narrow(text)); }
-    void Failure(const Str& text) override { failures.push_back(Narrow(text)); }
-    bool Has(const std::string& part) const {
-        for (const auto& s : steps)
-            if (s.find(part) != std::string::npos) return true;
-        return false;
-    }
-    bool Failed(const std::string& part) const {
-        for (const auto& s : failures)
-            if (s.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
 
 CommandLine With(CommandLine::Mode mode, const char* file = "") { return {mode, Utf8ToStr(file), L"", L""}; }
 
 ExitCode Silent(Machine& w, const CommandLine& command, RecordingLog* log = nullptr) {
     RecordingLog none;
-    return RunSilent(w.platform, command, log ? *log : none, BuildInfo{});
+    return RunSilentOn(w, command, log ? *log : none);
 }
 
 const char* const kTuned = "C:\\Deploy\\tuned.txt";
