@@ -11,13 +11,17 @@ void Set(MainWindow& f, Option o, bool on) {
     if (f.Box(o).checked != on) f.Box(o).Click();
 }
 
-// The box set, applied, and the notice dismissed; then the exit button.
-void ApplyThenExit(Desktop& w, Option o, bool on) {
+// The box set, applied, and the notice dismissed.
+void ApplyOption(Desktop& w, Option o, bool on) {
     MainWindow& f = w.form();
     Set(f, o, on);
     f.applyButton.Click();
     if (w.windows->appliedNotice.shown) w.windows->appliedNotice.okButton.Click();
-    f.exitButton.Click();
+}
+
+void ApplyThenExit(Desktop& w, Option o, bool on) {
+    ApplyOption(w, o, on);
+    w.form().exitButton.Click();
 }
 
 // The exit button with the prompt: restartPrompt over a disabled main window, the program still running.
@@ -112,9 +116,7 @@ TEST(ExitButton, StartsSysMainBeforeThePrompt) {
     Desktop w;
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
     MainWindow& f = w.Opened();
-    Set(f, Option::Superfetch, false);
-    f.applyButton.Click();
-    w.windows->appliedNotice.okButton.Click();
+    ApplyOption(w, Option::Superfetch, false);
     w.ClearJournal();
     f.exitButton.Click();
     EXPECT_EQ(w.journal, (Journal{"cmd /c sc start SysMain", "show Form3"}));
@@ -150,9 +152,7 @@ TEST(CloseWindow, NeverAsksButStillStartsSysMain) {
     Desktop w;
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
     MainWindow& f = w.Opened();
-    Set(f, Option::Superfetch, false);
-    f.applyButton.Click();
-    w.windows->appliedNotice.okButton.Click();
+    ApplyOption(w, Option::Superfetch, false);
     ASSERT_TRUE(f.tuner.RestartWanted());
     w.ClearJournal();
     f.onClose();
