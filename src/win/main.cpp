@@ -51,6 +51,14 @@ int RunWithoutWindow(const CommandLine& command) {
     return static_cast<int>(code);
 }
 
+// A deployment tool running as SYSTEM puts the program in a window station nobody sees: a box
+// there would wait for ever for an answer.
+bool SomeoneCanAnswer() {
+    USEROBJECTFLAGS flags{};
+    return GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof(flags), nullptr) &&
+           (flags.dwFlags & WSF_VISIBLE);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -62,11 +70,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     switch (command.mode) {
         case CommandLine::Mode::Window: break;
         case CommandLine::Mode::Usage:
-            MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
+            if (SomeoneCanAnswer())
+                MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
             return static_cast<int>(ExitCode::Usage);
         case CommandLine::Mode::Invalid:
-            // With /log the deployment tool reads the log; nobody may be there to answer a box.
-            if (command.log.empty()) {
+            // With /log the deployment tool reads the log; where nobody can answer a box, the
+            // problem goes to the event log alone.
+            if (command.log.empty() && SomeoneCanAnswer()) {
                 MessageBoxW(nullptr, (command.problem + L"\n\n" + UsageText()).c_str(), L"Korvane",
                             MB_OK | MB_ICONWARNING);
             } else {

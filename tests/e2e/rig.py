@@ -828,12 +828,14 @@ class Prefix:
             shutil.copy2(unix, dest)
         return dest
 
-    def run(self, *args, exe=None, cwd=None, timeout=150):
+    def run(self, *args, exe=None, cwd=None, timeout=150, unseen=False):
         """Runs the program in C:\\Korvane with args to its end, with the stand-ins in place; returns
-        {"exit": the whole exit code, "windows": captions of every window it showed}."""
+        {"exit": the whole exit code, "windows": captions of every window it showed}. unseen: in a
+        window station nobody sees, as a deployment tool's SYSTEM process; a window shown there
+        ends the program (exit 0xDEAD)."""
         dest = self.install_program(exe)
         self.park_pointer()
-        return self.helper("run", cwd or r"C:\Korvane", self.win_path(dest), *args, timeout=timeout,
+        return self.helper("run-unseen" if unseen else "run", cwd or r"C:\Korvane", self.win_path(dest), *args, timeout=timeout,
                            env={"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="})
 
     # -- programs

@@ -254,6 +254,14 @@ class CommandLine(unittest.TestCase):
             self.assertIn("ОШИБКА", p.read_file(log, binary=True).decode("utf-8"))
             self.assertEqual(p.commands().lines, [], "nothing was started")
 
+    def test_where_nobody_can_answer_no_box_is_shown(self):
+        with Prefix() as p:
+            seed(p)
+            for args in (("/unknown",), ("/?",), ("/apply",)):
+                with self.subTest(args=args):
+                    self.assertEqual(p.run(*args, unseen=True), {"exit": 1639, "windows": []})
+            self.assertEqual(p.commands().lines, [], "nothing was started")
+
     def test_without_a_log_the_usage_is_shown(self):
         with Prefix() as p:
             seed(p)

@@ -4,6 +4,8 @@
 //   inspect [--title T] [--pid N] [--exe NAME] [--all]   windows and controls
 //   reg FILE          batch of registry operations, one per line (see below)
 //   ps                processes of the prefix
+//   run DIR EXE [ARGS...]         runs EXE and waits; exit code and the windows it showed
+//   run-unseen DIR EXE [ARGS...]  the same in a window station nobody sees
 //   env               its own environment
 //   dacl PATH [SDDL]  the file's access rights as SDDL, after setting them from SDDL when given
 //   hold-mutex NAME FILE  creates the mutex NAME, owned and with no security of its own (as any
@@ -587,6 +589,60 @@ std::string cmd_run(const std::vector<Str>& a) {
     return r + "]}";
 }
 
+// run-unseen DIR EXE [ARGS...]: as run, but in a window station of its own that nobody sees, as a
+// deployment tool's SYSTEM process has; a window shown there is named and its process ended,
+// since nobody could ever answer it.
+std::string cmd_run_unseen(const std::vector<Str>& a) {
+    if (a.size() < 2) return "{\"error\":\"usage: run-unseen DIR EXE [ARGS...]\"}";
+    HWINSTA ours = GetProcessWindowStation();
+    HWINSTA unseen = CreateWindowStationW(L"KorvaneE2eUnseen", 0, WINSTA_ALL_ACCESS, nullptr);  // no WSF_VISIBLE
+    if (!unseen || !SetProcessWindowStation(unseen)) return "{\"error\":\"no window station\"}";
+    HDESK desk = CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    SetProcessWindowStation(ours);
+    if (!desk) return "{\"error\":\"no desktop\"}";
+    Str line = L"\"" + a[1] + L"\"";
+    for (size_t i = 2; i < a.size(); ++i) line += L" \"" + a[i] + L"\"";
+    wchar_t desktop[] = L"KorvaneE2eUnseen\\Default";
+    STARTUPINFOW si = {sizeof(si)};
+    si.lpDesktop = desktop;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(a[1].c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, a[0].c_str(), &si, &pi))
+        return "{\"error\":\"cannot start\",\"code\":" + num(GetLastError()) + "}";
+    struct Seen {
+        DWORD pid;
+        std::vector<std::string> captions;
+    } seen{pi.dwProcessId, {}};
+    for (;;) {
+        EnumDesktopWindows(
+            desk,
+            [](HWND h, LPARAM p) -> BOOL {
+                auto* s = (Seen*)p;
+                DWORD pid = 0;
+                GetWindowThreadProcessId(h, &pid);
+                // Its own style: IsWindowVisible also asks the desktop window, hidden here.
+                if (pid == s->pid && (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE)) {
+                    wchar_t t[256] = L"";
+                    GetWindowTextW(h, t, 256);
+                    s->captions.push_back(jstr(t));
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            (LPARAM)&seen);
+        if (!seen.captions.empty()) TerminateProcess(pi.hProcess, 0xDEAD);
+        if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseDesktop(desk);
+    CloseWindowStation(unseen);
+    std::string r = "{\"exit\":" + num(code) + ",\"windows\":[";
+    for (size_t i = 0; i < seen.captions.size(); ++i) r += (i ? "," : "") + seen.captions[i];
+    return r + "]}";
+}
+
 // launch CMDLINE: starts a program from a raw command line, as a caller that gives CreateProcess
 // no application name does, and waits for it; gives its exit code.
 std::string cmd_launch(const std::vector<Str>& a) {
@@ -665,6 +721,7 @@ std::string dispatch(const std::vector<Str>& a) {
     if (a[0] == L"reg") return cmd_reg(rest);
     if (a[0] == L"ps") return cmd_ps();
     if (a[0] == L"run") return cmd_run(rest);
+    if (a[0] == L"run-unseen") return cmd_run_unseen(rest);
     if (a[0] == L"launch") return cmd_launch(rest);
     if (a[0] == L"env") return environment_json();
     if (a[0] == L"hold-mutex") return cmd_hold_mutex(rest);
