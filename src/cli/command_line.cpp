@@ -9,10 +9,20 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 bool IsSwitch(const Str& word) { return !word.empty() && word[0] == L'/'; }
 
 // The switches, by their place in the parse state; all but /restore take a FILE.
-enum Slot { kSave, kApply, kVerify, kRestore, kLog, kSlots };
-const wchar_t* const kSlotNames[kSlots] = {L"/save", L"/apply", L"/verify", L"/restore", L"/log"};
+// /dsc takes its operation where the others take FILE.
+enum Slot { kSave, kApply, kVerify, kRestore, kDsc, kLog, kSlots };
+const wchar_t* const kSlotNames[kSlots] = {L"/save", L"/apply", L"/verify", L"/restore", L"/dsc", L"/log"};
 const CommandLine::Mode kSlotModes[kLog] = {CommandLine::Mode::Save, CommandLine::Mode::Apply,
-                                            CommandLine::Mode::Verify, CommandLine::Mode::Restore};
+                                            CommandLine::Mode::Verify, CommandLine::Mode::Restore,
+                                            CommandLine::Mode::Dsc};
+
+using Operation = CommandLine::DscOperation;
+struct OperationName {
+    const wchar_t* name;
+    Operation operation;
+};
+const OperationName kOperations[] = {
+    {L"GET", Operation::Get}, {L"TEST", Operation::Test}, {L"SET", Operation::Set}, {L"EXPORT", Operation::Export}};
 
 }  // namespace
 
@@ -76,7 +86,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
 
     bool seen[kSlots] = {};
     Str files[kSlots];
-    bool usage = false;
+    bool usage = false, whatIf = false;
     Str problem;
     auto fail = [&problem](const Str& text) {
         if (problem.empty()) problem = text;  // the first problem is the one reported
@@ -94,6 +104,11 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
             usage = true;
             continue;
         }
+        if (name == L"/WHATIF") {
+            if (whatIf) fail(L"Ключ /whatif указан более одного раза.");
+            whatIf = true;
+            continue;
+        }
         int slot = -1;
         for (int s = 0; s < kSlots; ++s)
             if (name == AsciiUpper(kSlotNames[s])) slot = s;
@@ -108,6 +123,8 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != L'/') {
             if (!repeated) files[slot] = args[i + 1];
             ++i;
+        } else if (slot == kDsc) {
+            fail(L"После ключа /dsc не указана операция (get, test, set или export).");
         } else {
             fail(Str(L"После ключа ") + kSlotNames[slot] + L" не указан файл.");
             if (i + 1 < args.size() && args[i + 1].empty()) ++i;  // the empty word was meant as the file
@@ -115,6 +132,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
     }
 
     result.log = files[kLog];
+    result.dsc = seen[kDsc];
     std::vector<int> actions;
     for (int s = 0; s < kLog; ++s)
         if (seen[s]) actions.push_back(s);
@@ -124,8 +142,22 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         else if (actions.size() > 1)
             problem = Str(L"Ключи ") + kSlotNames[actions[0]] + L" и " + kSlotNames[actions[1]] +
                       L" нельзя указывать вместе.";
+        else if (usage && whatIf)
+            problem = L"Ключ /? указывается без других параметров.";
         else if (usage)
             result.mode = CommandLine::Mode::Usage;
+        else if (actions.size() == 1 && actions[0] == kDsc) {
+            result.mode = CommandLine::Mode::Dsc;
+            bool known = false;
+            for (const OperationName& o : kOperations)
+                if (AsciiUpper(files[kDsc]) == o.name) result.operation = o.operation, known = true;
+            if (!known)
+                problem = L"Неизвестная операция \"" + files[kDsc] + L"\" ключа /dsc: нужна get, test, set или export.";
+            else if (whatIf && result.operation != Operation::Set)
+                problem = L"Ключ /whatif указывается только с /dsc set.";
+            result.whatIf = whatIf;
+        } else if (whatIf)
+            problem = L"Ключ /whatif указывается только с /dsc set.";
         else if (actions.size() == 1) {
             result.mode = kSlotModes[actions[0]];
             result.file = files[actions[0]];
@@ -148,6 +180,8 @@ Str UsageText() {
            L"как кнопка \"Применить изменения\". Windows программа не перезагружает.\n"
            L"/verify ФАЙЛ — только сравнить систему с ФАЙЛОМ, ничего не меняя.\n"
            L"/restore — вернуть исходные настройки из записи программы в реестре.\n"
+           L"/dsc get|test|set|export [/whatif] — операция ресурса Korvane/SsdTuning для PowerShell DSC: "
+           L"объект JSON на стандартном вводе, ответ JSON на стандартном выводе (см. korvane.dsc.resource.json).\n"
            L"/log ФАЙЛ — дописывать в ФАЙЛ (UTF-8) строку о каждом шаге; ошибки также попадают "
            L"в журнал Windows \"Приложение\" (источник \"Korvane\"). Необязателен.\n"
            L"/? — показать эту справку.\n"

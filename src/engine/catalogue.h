@@ -48,6 +48,11 @@ extern const std::array<OptionInfo, kOptionCount> kCatalogue;
 // A set of options, such as those changed since the last apply.
 class OptionSet {
 public:
+    static OptionSet All() {
+        OptionSet s;
+        s.bits_ = (1u << kOptionCount) - 1;
+        return s;
+    }
     void Add(Option o) { bits_ |= Bit(o); }
     void Set(Option o, bool on) { bits_ = on ? bits_ | Bit(o) : bits_ & ~Bit(o); }
     bool Has(Option o) const { return (bits_ & Bit(o)) != 0; }

@@ -74,6 +74,9 @@ public:
     // Writes every option from the plan; throws on the first failure (what came before stays
     // written). Does nothing once the exit steps have begun.
     void Apply();
+    // The same for the given options only: nothing of any other option is written or run, and
+    // the special actions only as requested.
+    void ApplyOptions(const OptionSet& options);
     void ChangesConfirmed();  // the user has seen that the changes were applied
     bool ChangesApplied() const { return changesApplied_; }
     bool StartsSysMainOnExit() const { return startSysMainOnExit_; }

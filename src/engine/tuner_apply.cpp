@@ -64,14 +64,17 @@ bool Tuner::RequestAhci() {
 
 void Tuner::ChangesConfirmed() { plan_.pendingChanges = false; }
 
-void Tuner::Apply() {
+void Tuner::Apply() { ApplyOptions(OptionSet::All()); }
+
+void Tuner::ApplyOptions(const OptionSet& only) {
     if (exiting_) return;
     auto ticked = [this](Option o) { return plan_.Ticked(o); };
+    auto in = [&only](Option o) { return only.Has(o); };
     // A ticked option whose value does not exist yet creates it now.
-    const bool layoutNew = !state_.autoLayoutValuePresent && ticked(Option::LayoutIni);
-    const bool restoreNew =
-        !state_.disableSRValuePresent && ticked(Option::SystemRestore) && state_.Available(Option::SystemRestore);
-    const bool bootNew = !state_.bootOptimizeValuePresent && ticked(Option::BootDefrag);
+    const bool layoutNew = !state_.autoLayoutValuePresent && ticked(Option::LayoutIni) && in(Option::LayoutIni);
+    const bool restoreNew = !state_.disableSRValuePresent && ticked(Option::SystemRestore) &&
+                            state_.Available(Option::SystemRestore) && in(Option::SystemRestore);
+    const bool bootNew = !state_.bootOptimizeValuePresent && ticked(Option::BootDefrag) && in(Option::BootDefrag);
     if (layoutNew || restoreNew || bootNew) plan_.pendingChanges = true;
     if (layoutNew) state_.autoLayoutValuePresent = true;
     if (restoreNew) state_.disableSRValuePresent = true;
@@ -82,15 +85,17 @@ void Tuner::Apply() {
     const Str win = WindowsDirectory();
     const Str layoutIni = win.empty() ? Str() : win + L"\\Prefetch\\Layout.ini";
 
-    if (!state_.trimOn && ticked(Option::Trim)) {
+    if (!state_.trimOn && ticked(Option::Trim) && in(Option::Trim)) {
         RunHiddenCommand(commands::TrimOn);
         state_.trimOn = true;
         plan_.touched.Add(Option::Trim);
         plan_.pendingChanges = true;
     }
-    RunHiddenCommand(ticked(Option::Hibernation) ? commands::HibernationOff : commands::HibernationOn);
+    if (in(Option::Hibernation))
+        RunHiddenCommand(ticked(Option::Hibernation) ? commands::HibernationOff : commands::HibernationOn);
 
     auto writeOption = [&](Option o) {
+        if (!in(o)) return;
         const OptionInfo& row = Info(o);
         RegistryKey reg(platform.registry);
         reg.OpenKey(row.key, true);
@@ -104,7 +109,7 @@ void Tuner::Apply() {
     ApplyPageFileRemoval();
     ApplyAhci();
     if (state_.Available(Option::Indexing)) writeOption(Option::Indexing);
-    if (state_.autoLayoutValuePresent) {
+    if (state_.autoLayoutValuePresent && in(Option::LayoutIni)) {
         if (ticked(Option::LayoutIni)) {
             if (!layoutIni.empty()) platform.files.DeleteFile(layoutIni);
             const OptionInfo& row = Info(Option::LayoutIni);
@@ -121,12 +126,12 @@ void Tuner::Apply() {
     writeOption(Option::SystemCache);
     writeOption(Option::PagingExecutive);
     // The service follows the Superfetch value; stopped now, or started again when the program ends.
-    if (ticked(Option::Superfetch)) {
+    if (in(Option::Superfetch) && ticked(Option::Superfetch)) {
         RunHiddenCommand(commands::StopSysMain);
         writeOption(Option::Superfetch);
         RunHiddenCommand(commands::DisableSysMain);
         startSysMainOnExit_ = false;
-    } else {
+    } else if (in(Option::Superfetch)) {
         RunHiddenCommand(commands::AutoSysMain);
         writeOption(Option::Superfetch);
         startSysMainOnExit_ = true;
@@ -135,7 +140,7 @@ void Tuner::Apply() {
     if (!state_.isServer && state_.disableSRValuePresent) writeOption(Option::SystemRestore);
     writeOption(Option::ShortNames);
     writeOption(Option::NtfsMemory);
-    if (state_.Available(Option::DefragService)) {
+    if (state_.Available(Option::DefragService) && in(Option::DefragService)) {
         if (ticked(Option::DefragService)) {
             RunHiddenCommand(commands::StopDefrag);
             RunHiddenCommand(commands::DisableDefrag);

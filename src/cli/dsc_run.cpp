@@ -1,0 +1,208 @@
+#include "cli/dsc_run.h"
+
+#include "cli/dry_run_platform.h"
+#include "cli/dsc_document.h"
+#include "cli/logging_platform.h"
+#include "cli/silent_run.h"
+#include "engine/original_values.h"
+#include "engine/tuner.h"
+
+namespace korvane {
+
+namespace {
+
+using Operation = CommandLine::DscOperation;
+
+// The refusal that ends the run: its line on standard error and in the log.
+struct Refusal {
+    ExitCode code;
+    std::string message;
+};
+
+class DscRun {
+public:
+    DscRun(Tuner& tuner, StepLog& log) : tuner_(tuner), log_(log) {}
+
+    // Throws Refusal.
+    void Gates(bool probeDirectory) {
+        Tuner::Gate gate = Tuner::Gate::Passed;
+        Try([&] { gate = tuner_.PassGates(probeDirectory); });
+        switch (gate) {
+            case Tuner::Gate::Wow64:
+                throw Refusal{ExitCode::UnsupportedPlatform,
+                              "the 32-bit program does not run on 64-bit Windows: use Korvane x64.exe"};
+            case Tuner::Gate::OldWindows:
+                throw Refusal{ExitCode::UnsupportedPlatform, "Windows " + StrToUtf8(tuner_.state().windowsVersion) +
+                                                                 " is not supported: Windows 7 or later is needed"};
+            case Tuner::Gate::AnotherInstance:
+                throw Refusal{ExitCode::AnotherInstance, "another copy of Korvane is running"};
+            case Tuner::Gate::DirectoryNotWritable:
+                throw Refusal{ExitCode::DirectoryNotWritable, "the program's working folder is not writable"};
+            case Tuner::Gate::Passed: break;
+        }
+    }
+
+    template <class F> void Try(F&& work) {
+        try {
+            work();
+        } catch (const Exception& e) {
+            throw Refusal{ExitCode::Failed, StrToUtf8(e.Message())};
+        } catch (const std::bad_alloc&) {
+            throw Refusal{ExitCode::Failed, "out of memory"};
+        }
+    }
+
+    DscState State() {
+        DscState s;
+        s.on = tuner_.plan().ticked;
+        s.computer = tuner_.ThisComputer().computerName;
+        return s;
+    }
+
+    // The options the input names whose state differs from what it wants, in the options' order.
+    std::vector<Option> Differing(const DscInput& input) const {
+        std::vector<Option> out;
+        for (const DscProperty& p : kDscProperties)
+            if (input.present.Has(p.option) && tuner_.plan().Ticked(p.option) != input.on.Has(p.option))
+                out.push_back(p.option);
+        return out;
+    }
+
+    // What this system cannot do is refused before anything is changed.
+    void Changeable(const std::vector<Option>& changes) const {
+        for (Option o : changes) {
+            if (o == Option::Trim && tuner_.state().trimOn)
+                throw Refusal{ExitCode::Failed, "'trim': TRIM is on, and Korvane never turns it off; nothing changed"};
+            if (!tuner_.state().Available(o))
+                throw Refusal{ExitCode::Failed, std::string("'") + PropertyName(o) +
+                                                    "' cannot be changed on this system; nothing changed"};
+        }
+    }
+
+    // Every command started so far waited for and its exit code logged; false when one failed.
+    bool CommandsSucceeded(const LoggingProcesses& processes) {
+        if (!tuner_.WaitForCommands(kSilentCommandsWaitMs)) return false;
+        bool ok = true;
+        for (const LoggingProcesses::Run& run : processes.Runs()) {
+            const std::optional<std::uint32_t> code = tuner_.platform.processes.ExitCode(run.program);
+            if (code == 0u) continue;
+            ok = false;
+            log_.Failure(code ? L"Команда завершилась с кодом " + std::to_wstring(*code) + L": " + run.commandLine
+                              : L"Код завершения команды неизвестен: " + run.commandLine);
+        }
+        return ok;
+    }
+
+private:
+    Tuner& tuner_;
+    StepLog& log_;
+};
+
+// get, test, export: read as /verify reads, change nothing.
+std::string Read(Tuner& tuner, DscRun& run, const CommandLine& command, const DscInput& input) {
+    run.Gates(false);
+    run.Try([&] { tuner.CheckState(); });
+    DscState state = run.State();
+    if (command.operation != Operation::Test) return StateLine(state);
+    const std::vector<Option> differing = run.Differing(input);
+    state.inDesiredState = differing.empty();
+    return StateLine(state) + NamesLine(differing);
+}
+
+// set: the record first (no change without a way back), then only what differs.
+std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, const DscInput& input) {
+    run.Gates(true);
+    tuner.KeepOriginalValues();
+    const RecordOutcome kept = tuner.state().keptValues.outcome;
+    if (kept == RecordOutcome::Damaged)
+        throw Refusal{ExitCode::Failed,
+                      "the record of the original values (HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane, OriginalValues) is "
+                      "damaged: without it no change could be undone, so nothing changed"};
+    if (kept != RecordOutcome::Stored && kept != RecordOutcome::Kept)
+        throw Refusal{ExitCode::Failed,
+                      "the original values could not be kept under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane: without "
+                      "them no change could be undone, so nothing changed"};
+    run.Try([&] { tuner.CheckState(); });
+    const std::vector<Option> changes = run.Differing(input);
+    run.Changeable(changes);
+    OptionSet chosen;
+    for (Option o : changes) tuner.Choose(o, input.on.Has(o)), chosen.Add(o);
+    bool restart = false;
+    if (chosen.Any()) {
+        run.Try([&] { tuner.ApplyOptions(chosen); });
+        tuner.RunExitSteps();
+        restart = tuner.RestartWanted();
+        const bool ok = run.CommandsSucceeded(processes);
+        run.Try([&] { tuner.CheckState(); });
+        std::string missed;
+        for (Option o : run.Differing(input)) missed += std::string(missed.empty() ? "" : ", ") + PropertyName(o);
+        if (!missed.empty()) throw Refusal{ExitCode::Failed, "not in force after the change: " + missed};
+        if (!ok) throw Refusal{ExitCode::Failed, "a command Korvane started failed (the log names it)"};
+    }
+    DscState state = run.State();
+    state.restartRequired = restart;
+    return StateLine(state) + NamesLine(changes);
+}
+
+// set in what-if mode: the same steps on a platform that writes and starts nothing.
+std::string WhatIf(Tuner& tuner, DscRun& run, DryRunPlatform& dry, const DscInput& input) {
+    run.Gates(false);
+    const KeptRecord kept = ReadOriginalValues(dry.platform.registry);
+    if (kept.outcome == RecordOutcome::Damaged)
+        throw Refusal{ExitCode::Failed,
+                      "the record of the original values (HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane, OriginalValues) is "
+                      "damaged: set would change nothing"};
+    run.Try([&] { tuner.CheckState(); });
+    const std::vector<Option> changes = run.Differing(input);
+    run.Changeable(changes);
+    if (kept.outcome == RecordOutcome::Missing && !changes.empty())
+        dry.steps.push_back(L"Keep the system's original values under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane");
+    OptionSet chosen;
+    for (Option o : changes) tuner.Choose(o, input.on.Has(o)), chosen.Add(o);
+    bool restart = false;
+    if (chosen.Any()) {
+        run.Try([&] { tuner.ApplyOptions(chosen); });
+        tuner.RunExitSteps();
+        restart = tuner.RestartWanted();
+    }
+    DscState state = run.State();
+    state.restartRequired = restart;
+    state.whatIf = dry.steps;
+    return StateLine(state) + NamesLine(changes);
+}
+
+}  // namespace
+
+ExitCode RunDsc(Platform& platform, const CommandLine& command, const std::string& input, std::string* out,
+                std::string* err, StepLog& log, BuildInfo build) {
+    const bool set = command.operation == Operation::Set;
+    std::string reason;
+    // get and export may come without input: the configuration engine sends none for export.
+    const std::optional<DscInput> wanted = ReadDscInput(input, !set && command.operation != Operation::Test, &reason);
+    if (!wanted) {
+        *err += ErrorLine(reason + "; nothing changed");
+        log.Failure(Utf8ToStr(reason));
+        return ExitCode::FileDamaged;
+    }
+    const bool whatIf = set && (command.whatIf || wanted->whatIf);
+    LoggingPlatform logged(platform, log);
+    DryRunPlatform dry(logged.platform);
+    Tuner tuner(whatIf ? dry.platform : logged.platform, build);
+    DscRun run(tuner, log);
+    try {
+        if (whatIf)
+            *out += WhatIf(tuner, run, dry, *wanted);
+        else if (set)
+            *out += Set(tuner, run, logged.processes, *wanted);
+        else
+            *out += Read(tuner, run, command, *wanted);
+        return ExitCode::Success;
+    } catch (const Refusal& r) {
+        out->clear();
+        *err += ErrorLine(r.message);
+        log.Failure(Utf8ToStr(r.message));
+        return r.code;
+    }
+}
+
+}  // namespace korvane
