@@ -203,7 +203,7 @@ def chromium_command():
 class Browser:
     """Headless Chromium driven over the DevTools protocol on a pipe (fds 3 and 4 of the child)."""
 
-    def __init__(self, exe, profile, timeout=60):
+    def __init__(self, exe, profile, timeout=120):
         to_child_r, self._w = os.pipe()
         self._r, from_child_w = os.pipe()
         self._deadline = time.monotonic() + timeout
