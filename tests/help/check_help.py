@@ -183,12 +183,12 @@ def check_sources(problems, version):
 
 VIEWER_WIDTH = 600  # the help viewer's page at its default size: 900 wide, 240 of it the contents pane
 # What a page reports: its scroll width against the width it has (the viewport less a vertical
-# scroll bar), and the elements that reach past that width, deepest first.
+# scroll bar), and the first three innermost elements that reach past that width.
 MEASURE = """document.fonts.ready.then(() => {
   const root = document.documentElement, room = root.clientWidth;
   const over = [...document.body.querySelectorAll('*')]
     .filter(e => e.getBoundingClientRect().right > room + 0.5 && ![...e.children].some(c => c.getBoundingClientRect().right > room + 0.5))
-    .slice(0, 3).map(e => e.tagName.toLowerCase() + ': ' + e.textContent.replace(/\s+/g, ' ').trim().slice(0, 60));
+    .slice(0, 3).map(e => e.tagName.toLowerCase() + ': ' + e.textContent.replace(/\\s+/g, ' ').trim().slice(0, 60));
   return JSON.stringify({scroll: root.scrollWidth, room: room, over: over});
 })"""
 
