@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/value_sources.h"
 
 namespace korvane {
 
@@ -33,7 +34,6 @@ struct DscInput {
 // refusal nullopt and the reason in English; nothing of the document is used then.
 std::optional<DscInput> ReadDscInput(const std::string& bytes, bool allowEmpty, std::string* error);
 
-enum class ValueSource { Windows, Korvane, Changed };
 const char* SourceWord(ValueSource source);
 
 // The instance as the state lines show it.

@@ -1,5 +1,7 @@
 #include "cli/dsc_run.h"
 
+#include <algorithm>
+
 #include "cli/dry_run_platform.h"
 #include "cli/dsc_document.h"
 #include "cli/logging_platform.h"
@@ -52,10 +54,18 @@ public:
         }
     }
 
-    DscState State() {
+    // afterWhatIf: the options a what-if run would change, as Korvane's from now.
+    DscState State(const std::vector<Option>& afterWhatIf = {}) {
         DscState s;
         s.on = tuner_.plan().ticked;
         s.computer = tuner_.ThisComputer().computerName;
+        const Str now = afterWhatIf.empty() ? Str() : tuner_.platform.system.UtcTimeText();
+        for (OptionSource o : tuner_.Sources()) {
+            if (std::find(afterWhatIf.begin(), afterWhatIf.end(), o.option) != afterWhatIf.end())
+                o.source = ValueSource::Korvane, o.appliedAt = now;
+            s.sources.emplace_back(o.option, o.source);
+            if (!o.appliedAt.empty()) s.appliedAt.emplace_back(o.option, o.appliedAt);
+        }
         return s;
     }
 
@@ -165,9 +175,15 @@ std::string WhatIf(Tuner& tuner, DscRun& run, DryRunPlatform& dry, const DscInpu
         tuner.RunExitSteps();
         restart = tuner.RestartWanted();
     }
-    DscState state = run.State();
+    // Korvane's own note of what it wrote is one step, not one per value.
+    const Str note = Str(L"HKEY_LOCAL_MACHINE\\") + kWrittenKey;
+    std::vector<Str> steps;
+    for (const Str& step : dry.steps)
+        if (step.find(note) == Str::npos) steps.push_back(step);
+    if (steps.size() < dry.steps.size()) steps.push_back(L"Note what was written, and when, under " + note);
+    DscState state = run.State(changes);
     state.restartRequired = restart;
-    state.whatIf = dry.steps;
+    state.whatIf = steps;
     return StateLine(state) + NamesLine(changes);
 }
 

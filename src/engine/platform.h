@@ -66,6 +66,8 @@ public:
     virtual std::optional<Str> ComputerName() = 0;
     // The local date and time as "YYYY-MM-DD hh:mm:ss".
     virtual Str LocalTimeText() = 0;
+    // The time in UTC as ISO 8601 has it: "YYYY-MM-DDThh:mm:ssZ".
+    virtual Str UtcTimeText() = 0;
     // Enables the shutdown privilege, then ExitWindowsEx(flags, 0).
     virtual bool ExitWindowsPrivileged(unsigned flags) = 0;
 };

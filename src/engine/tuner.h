@@ -8,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/platform.h"
 #include "engine/system_state.h"
+#include "engine/value_sources.h"
 
 namespace korvane {
 
@@ -36,6 +37,8 @@ public:
     void KeepOriginalValues();
     // The computer the way back is for: this one.
     RestoreTarget ThisComputer();
+    // Who set each option's value in force (value_sources.h); reads only.
+    std::vector<OptionSource> Sources();
     // fsutil's answer is collected by ReadState; the caller may build its windows meanwhile.
     void StartTrimQuery();
     // Reads every option's state (writing missing defaults, as the start-up always has); throws.
@@ -117,6 +120,7 @@ public:
 
 private:
     void RunHiddenCommand(const Str& parameters);
+    void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
     void ReadOptions(bool writes);
     ProcessApi::Started RunPageFileStep(PageFileStep step);
     bool WritableDirectoryGate();

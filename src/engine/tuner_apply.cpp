@@ -2,6 +2,7 @@
 // their places.
 #include "engine/registry.h"
 #include "engine/tuner.h"
+#include "engine/value_sources.h"
 
 namespace korvane {
 
@@ -68,6 +69,18 @@ void Tuner::Apply() { ApplyOptions(OptionSet::All()); }
 
 void Tuner::ApplyOptions(const OptionSet& only) {
     if (exiting_) return;
+    // What was written is kept as Korvane's, also when a later write fails.
+    std::vector<std::pair<Option, bool>> written;
+    try {
+        WriteOptions(only, written);
+    } catch (...) {
+        RememberWritten(platform.registry, written, platform.system.UtcTimeText());
+        throw;
+    }
+    RememberWritten(platform.registry, written, platform.system.UtcTimeText());
+}
+
+void Tuner::WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written) {
     auto ticked = [this](Option o) { return plan_.Ticked(o); };
     auto in = [&only](Option o) { return only.Has(o); };
     // A ticked option whose value does not exist yet creates it now.
@@ -87,12 +100,15 @@ void Tuner::ApplyOptions(const OptionSet& only) {
 
     if (!state_.trimOn && ticked(Option::Trim) && in(Option::Trim)) {
         RunHiddenCommand(commands::TrimOn);
+        written.emplace_back(Option::Trim, true);
         state_.trimOn = true;
         plan_.touched.Add(Option::Trim);
         plan_.pendingChanges = true;
     }
-    if (in(Option::Hibernation))
+    if (in(Option::Hibernation)) {
         RunHiddenCommand(ticked(Option::Hibernation) ? commands::HibernationOff : commands::HibernationOn);
+        written.emplace_back(Option::Hibernation, ticked(Option::Hibernation));
+    }
 
     auto writeOption = [&](Option o) {
         if (!in(o)) return;
@@ -104,6 +120,7 @@ void Tuner::ApplyOptions(const OptionSet& only) {
         else
             reg.WriteInteger(row.value, ticked(o) ? row.applyTicked : row.applyCleared);
         reg.CloseKey();
+        written.emplace_back(o, ticked(o));
     };
 
     ApplyPageFileRemoval();
@@ -118,6 +135,7 @@ void Tuner::ApplyOptions(const OptionSet& only) {
             reg.WriteInteger(row.value, row.applyTicked);
             reg.DeleteValue(L"LayoutFilePath");
             reg.CloseKey();
+            written.emplace_back(Option::LayoutIni, true);
         } else {
             writeOption(Option::LayoutIni);
         }
@@ -149,6 +167,7 @@ void Tuner::ApplyOptions(const OptionSet& only) {
             RunHiddenCommand(commands::DemandDefrag);
             state_.defragScheduleOffered = true;
         }
+        written.emplace_back(Option::DefragService, ticked(Option::DefragService));
     }
     if (state_.Available(Option::ClearPageFile)) writeOption(Option::ClearPageFile);
 

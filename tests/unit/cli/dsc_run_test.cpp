@@ -67,7 +67,7 @@ TEST(DscGet, PrintsTheFourteenOptionsAndChangesNothing) {
         ASSERT_EQ(a.lines.size(), 1u);
         EXPECT_TRUE(Prop(a.lines[0], "superfetchOff"));
         EXPECT_FALSE(Prop(a.lines[0], "largeSystemCache"));  // judged as Windows does without the value
-        EXPECT_EQ(a.lines[0].members.size(), 15u);           // the fourteen and the computer
+        EXPECT_EQ(a.lines[0].members.size(), 17u);           // the fourteen, computer, sources, appliedAt
         EXPECT_EQ(a.lines[0].Find("computer")->text, "DESKTOP-1");
         EXPECT_TRUE(a.err.empty());
     }
@@ -164,11 +164,41 @@ TEST(DscSet, WhatIfWritesAndStartsNothingAndListsTheSteps) {
                       "Set HKEY_LOCAL_MACHINE\\" + kLayout.substr(5) + "\\EnableAutoLayout to REG_DWORD 0",
                       "Run \"C:\\Windows\\system32\\cmd.exe\" /d /c sc stop SysMain",
                       "Set HKEY_LOCAL_MACHINE\\" + sm + "\\EnableSuperfetch to REG_DWORD 0",
-                      "Run \"C:\\Windows\\system32\\cmd.exe\" /d /c sc config SysMain start= disabled"}));
+                      "Run \"C:\\Windows\\system32\\cmd.exe\" /d /c sc config SysMain start= disabled",
+                      "Note what was written, and when, under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Written"}));
         EXPECT_EQ(Names(a.lines[1]), (std::vector<std::string>{"superfetchOff", "layoutIniOff"}));
     }
     ExpectNothingWritten(w);
     EXPECT_EQ(w.registry.Dword(kPrefetch, "EnableSuperfetch"), 3u);
+}
+
+std::string SourceOf(const JsonValue& state, const char* name) { return state.Find("sources")->Find(name)->text; }
+
+// windows as found, korvane once set has written it, changed once something else has.
+TEST(DscSources, FollowWhoSetTheValueInForce) {
+    Machine w;
+    Answer a = Dsc(w, Operation::Get, "");
+    for (const auto& [name, source] : a.lines[0].Find("sources")->members) EXPECT_EQ(source.text, "windows") << name;
+    EXPECT_TRUE(a.lines[0].Find("appliedAt")->members.empty());
+
+    w.system.utcTime = L"2026-12-19T16:30:00Z";
+    ASSERT_EQ(Dsc(w, Operation::Set, R"({"superfetchOff":true,"hibernationOff":true})").code, ExitCode::Success);
+    a = Dsc(w, Operation::Test, R"({"superfetchOff":true})");
+    EXPECT_EQ(SourceOf(a.lines[0], "superfetchOff"), "korvane");
+    EXPECT_EQ(SourceOf(a.lines[0], "hibernationOff"), "korvane");
+    EXPECT_EQ(SourceOf(a.lines[0], "prefetcherOff"), "windows");
+    EXPECT_EQ(a.lines[0].Find("appliedAt")->Find("superfetchOff")->text, "2026-12-19T16:30:00Z");
+    EXPECT_EQ(a.lines[0].Find("appliedAt")->members.size(), 2u);
+
+    w.registry.SetDword(kPrefetch, "EnableSuperfetch", 1);  // an update, a policy, another tool
+    w.registry.SetDword(kPrefetch, "EnablePrefetcher", 0);
+    a = Dsc(w, Operation::Get, "");
+    EXPECT_EQ(SourceOf(a.lines[0], "superfetchOff"), "changed");
+    EXPECT_EQ(SourceOf(a.lines[0], "prefetcherOff"), "changed");
+    EXPECT_EQ(a.lines[0].Find("appliedAt")->Find("superfetchOff")->text, "2026-12-19T16:30:00Z");
+    // Put back as Windows had it: Windows' again, whatever Korvane wrote before.
+    w.registry.SetDword(kPrefetch, "EnableSuperfetch", 3);
+    EXPECT_EQ(SourceOf(Dsc(w, Operation::Get, "").lines[0], "superfetchOff"), "windows");
 }
 
 struct RefusalCase {
