@@ -78,6 +78,23 @@ void LogDifferences(const std::vector<Tuner::Difference>& differences, StepLog& 
     }
 }
 
+// Who set each option's value in force, as the log says it.
+void LogSources(Tuner& tuner, StepLog& log) {
+    for (const OptionSource& s : tuner.Sources()) {
+        const Str at = s.appliedAt.empty() ? Str() : L" (Korvane записала " + s.appliedAt + L")";
+        switch (s.source) {
+            case ValueSource::Windows: log.Step(Caption(s.option) + L": как было в Windows до Korvane."); break;
+            case ValueSource::Korvane:
+                log.Step(Caption(s.option) + L": как записала Korvane " + s.appliedAt + L".");
+                break;
+            case ValueSource::Changed:
+                log.Step(Caption(s.option) + L": изменено не Korvane (политикой, обновлением или другой программой)" +
+                         at + L".");
+                break;
+        }
+    }
+}
+
 // A device or a volume is no file: refused before anything opens it (a serial port's read never ends).
 bool RefusedAsDevice(const CommandLine& command, StepLog& log) {
     const std::optional<Str> device = DevicePathRefusal(command.file);
@@ -165,6 +182,7 @@ ExitCode Verify(Tuner& tuner, const CommandLine& command, StepLog& log) {
     const Str wanted = *tuner.SnapshotIn(bytes);
     if (!Try(log, [&] { tuner.CheckState(); })) return ExitCode::Failed;
     log.Step(L"Состояние опций в системе: " + tuner.TickedStates() + L"; в файле: " + wanted);
+    LogSources(tuner, log);
     const std::vector<Tuner::Difference> differences = tuner.Compare(wanted);
     LogDifferences(differences, log, false);
     log.Step(differences.empty() ? L"Система совпадает с файлом." : L"Система отличается от файла.");
