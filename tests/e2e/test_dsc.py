@@ -144,6 +144,28 @@ class TestAndSet(unittest.TestCase):
             self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"), "not even the record")
 
 
+class WhoSetIt(unittest.TestCase):
+    def test_windows_then_korvane_after_set_then_changed_after_an_outside_change(self):
+        with Prefix() as p:
+            seed(p)
+            code, lines, _ = dsc(p, "get", {})
+            self.assertEqual(code, 0)
+            self.assertEqual(set(lines[0]["sources"].values()), {"windows"})
+            self.assertEqual(lines[0]["appliedAt"], {})
+
+            self.assertEqual(dsc(p, "set", {"prefetcherOff": True})[0], 0)
+            code, lines, _ = dsc(p, "test", {"prefetcherOff": True})
+            self.assertEqual(lines[0]["sources"]["prefetcherOff"], "korvane")
+            self.assertEqual(lines[0]["sources"]["superfetchOff"], "windows")
+            self.assertRegex(lines[0]["appliedAt"]["prefetcherOff"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+            self.assertEqual(list(lines[0]["appliedAt"]), ["prefetcherOff"])
+
+            p.reg_set(PREFETCH, "EnablePrefetcher", "dword", 2)  # an update puts its own value back
+            code, lines, _ = dsc(p, "get", {})
+            self.assertEqual(lines[0]["sources"]["prefetcherOff"], "changed")
+            check(manifest()["schema"]["embedded"], lines[0])
+
+
 class BadInput(unittest.TestCase):
     def test_every_bad_input_has_its_error_line_and_changes_nothing(self):
         cases = [
