@@ -91,7 +91,10 @@ public:
 
     // Every command started so far waited for and its exit code logged; false when one failed.
     bool CommandsSucceeded(const LoggingProcesses& processes) {
-        if (!tuner_.WaitForCommands(kSilentCommandsWaitMs)) return false;
+        if (!tuner_.WaitForCommands(kSilentCommandsWaitMs)) {
+            log_.Failure(L"Запущенные команды не завершились за 2 минуты.");
+            return false;
+        }
         bool ok = true;
         for (const LoggingProcesses::Run& run : processes.Runs()) {
             const std::optional<std::uint32_t> code = tuner_.platform.processes.ExitCode(run.program);
@@ -130,8 +133,9 @@ std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, co
                       "damaged: without it no change could be undone, so nothing changed"};
     if (kept != RecordOutcome::Stored && kept != RecordOutcome::Kept)
         throw Refusal{ExitCode::Failed,
-                      "the original values could not be kept under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane: without "
-                      "them no change could be undone, so nothing changed"};
+                      "the original values could not be kept under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane (run it "
+                      "elevated, as an administrator or SYSTEM): without them no change could be undone, so nothing "
+                      "changed"};
     run.Try([&] { tuner.CheckState(); });
     const std::vector<Option> changes = run.Differing(input);
     run.Changeable(changes);
