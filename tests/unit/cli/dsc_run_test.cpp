@@ -245,6 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"damaged record",
                     [](Machine& w) { w.registry.SetRaw(kOwn, "OriginalValues", kRegBinary, B("junk")); },
                     R"({"superfetchOff":true})", ExitCode::Failed, "damaged"},
+        RefusalCase{"record not storable (not elevated)",
+                    [](Machine& w) {
+                        w.ForgetOriginalValues();
+                        w.registry.refuseWrites = {kOwn + "\\OriginalValues"};
+                    },
+                    R"({"superfetchOff":true})", ExitCode::Failed, "run it elevated"},
         RefusalCase{"TRIM asked off", [](Machine& w) { w.processes.trimAnswer = B("DisableDeleteNotify = 0\r\n"); },
                     R"({"superfetchOff":true,"trim":false})", ExitCode::Failed, "never turns it off"},
         RefusalCase{"no search service", [](Machine& w) { w.registry.DeleteKey(kWSearch); },
