@@ -42,9 +42,9 @@ public:
     std::vector<ProcessEntry> Snapshot() override { return inner_.Snapshot(); }
     void Terminate(std::uint32_t pid) override { inner_.Terminate(pid); }
 
-    // Every program started, with its command line, in order.
+    // Every program asked for, with its command line, in order.
     struct Run {
-        Started program;
+        Started program;  // 0: it could not start
         Str commandLine;
     };
     const std::vector<Run>& Runs() const { return runs_; }

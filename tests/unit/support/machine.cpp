@@ -428,7 +428,9 @@ Machine::Machine() {
     // An earlier run already kept the original values and left its restore script: a start
     // touches neither unless a test forgets them (ForgetOriginalValues).
     const KeptRecord kept = KeepOriginalValues(registry, L"2026-12-01 09:00:00");
-    SyncRestoreFile(files, *kept.record, {*system.computerName, false});
+    RestoreTarget target{*system.computerName, false, {}};
+    target.keysGone = KeysGone(registry, RestoreSteps(*kept.record, false));
+    SyncRestoreFile(files, *kept.record, target);
     registry.opened.clear();
     registry.accessSeen.clear();
     ClearJournal();
