@@ -132,6 +132,7 @@ long FakeRegistry::OpenKey(RootKey root, const Str& path, std::uint32_t access, 
     std::string full = std::string(root == RootKey::LocalMachine ? "HKLM" : "HKCU") + "\\" + Narrow(path);
     opened.push_back(full);
     if (!path.empty() && path[0] == L'\\') return 161;  // ERROR_BAD_PATHNAME, as Windows answers a leading backslash
+    if (create && beforeCreatingOpen) beforeCreatingOpen(full);
     for (const auto& r : refuseOpens)
         if (Lower(r) == Lower(full)) return kErrAccessDenied;
     for (auto& [key, count] : refuseNextOpens)
@@ -333,6 +334,8 @@ ProcessApi::Started FakeProcesses::StartHidden(const Str& application, const Str
     std::string app = Narrow(application);
     started.push_back(app + "|" + line + "|" + Narrow(directory));
     EXPECT_EQ(Narrow(directory), "C:\\Windows\\system32");
+    for (const std::string& w : cannotStart)
+        if (line.find(w) != std::string::npos) return journal.push_back("not started " + line), 0;
     // Every hidden program starts by its full path, which also begins its command line.
     EXPECT_EQ(line.rfind("\"" + app + "\" ", 0), 0u) << line;
     if (app == "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe") {
@@ -366,6 +369,8 @@ bool FakeProcesses::WaitFor(Started program, unsigned timeoutMs) {
 std::optional<std::uint32_t> FakeProcesses::ExitCode(Started program) {
     if (program == 0 || program > startedEntries.size()) return std::nullopt;
     if (hang) return std::nullopt;
+    for (const std::string& w : endUnknown)
+        if (startedEntries[program - 1].find(w) != std::string::npos) return std::nullopt;
     for (const auto& [text, code] : exitCodes)
         if (startedEntries[program - 1].find(text) != std::string::npos) return code;
     return 0;

@@ -47,6 +47,9 @@ public:
     std::map<std::string, int> refuseNextOpens;  // keys whose next opens (this many) do not succeed
     std::vector<std::uint32_t> accessSeen;       // access masks of every open
     std::vector<std::string> opened;             // "HKLM\\path" of every open asked for, in order
+    // Runs before each open that may create its key, with the key's "HKLM\\path": what another
+    // process does meanwhile.
+    std::function<void(const std::string&)> beforeCreatingOpen;
     int openKeys() const { return static_cast<int>(handles_.size()); }
 
     long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) override;
@@ -160,6 +163,8 @@ struct FakeProcesses : ProcessApi {
     bool WaitForStarted(unsigned timeoutMs) override;
     // Hidden commands that contain a key's text end with its exit code; the others with 0.
     std::map<std::string, std::uint32_t> exitCodes;
+    std::vector<std::string> cannotStart;  // hidden commands containing one of these do not start
+    std::vector<std::string> endUnknown;   // ... end, but their exit code cannot be read
     std::optional<std::uint32_t> ExitCode(Started program) override;
     // Hidden commands that contain one of these texts are still running when waited for; a wait
     // on such a command is journalled as "wait <its journal entry>" and lets it end (or, in
