@@ -56,6 +56,8 @@ ProcessApi::Started LoggingProcesses::StartHidden(const Str& application, const 
     // One that could not start (a missing interpreter, an application-control policy) did nothing.
     if (s)
         log_.Step(L"Команда: " + commandLine);
+    else if (const std::uint32_t error = inner_.StartError())
+        log_.Failure(L"Команда не запущена (ошибка " + std::to_wstring(error) + L"): " + commandLine);
     else
         log_.Failure(L"Команда не запущена: " + commandLine);
     runs_.push_back({s, commandLine});

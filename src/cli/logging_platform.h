@@ -33,6 +33,7 @@ public:
     std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                            unsigned timeoutMs, size_t maxBytes) override;
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
+    std::uint32_t StartError() override { return inner_.StartError(); }
     bool WaitFor(Started program, unsigned timeoutMs) override { return inner_.WaitFor(program, timeoutMs); }
     bool WaitForStarted(unsigned timeoutMs) override { return inner_.WaitForStarted(timeoutMs); }
     std::optional<std::uint32_t> ExitCode(Started program) override { return inner_.ExitCode(program); }

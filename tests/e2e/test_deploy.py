@@ -281,7 +281,7 @@ class Answers(unittest.TestCase):
             log = DEPLOY + r"\apply.log"
             self.assertEqual(p.run("/apply", DEPLOY + r"\tuned.txt", "/log", log)["exit"], 1603)
             text = p.read_file(log, binary=True).decode("utf-8")
-            self.assertIn("ОШИБКА: Команда не запущена: ", text)
+            self.assertIn("ОШИБКА: Команда не запущена (ошибка 2): ", text)
             self.assertEqual(p.reg_get(PREFETCH, "EnableSuperfetch"), ("dword", 0), "the rest was done")
 
     def test_a_damaged_record_stops_the_apply_before_anything(self):

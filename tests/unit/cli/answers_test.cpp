@@ -67,8 +67,9 @@ TEST(CommandAnswers, NotStartedOrEndUnknownIsAFailureAndTheRestIsDone) {
         RecordingLog log;
         EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Apply, kFile), log), ExitCode::Failed);
         ASSERT_EQ(log.failures.size(), 1u);
-        EXPECT_EQ(log.failures[0], (started ? "Код завершения команды неизвестен: " : "Команда не запущена: ") + kCmd +
-                                       "/c sc stop SysMain");
+        EXPECT_EQ(log.failures[0],
+                  (started ? "Код завершения команды неизвестен: " : "Команда не запущена (ошибка 2): ") + kCmd +
+                      "/c sc stop SysMain");
         EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
         EXPECT_FALSE(w.Entries("cmd /c sc config defragsvc start= disabled").empty());
     }
@@ -88,7 +89,7 @@ TEST(CommandAnswers, RestoreFailsWhenACommandFails) {
          },
          "Команда завершилась с кодом 5: " + kCmd + "/c sc config defragsvc start= demand"},
         {"cmd.exe missing", [](FakeProcesses& p) { p.cannotStart = {"powercfg"}; },
-         "Команда не запущена: " + kCmd + "/c powercfg /h on"},
+         "Команда не запущена (ошибка 2): " + kCmd + "/c powercfg /h on"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -163,8 +163,10 @@ struct FakeProcesses : ProcessApi {
     bool WaitForStarted(unsigned timeoutMs) override;
     // Hidden commands that contain a key's text end with its exit code; the others with 0.
     std::map<std::string, std::uint32_t> exitCodes;
-    std::vector<std::string> cannotStart;  // hidden commands containing one of these do not start
-    std::vector<std::string> endUnknown;   // ... end, but their exit code cannot be read
+    std::vector<std::string> cannotStart;  // hidden commands containing one of these do not start ...
+    std::uint32_t startError = 2;          // ... with this error (ERROR_FILE_NOT_FOUND)
+    std::uint32_t StartError() override { return startError; }
+    std::vector<std::string> endUnknown;  // ... end, but their exit code cannot be read
     std::optional<std::uint32_t> ExitCode(Started program) override;
     // Hidden commands that contain one of these texts are still running when waited for; a wait
     // on such a command is journalled as "wait <its journal entry>" and lets it end (or, in
