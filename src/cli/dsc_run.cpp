@@ -23,7 +23,7 @@ struct Refusal {
 
 class DscRun {
 public:
-    DscRun(Tuner& tuner, StepLog& log) : tuner_(tuner), log_(log) {}
+    explicit DscRun(Tuner& tuner) : tuner_(tuner) {}
 
     // Throws Refusal.
     void Gates(bool probeDirectory) {
@@ -89,26 +89,8 @@ public:
         }
     }
 
-    // Every command started so far waited for and its exit code logged; false when one failed.
-    bool CommandsSucceeded(const LoggingProcesses& processes) {
-        if (!tuner_.WaitForCommands(kSilentCommandsWaitMs)) {
-            log_.Failure(L"Запущенные команды не завершились за 2 минуты.");
-            return false;
-        }
-        bool ok = true;
-        for (const LoggingProcesses::Run& run : processes.Runs()) {
-            const std::optional<std::uint32_t> code = tuner_.platform.processes.ExitCode(run.program);
-            if (code == 0u) continue;
-            ok = false;
-            log_.Failure(code ? L"Команда завершилась с кодом " + std::to_wstring(*code) + L": " + run.commandLine
-                              : L"Код завершения команды неизвестен: " + run.commandLine);
-        }
-        return ok;
-    }
-
 private:
     Tuner& tuner_;
-    StepLog& log_;
 };
 
 // get, test, export: read as /verify reads, change nothing.
@@ -123,7 +105,7 @@ std::string Read(Tuner& tuner, DscRun& run, const CommandLine& command, const Ds
 }
 
 // set: the record first (no change without a way back), then only what differs.
-std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, const DscInput& input) {
+std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, const DscInput& input, StepLog& log) {
     run.Gates(true);
     tuner.KeepOriginalValues();
     const RecordOutcome kept = tuner.state().keptValues.outcome;
@@ -146,7 +128,7 @@ std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, co
         run.Try([&] { tuner.ApplyOptions(chosen); });
         tuner.RunExitSteps();
         restart = tuner.RestartWanted();
-        const bool ok = run.CommandsSucceeded(processes);
+        const bool ok = CommandsSucceeded(tuner, processes, log);
         run.Try([&] { tuner.CheckState(); });
         std::string missed;
         for (Option o : run.Differing(input)) missed += std::string(missed.empty() ? "" : ", ") + PropertyName(o);
@@ -208,12 +190,12 @@ ExitCode RunDsc(Platform& platform, const CommandLine& command, const std::strin
     LoggingPlatform logged(platform, log);
     DryRunPlatform dry(logged.platform);
     Tuner tuner(whatIf ? dry.platform : logged.platform, build);
-    DscRun run(tuner, log);
+    DscRun run(tuner);
     try {
         if (whatIf)
             *out += WhatIf(tuner, run, dry, *wanted);
         else if (set)
-            *out += Set(tuner, run, logged.processes, *wanted);
+            *out += Set(tuner, run, logged.processes, *wanted, log);
         else
             *out += Read(tuner, run, command, *wanted);
         return ExitCode::Success;

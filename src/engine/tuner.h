@@ -58,8 +58,10 @@ public:
     // Puts back what the kept record holds (as the restore script would), then runs what makes
     // it take effect now: hibernation, TRIM and the services' start types, as they were. Never
     // reads or replaces the record otherwise. Throws on a registry failure.
+    // A key of the record that no longer exists (a service uninstalled since) is never created:
+    // it is left out, and named in keysLeftOut.
     enum class Restored { Changed, AlreadyAsRecorded, NoRecord, RecordDamaged };
-    Restored RestoreOriginalValues();
+    Restored RestoreOriginalValues(std::vector<Str>* keysLeftOut = nullptr);
 
     // ---- what the user asks for
     // A box's click: the option is asked on or off. False when it already was, or when this system
@@ -75,7 +77,8 @@ public:
 
     // ---- apply and leave
     // Writes every option from the plan; throws on the first failure (what came before stays
-    // written). Does nothing once the exit steps have begun.
+    // written). Does nothing once the exit steps have begun. A key it created (a policy key) joins
+    // the restore script.
     void Apply();
     // The same for the given options only: nothing of any other option is written or run, and
     // the special actions only as requested.
@@ -121,6 +124,8 @@ public:
 private:
     void RunHiddenCommand(const Str& parameters);
     void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
+    // The restore script made this PC's, for the keys that exist now; needs the record.
+    RestoreFileOutcome SyncRestoreScript();
     void ReadOptions(bool writes);
     ProcessApi::Started RunPageFileStep(PageFileStep step);
     bool WritableDirectoryGate();

@@ -69,15 +69,23 @@ void Tuner::Apply() { ApplyOptions(OptionSet::All()); }
 
 void Tuner::ApplyOptions(const OptionSet& only) {
     if (exiting_) return;
-    // What was written is kept as Korvane's, also when a later write fails.
+    const RecordOutcome record = state_.keptValues.outcome;
+    const bool script = record == RecordOutcome::Stored || record == RecordOutcome::Kept;
+    // What was written is kept as Korvane's, and the restore script resynced, also when a later
+    // write fails.
     std::vector<std::pair<Option, bool>> written;
+    auto finish = [&] {
+        RememberWritten(platform.registry, written, platform.system.UtcTimeText());
+        if (script && SyncRestoreScript() == RestoreFileOutcome::NotWritten)
+            state_.restoreFile = RestoreFileOutcome::NotWritten;
+    };
     try {
         WriteOptions(only, written);
     } catch (...) {
-        RememberWritten(platform.registry, written, platform.system.UtcTimeText());
+        finish();
         throw;
     }
-    RememberWritten(platform.registry, written, platform.system.UtcTimeText());
+    finish();
 }
 
 void Tuner::WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written) {
