@@ -13,6 +13,8 @@ namespace {
 constexpr unsigned kEwxRebootForce = 6;  // EWX_REBOOT | EWX_FORCE
 }  // namespace
 
+const wchar_t* const kInstanceMutexName = L"KorvaneOneInstance32.Default";
+
 Tuner::Tuner(Platform& platform, BuildInfo build) : platform(platform), build(build) {}
 
 Tuner::~Tuner() = default;
@@ -32,9 +34,9 @@ void Tuner::RunHiddenCommand(const Str& parameters) {
 
 Tuner::Gate Tuner::PassGates(bool probeDirectory) {
     if (build.is32 && platform.system.IsWow64()) return Gate::Wow64;
-    const Str title = ApplicationTitle(platform.system.ProgramPath());
-    if (platform.system.CreateInstanceMutex(title + L"OneInstance32.Default") == MutexOutcome::TimedOut)
-        return Gate::AnotherInstance;
+    // One name for every copy, whatever its file is called: two copies at once could both take the
+    // first record of the original values.
+    if (platform.system.CreateInstanceMutex(kInstanceMutexName) == MutexOutcome::TimedOut) return Gate::AnotherInstance;
     if (probeDirectory && !WritableDirectoryGate()) return Gate::DirectoryNotWritable;
 
     RegistryKey reg(platform.registry);
