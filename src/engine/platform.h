@@ -90,8 +90,10 @@ public:
     // As WriteAll, but the file takes a protected security descriptor of its own, whatever stood
     // under the name: full control for SYSTEM and Administrators, reading for Users.
     virtual bool WriteProtected(const Str& path, const Bytes& data, Str* reason) = 0;
-    // Whether the file's owner is the Administrators group or SYSTEM (a link under the name: false).
-    virtual bool OwnedByAdministrators(const Str& path) = 0;
+    // Whether the file is as WriteProtected leaves it: owned by the Administrators group or SYSTEM,
+    // with exactly the protected access rights it gives (a link under the name: false). The name is
+    // found as ReadAll finds it.
+    virtual bool ProtectedAsWritten(const Str& path) = 0;
     virtual unsigned AnsiCodePage() = 0;
     virtual Str FromCodePage(unsigned codePage, const Bytes& bytes) = 0;
     virtual Bytes ToCodePage(unsigned codePage, const Str& text) = 0;

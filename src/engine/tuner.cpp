@@ -74,7 +74,8 @@ void Tuner::KeepOriginalValues() {
     const RecordOutcome outcome = state_.keptValues.outcome;
     if (outcome != RecordOutcome::Stored && outcome != RecordOutcome::Kept) return;
     state_.restoreFileName = RestoreFileName(ThisComputer().computerName);
-    state_.restoreFile = SyncRestoreFile(platform.files, *state_.keptValues.record, ThisComputer());
+    state_.restoreFile =
+        SyncRestoreFile(platform.files, *state_.keptValues.record, ThisComputer(), &state_.restoreFileProblem);
 }
 
 bool Tuner::RunExitSteps() {

@@ -12,6 +12,7 @@ class RestartPrompt;
 class AppliedNotice;
 class SaveLoadNotice;
 class DamagedSaveNotice;
+class RestoreFileNotice;
 
 // "Korvane x64.Версия 2.10.Автор:Orlek": the first footer line at rest.
 Str AboutCaption(const BuildInfo& build);
@@ -26,6 +27,7 @@ public:
     AppliedNotice* appliedNotice = nullptr;
     SaveLoadNotice* saveLoadNotice = nullptr;
     DamagedSaveNotice* damagedSaveNotice = nullptr;
+    RestoreFileNotice* restoreFileNotice = nullptr;
 
     std::array<CheckBox, kOptionCount> optionBoxes;  // one per option, in the catalogue's order
     Label footerLine1, footerLine2, manualActionsHeading, defragLink, drivePropertiesLink, footerLine3, saveLink,
@@ -41,6 +43,8 @@ public:
     // the program has ended (refused, or an error was shown).
     bool PassGates();
     bool ReadState();
+    // Once the window is shown: what the start found that the user must know before anything else.
+    void ShowStartNotice();
     // Every box, link and memo as the engine's state and plan have them now.
     void Sync();
 

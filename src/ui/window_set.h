@@ -1,4 +1,5 @@
-// The program's windows in their creation order: the main window, then the four dialogs.
+// The program's windows in their creation order: the main window, then the four dialogs, then the
+// restore script's notice, made only when the start has something to show in it.
 #pragma once
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -11,11 +12,13 @@ struct WindowSet {
           restartPrompt(mainWindow),
           appliedNotice(mainWindow),
           saveLoadNotice(mainWindow),
-          damagedSaveNotice(mainWindow) {
+          damagedSaveNotice(mainWindow),
+          restoreFileNotice(mainWindow) {
         mainWindow.restartPrompt = &restartPrompt;
         mainWindow.appliedNotice = &appliedNotice;
         mainWindow.saveLoadNotice = &saveLoadNotice;
         mainWindow.damagedSaveNotice = &damagedSaveNotice;
+        mainWindow.restoreFileNotice = &restoreFileNotice;
     }
     // The whole start-up, then the dialogs' creation. False: the program has ended.
     bool Create() { return PassGates() && Finish(); }
@@ -27,13 +30,17 @@ struct WindowSet {
         for (SmallDialog* d :
              std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice, &damagedSaveNotice})
             d->Create();
+        if (restoreFileNotice.composed) restoreFileNotice.Create();
         return true;
     }
+    // After the main window is shown.
+    void Shown() { mainWindow.ShowStartNotice(); }
     MainWindow mainWindow;
     RestartPrompt restartPrompt;
     AppliedNotice appliedNotice;
     SaveLoadNotice saveLoadNotice;
     DamagedSaveNotice damagedSaveNotice;
+    RestoreFileNotice restoreFileNotice;
 };
 
 }  // namespace korvane

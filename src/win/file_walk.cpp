@@ -255,6 +255,27 @@ bool OpenFileByWalk(WinPathWalk& steps, const Str& path, PathWalkSteps::Access a
     return false;
 }
 
+PSECURITY_DESCRIPTOR FileSecurity(const Str& path, PSID* owner, PACL* dacl) {
+    WinPathWalk steps;
+    Walked walked;
+    Str name, reason;
+    if (!WalkToFileFolder(steps, path, false, &walked, &name, &reason)) return nullptr;
+    HANDLE h = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const NTSTATUS status = OpenRelative(AsHandle(walked.Folder()), name, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen,
+                                         kFileNonDirectory | kFileOpenReparsePoint, &h);
+    if (status >= 0) {
+        if (NatureOf(h) == Nature::Plain &&
+            GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, owner, nullptr,
+                            dacl, nullptr, &sd) != ERROR_SUCCESS)
+            sd = nullptr;
+        CloseHandle(h);
+    }
+    ReleaseWalk(steps, &walked);
+    return sd;
+}
+
 // ---- replacing a file in its folder
 
 bool WinFolderReplace::Fail(DWORD error) {

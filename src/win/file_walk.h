@@ -32,6 +32,11 @@ bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, W
 // WalkToFileFolder, then the file opened in it (Append creates it).
 bool OpenFileByWalk(WinPathWalk& steps, const Str& path, PathWalkSteps::Access access, Walked* walked, Str* reason);
 
+// The owner and access rights of the file at path, found as WalkToFileFolder finds it and never
+// through a link under its name: the descriptor (LocalFree it) with *owner and *dacl in it; null
+// when there is no plain file or its descriptor cannot be read.
+PSECURITY_DESCRIPTOR FileSecurity(const Str& path, PSID* owner, PACL* dacl);
+
 // The replacement steps (file_replace.h) in one open folder.
 class WinFolderReplace : public FileReplaceSteps {
 public:

@@ -112,11 +112,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     for (Form* dialog : {static_cast<Form*>(&windows->restartPrompt), static_cast<Form*>(&windows->appliedNotice),
                          static_cast<Form*>(&windows->saveLoadNotice), static_cast<Form*>(&windows->damagedSaveNotice)})
         layer.Create({dialog, main.hwnd});
+    // Rarely needed: a start without it builds no window for it.
+    if (windows->restoreFileNotice.composed) layer.Create({&windows->restoreFileNotice, main.hwnd});
 
     running = false;
     layer.Guard([&] { running = windows->Finish(); });
     if (!running || windows->mainWindow.Terminated()) return 0;
 
     layer.ShowMain(windows->mainWindow);
+    windows->Shown();
     return layer.Run();
 }

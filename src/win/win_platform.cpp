@@ -373,23 +373,51 @@ bool WinFiles::WriteProtected(const Str& path, const Bytes& data, Str* reason) {
     return ok;
 }
 
-bool WinFiles::OwnedByAdministrators(const Str& path) {
-    // The name itself, never what a link under it points at.
-    HANDLE h = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    bool owned = false;
+namespace {
+
+bool IsAdministrators(PSID sid) {
+    return sid && (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid));
+}
+
+// The access rights of kProtectedFile, in any order, and nothing else: no inherited entry, no other
+// trustee, no more rights.
+bool HasTheProtectedEntries(PACL dacl) {
+    struct Wanted {
+        WELL_KNOWN_SID_TYPE sid;
+        ACCESS_MASK rights;
+        bool seen;
+    } wanted[] = {{WinLocalSystemSid, FILE_ALL_ACCESS, false},
+                  {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS, false},
+                  {WinBuiltinUsersSid, FILE_GENERIC_READ, false}};
+    ACL_SIZE_INFORMATION size{};
+    if (!dacl || !GetAclInformation(dacl, &size, sizeof(size), AclSizeInformation) || size.AceCount != 3) return false;
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) return false;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || allowed->Header.AceFlags != 0) return false;
+        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        bool matched = false;
+        for (Wanted& w : wanted)
+            if (!w.seen && IsWellKnownSid(sid, w.sid) && allowed->Mask == w.rights) matched = w.seen = true;
+        if (!matched) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WinFiles::ProtectedAsWritten(const Str& path) {
     PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) ==
-            ERROR_SUCCESS &&
-        owner)
-        owned = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
-    if (sd) LocalFree(sd);
-    CloseHandle(h);
-    return owned;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = FileSecurity(path, &owner, &dacl);
+    if (!sd) return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool as = IsAdministrators(owner) && GetSecurityDescriptorControl(sd, &control, &revision) &&
+                    (control & SE_DACL_PROTECTED) && HasTheProtectedEntries(dacl);
+    LocalFree(sd);
+    return as;
 }
 
 unsigned WinFiles::AnsiCodePage() { return GetACP(); }

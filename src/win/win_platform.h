@@ -48,7 +48,7 @@ public:
     bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) override;
     bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
     bool WriteProtected(const Str& path, const Bytes& data, Str* reason) override;
-    bool OwnedByAdministrators(const Str& path) override;
+    bool ProtectedAsWritten(const Str& path) override;
     unsigned AnsiCodePage() override;
     Str FromCodePage(unsigned codePage, const Bytes& bytes) override;
     Bytes ToCodePage(unsigned codePage, const Str& text) override;

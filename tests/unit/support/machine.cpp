@@ -274,13 +274,14 @@ bool FakeFiles::WriteProtected(const Str& path, const Bytes& data, Str* reason) 
     }
     files[f] = data;
     userOwned.erase(f);
+    foreignRights.erase(f);
     protectedFiles.insert(f);
     journal.push_back("file write-protected " + f);
     return true;
 }
-bool FakeFiles::OwnedByAdministrators(const Str& path) {
+bool FakeFiles::ProtectedAsWritten(const Str& path) {
     std::string f = Full(path);
-    return files.count(f) && !userOwned.count(f);
+    return files.count(f) && !userOwned.count(f) && !foreignRights.count(f);
 }
 Str FakeFiles::FromCodePage(unsigned codePage, const Bytes& bytes) {
     Str s;

@@ -110,6 +110,7 @@ struct FakeFiles : FileApi {
     std::set<std::string> unreadable;
     std::set<std::string> userOwned;       // files owned by neither Administrators nor SYSTEM
     std::set<std::string> protectedFiles;  // written with the protected security descriptor
+    std::set<std::string> foreignRights;   // files whose access rights are not the protected ones
     std::vector<std::size_t> readLimits;   // maxBytes of every ReadAll, in order
     std::vector<std::string> reads;        // the full path of every ReadAll, in order
     bool cannotCreateInCurrentDir = false;
@@ -127,7 +128,7 @@ struct FakeFiles : FileApi {
     bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) override;
     bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
     bool WriteProtected(const Str& path, const Bytes& data, Str* reason) override;
-    bool OwnedByAdministrators(const Str& path) override;
+    bool ProtectedAsWritten(const Str& path) override;
     unsigned AnsiCodePage() override { return 1251; }
     Str FromCodePage(unsigned codePage, const Bytes& bytes) override;
     Bytes ToCodePage(unsigned codePage, const Str& text) override;
