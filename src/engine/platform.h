@@ -43,6 +43,9 @@ public:
                           std::uint32_t size) = 0;
     virtual long DeleteValue(Key key, const Str& name) = 0;
     virtual long EnumSubKeys(Key key, std::vector<Str>* names) = 0;
+    // Opens the key itself, created when missing, never following a registry link at it: a key that
+    // is a link is refused (kErrAccessDenied) and nothing stays open.
+    virtual long CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) = 0;
 };
 
 enum class MutexOutcome { Acquired, Abandoned, TimedOut, Failed };

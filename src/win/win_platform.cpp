@@ -133,6 +133,30 @@ long WinRegistry::EnumSubKeys(Key key, std::vector<Str>* names) {
     }
 }
 
+long WinRegistry::CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) {
+    *out = 0;
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExW(RootHandle(root), path.c_str(), REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, &key);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        HKEY made = nullptr;
+        rc = RegCreateKeyExW(RootHandle(root), path.c_str(), 0, nullptr, 0, access, nullptr, &made, nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+        RegCloseKey(made);
+        // Opened again as itself: a link that took the name meanwhile is found below.
+        rc = RegOpenKeyExW(RootHandle(root), path.c_str(), REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, &key);
+    }
+    if (rc != ERROR_SUCCESS) return rc;
+    // A link is a key whose SymbolicLinkValue names its target.
+    DWORD type = 0, size = 0;
+    const LONG link = RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, &size);
+    if (link != ERROR_FILE_NOT_FOUND) {
+        RegCloseKey(key);
+        return ERROR_ACCESS_DENIED;
+    }
+    *out = reinterpret_cast<Key>(key);
+    return ERROR_SUCCESS;
+}
+
 // ---- system
 
 Str WinSystem::ProgramPath() {

@@ -145,6 +145,15 @@ long FakeRegistry::OpenKey(RootKey root, const Str& path, std::uint32_t access, 
     handles_[*out] = Find(full)->display;
     return kErrSuccess;
 }
+long FakeRegistry::CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) {
+    const std::string full = std::string(root == RootKey::LocalMachine ? "HKLM" : "HKCU") + "\\" + Narrow(path);
+    for (const auto& l : links)
+        if (Lower(l) == Lower(full)) {
+            opened.push_back(full);
+            return kErrAccessDenied;
+        }
+    return OpenKey(root, path, access, true, out);
+}
 void FakeRegistry::CloseKey(Key key) { handles_.erase(key); }
 long FakeRegistry::QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
     std::string path = PathOf(key);
