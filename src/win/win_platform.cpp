@@ -770,6 +770,10 @@ void WinProcesses::StartShown(const Str& application, const Str& commandLine) {
 
 std::vector<ProcessEntry> WinProcesses::Snapshot() {
     std::vector<ProcessEntry> list;
+    // Read before the snapshot: a process created later is not the one listed, whatever id it holds.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    snapshotTaken_ = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snap == INVALID_HANDLE_VALUE) return list;
     PROCESSENTRY32W pe{};
@@ -781,10 +785,8 @@ std::vector<ProcessEntry> WinProcesses::Snapshot() {
 }
 
 void WinProcesses::Terminate(std::uint32_t pid) {
-    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-    if (!h) return;
-    TerminateProcess(h, 0);
-    CloseHandle(h);
+    WinProcessTree steps;
+    EndListed(steps, pid, snapshotTaken_);
 }
 
 // ---- shell

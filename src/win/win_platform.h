@@ -80,6 +80,7 @@ private:
         HANDLE process;
     };
     std::vector<Running> started_;
+    std::uint64_t snapshotTaken_ = 0;             // FILETIME read just before the last Snapshot
     std::map<Started, std::uint32_t> exitCodes_;  // of the started programs that have ended
     Started lastToken_ = 0;
 };
