@@ -78,8 +78,10 @@ public:
     virtual ~FileApi() = default;
     virtual bool FileExists(const Str& path) = 0;          // a regular file (a directory does not count)
     virtual bool PathExists(const Str& path) = 0;          // file or directory
-    virtual bool CreateNewEmptyFile(const Str& path) = 0;  // create-new only, then closed
-    virtual bool DeleteFile(const Str& path) = 0;
+    // Create-new only, then closed; a bare name in the working folder as ReadAll finds it, a link
+    // under the name counting as taken.
+    virtual bool CreateNewEmptyFile(const Str& path) = 0;
+    virtual bool DeleteFile(const Str& path) = 0;  // a bare name: the name itself, never a link's target
     // Directory search including hidden and system files: the name found, if any.
     virtual std::optional<Str> FindFirstName(const Str& path) = 0;
     // Reads at most maxBytes of the file (a longer file gives its first maxBytes). A bare name is in

@@ -16,7 +16,7 @@ public:
     Found OpenFile(Handle folder, const Str& name, Access access, Handle* out) override;
     void Close(Handle h) override;
     Str FailureText() override;
-    // The working folder, by its path as the process has it.
+    // The working folder through the handle the process keeps on it (never by its path).
     bool OpenWorkingFolder(Handle* out);
 
 private:
@@ -24,8 +24,9 @@ private:
 };
 
 // The folder of the file at path, held in walked; *name gets the file's name. A bare name is in
-// the working folder; any other path is walked (path_walk.h) after GetFullPathNameW, its missing
-// folders created when asked. False with the reason in Russian.
+// the working folder (through its handle; without one, its path walked); any other path is walked
+// (path_walk.h) after GetFullPathNameW, its missing folders created when asked. False with the
+// reason in Russian.
 bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, Walked* walked, Str* name,
                       Str* reason);
 

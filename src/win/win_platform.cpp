@@ -304,14 +304,45 @@ bool WinFiles::FileExists(const Str& path) {
 
 bool WinFiles::PathExists(const Str& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+namespace {
+
+// A bare name in the working folder, as the folder's own handle reaches it; false when the folder
+// cannot be had.
+template <class F> bool InWorkingFolder(const Str& name, F step) {
+    WinPathWalk steps;
+    Walked walked;
+    Str inFolder, reason;
+    if (!WalkToFileFolder(steps, name, false, &walked, &inFolder, &reason)) return false;
+    WinFolderReplace folder(reinterpret_cast<HANDLE>(walked.Folder()));
+    const bool ok = step(folder, inFolder);
+    ReleaseWalk(steps, &walked);
+    return ok;
+}
+
+}  // namespace
+
 bool WinFiles::CreateNewEmptyFile(const Str& path) {
+    // The working folder's probe: made in the folder itself, and a link under the name counts as
+    // taken, never followed.
+    if (IsBareName(path))
+        return InWorkingFolder(path, [](WinFolderReplace& folder, const Str& name) {
+            FileReplaceSteps::Handle file = 0;
+            if (folder.CreateNew(name, &file) != FileReplaceSteps::Created::Yes) return false;
+            folder.Close(file);
+            return true;
+        });
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     CloseHandle(h);
     return true;
 }
 
-bool WinFiles::DeleteFile(const Str& path) { return DeleteFileW(path.c_str()) != FALSE; }
+bool WinFiles::DeleteFile(const Str& path) {
+    // The name itself: a link is deleted, never what it points at.
+    if (IsBareName(path))
+        return InWorkingFolder(path, [](WinFolderReplace& folder, const Str& name) { return folder.Remove(name); });
+    return DeleteFileW(path.c_str()) != FALSE;
+}
 
 std::optional<Str> WinFiles::FindFirstName(const Str& path) {
     WIN32_FIND_DATAW fd;
