@@ -18,6 +18,9 @@ public:
     long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) override;
     long DeleteValue(Key key, const Str& name) override;
     long EnumSubKeys(Key key, std::vector<Str>* names) override;
+    long CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) override {
+        return OpenKey(root, path, access, true, out);
+    }
 
 private:
     struct Opened {
@@ -70,7 +73,7 @@ public:
     }
     bool WriteAll(const Str&, const Bytes&, Str* reason) override;
     bool WriteProtected(const Str&, const Bytes&, Str* reason) override;
-    bool OwnedByAdministrators(const Str& path) override { return inner_.OwnedByAdministrators(path); }
+    bool ProtectedAsWritten(const Str& path) override { return inner_.ProtectedAsWritten(path); }
     unsigned AnsiCodePage() override { return inner_.AnsiCodePage(); }
     Str FromCodePage(unsigned codePage, const Bytes& bytes) override { return inner_.FromCodePage(codePage, bytes); }
     Bytes ToCodePage(unsigned codePage, const Str& text) override { return inner_.ToCodePage(codePage, text); }
