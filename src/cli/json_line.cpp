@@ -110,4 +110,24 @@ JsonLine& JsonLine::Integer(std::int64_t value) {
     return *this;
 }
 
+JsonLine& JsonLine::Value(const JsonValue& value) {
+    switch (value.kind) {
+        case JsonValue::Kind::Null: BeforeValue(), out_ += "null"; break;
+        case JsonValue::Kind::Boolean: Bool(value.boolean); break;
+        case JsonValue::Kind::Number: BeforeValue(), out_ += value.text; break;
+        case JsonValue::Kind::String: String(value.text); break;
+        case JsonValue::Kind::Array:
+            BeginArray();
+            for (const JsonValue& item : value.items) Value(item);
+            EndArray();
+            break;
+        case JsonValue::Kind::Object:
+            BeginObject();
+            for (const auto& [name, member] : value.members) Key(name).Value(member);
+            EndObject();
+            break;
+    }
+    return *this;
+}
+
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/json_input.h"
 #include "engine/text.h"
 
 namespace korvane {
@@ -21,6 +22,8 @@ public:
     JsonLine& String(const Str& value);
     JsonLine& Bool(bool value);
     JsonLine& Integer(std::int64_t value);
+    // A value read with ParseJson, written again on this line (numbers as they were written).
+    JsonLine& Value(const JsonValue& value);
     // The line so far, in UTF-8 without a byte-order mark; "\n" follows once the outermost value is closed.
     const std::string& Text() const { return out_; }
 

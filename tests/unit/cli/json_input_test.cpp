@@ -3,6 +3,7 @@
 
 #include "cli/dsc_document.h"
 #include "cli/json_input.h"
+#include "cli/json_line.h"
 
 namespace korvane::test {
 namespace {
@@ -178,6 +179,13 @@ TEST(DscLines, StateNamesAndErrorAreOneLineOfJsonEach) {
     EXPECT_EQ(NamesLine({Option::Superfetch, Option::Prefetcher}), "[\"superfetchOff\",\"prefetcherOff\"]\n");
     EXPECT_EQ(NamesLine({}), "[]\n");
     EXPECT_EQ(ErrorLine("bad\n\"input\""), "{\"error\":\"bad\\n\\\"input\\\"\"}\n");
+    // A document read back is written again on one line, numbers as written.
+    const std::optional<JsonValue> doc =
+        ParseJson("{ \"a\" : [ 1.50 , null , { } , [ ] ] ,\n \"b\" : \"\\u00e9\" }", &error);
+    ASSERT_TRUE(doc) << error;
+    JsonLine j;
+    j.BeginArray().Value(*doc).EndArray();
+    EXPECT_EQ(j.Text(), "[{\"a\":[1.50,null,{},[]],\"b\":\"\xc3\xa9\"}]\n");
 }
 
 }  // namespace
