@@ -201,6 +201,22 @@ TEST(DscSources, FollowWhoSetTheValueInForce) {
     EXPECT_EQ(SourceOf(Dsc(w, Operation::Get, "").lines[0], "superfetchOff"), "windows");
 }
 
+// A key the change would create is named, not made.
+TEST(DscSet, WhatIfNamesTheKeyItWouldCreate) {
+    Machine w;
+    w.registry.DeleteKey(kRestorePolicy);
+    w.ClearJournal();
+    const Answer a = Dsc(w, Operation::Set, R"({"systemRestoreOff":true})", true);
+    ASSERT_EQ(a.code, ExitCode::Success) << a.err;
+    const std::string policy = "HKEY_LOCAL_MACHINE\\" + kRestorePolicy.substr(5);
+    EXPECT_EQ(Names(*a.lines[0].Find("_metadata")->Find("whatIf")),
+              (std::vector<std::string>{"Create " + policy, "Set " + policy + "\\DisableSR to REG_DWORD 1",
+                                        "Note what was written, and when, under "
+                                        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Written"}));
+    EXPECT_FALSE(w.registry.HasKey(kRestorePolicy));
+    ExpectNothingWritten(w);
+}
+
 struct RefusalCase {
     const char* what;
     std::function<void(Machine&)> arrange;
