@@ -1,9 +1,7 @@
-// How the program starts the system programs it runs hidden: the catalogue's commands through
-// the command interpreter, and the page file's two steps by the route this system offers. Each is
-// started by its full path in the system directory, with the environment of program_environment.h.
+// How the program starts the system programs it runs hidden: each by its full path in the system
+// directory, with the environment of program_environment.h.
 #pragma once
-#include <optional>
-#include "engine/platform.h"
+#include "engine/text.h"
 
 namespace korvane {
 
@@ -13,16 +11,8 @@ struct HiddenCommand {
     Str directory;  // the system directory
 };
 
-// cmd.exe by full path with AutoRun off (/d): nothing beside the program is picked up.
+// The catalogue's commands: cmd.exe by full path with AutoRun off (/d), so that nothing beside
+// the program is picked up.
 HiddenCommand InterpreterCommand(const Str& systemDirectory, const Str& parameters);
-
-// WMIC where it is installed (newer systems may lack it), else PowerShell with the same WMI
-// classes; with neither the page file cannot be removed. Both are started directly, by full path.
-enum class PageFileRoute { None, Wmic, PowerShell };
-enum class PageFileStep { AutomaticManagementOff, DeleteSettings };
-
-PageFileRoute ChoosePageFileRoute(FileApi& files, const Str& systemDirectory);
-// nullopt for the route None.
-std::optional<HiddenCommand> PageFileCommand(PageFileRoute route, PageFileStep step, const Str& systemDirectory);
 
 }  // namespace korvane

@@ -40,16 +40,16 @@ const CaptureSpot kCommandValues[] = {
 };
 
 // Whether the program may create an option's value where it is missing: the defaults of the
-// state reading, and what apply writes for a ticked option whose value is missing. Indexing is
+// state reading, and what apply writes for an option asked on whose value is missing. Indexing is
 // written only where the service is installed, the defragmentation service only through sc.
 WhenAbsent CatalogueWhenAbsent(const OptionInfo& row) {
-    if (row.createdWhenMissing) return W::Removed;
-    switch (row.option) {
-        case Option::BootDefrag:
-        case Option::LayoutIni: return W::Removed;
-        case Option::SystemRestore: return W::RemovedOffServer;
-        default: return W::LeftOut;
+    switch (row.missing) {
+        case WhenMissing::CreatedAtStart: return W::Removed;
+        case WhenMissing::CreatedByApply:
+            return row.available == Availability::NotOnServer ? W::RemovedOffServer : W::Removed;
+        case WhenMissing::NeverMissing: return W::LeftOut;
     }
+    return W::LeftOut;
 }
 
 bool IsServiceKey(const Str& key) { return AsciiUpper(key).find(L"\\SERVICES\\") != Str::npos; }

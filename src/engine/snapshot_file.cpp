@@ -2,8 +2,6 @@
 
 namespace korvane {
 
-const wchar_t* const kSnapshotTemplate = L"00000000000001";
-
 namespace {
 
 bool StartsWith(const Bytes& b, std::initializer_list<std::uint8_t> mark) {

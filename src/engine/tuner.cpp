@@ -86,7 +86,7 @@ bool Tuner::RunExitSteps() {
 bool Tuner::RestartWanted() const {
     if (!changesApplied_) return false;
     for (const OptionInfo& row : kCatalogue) {
-        if (!row.restart || !plan_.touched.Has(row.option)) continue;
+        if (!row.restart || !plan_.needsRestart.Has(row.option)) continue;
         // A value that still does not exist was not written.
         if (!state_.ValuePresent(row.option)) continue;
         return true;

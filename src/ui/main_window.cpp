@@ -1,6 +1,9 @@
 // The main window's design, its start-up, what it shows of the engine, and apply and the exits.
 #include "ui/main_window.h"
 
+#include <iterator>
+#include <utility>
+
 #include "ui/dialogs.h"
 #include "ui/main_window_handlers.h"
 
@@ -19,28 +22,46 @@ namespace {
 const FontSpec kArial10{L"Arial", 10, kColorBlack, true};
 const FontSpec kArial10Navy{L"Arial", 10, kColorNavy, true};
 const FontSpec kArial9Western{L"Arial", 9, kColorBlack, false};
+
+// Each option's box: its design name, where it stands, and where the hover marker sits beside it.
+struct BoxLayout {
+    Option option;
+    const char* name;
+    int top, width, height;
+    int markerOffset;  // added to the box's top
+};
+constexpr BoxLayout kBoxLayout[] = {
+    {Option::Trim, "CheckBox3", 9, 123, 16, -1},
+    {Option::Superfetch, "CheckBox1", 27, 166, 21, 2},
+    {Option::Prefetcher, "CheckBox2", 50, 165, 16, -1},
+    {Option::PagingExecutive, "CheckBox4", 70, 243, 16, -1},
+    {Option::SystemCache, "CheckBox7", 92, 295, 16, -1},
+    {Option::NtfsMemory, "CheckBox13", 112, 348, 16, -1},
+    {Option::BootDefrag, "CheckBox9", 133, 409, 16, -1},
+    {Option::LayoutIni, "CheckBox8", 154, 260, 16, -1},
+    {Option::ShortNames, "CheckBox11", 175, 314, 16, -1},
+    {Option::Indexing, "CheckBox6", 195, 312, 19, 1},
+    {Option::Hibernation, "CheckBox10", 217, 220, 16, -1},
+    {Option::SystemRestore, "CheckBox5", 238, 263, 16, -1},
+    {Option::DefragService, "CheckBox12", 259, 254, 16, -1},
+    {Option::ClearPageFile, "CheckBox14", 279, 278, 19, 1},
+};
+static_assert(std::size(kBoxLayout) == kOptionCount, "every option has its box");
+
+constexpr const BoxLayout& LayoutOf(Option option, size_t i = 0) {
+    return kBoxLayout[i].option == option ? kBoxLayout[i] : LayoutOf(option, i + 1);
+}
+
+template <size_t... I> std::array<CheckBox, kOptionCount> OptionBoxes(Form& form, std::index_sequence<I...>) {
+    return {{CheckBox(form, LayoutOf(static_cast<Option>(I)).name)...}};
+}
 }  // namespace
 
 // The controls' design names, by which the window's design knows them.
 MainWindow::MainWindow(Tuner& tuner, UiApi& ui)
     : Form(ui, "Form1"),
       tuner(tuner),
-      optionBoxes{{
-          {*this, "CheckBox3"},
-          {*this, "CheckBox1"},
-          {*this, "CheckBox2"},
-          {*this, "CheckBox4"},
-          {*this, "CheckBox7"},
-          {*this, "CheckBox13"},
-          {*this, "CheckBox9"},
-          {*this, "CheckBox8"},
-          {*this, "CheckBox11"},
-          {*this, "CheckBox6"},
-          {*this, "CheckBox10"},
-          {*this, "CheckBox5"},
-          {*this, "CheckBox12"},
-          {*this, "CheckBox14"},
-      }},
+      optionBoxes(OptionBoxes(*this, std::make_index_sequence<kOptionCount>())),
       footerLine1(*this, "Label1"),
       footerLine2(*this, "Label2"),
       manualActionsHeading(*this, "Label3"),
@@ -70,26 +91,12 @@ void MainWindow::CreateLayout() {
     caption = L"Korvane";
     color = kColorWhite;
 
-    auto box = [this](Option option, int top, int w, int h) {
-        CheckBox& b = Box(option);
-        b.caption = Info(option).caption;
+    for (const BoxLayout& l : kBoxLayout) {
+        CheckBox& b = Box(l.option);
+        b.caption = Info(l.option).caption;
         b.font = kArial10;
-        b.SetBounds(21, top, w, h);
-    };
-    box(Option::Trim, 9, 123, 16);
-    box(Option::Superfetch, 27, 166, 21);
-    box(Option::Prefetcher, 50, 165, 16);
-    box(Option::PagingExecutive, 70, 243, 16);
-    box(Option::SystemCache, 92, 295, 16);
-    box(Option::NtfsMemory, 112, 348, 16);
-    box(Option::BootDefrag, 133, 409, 16);
-    box(Option::LayoutIni, 154, 260, 16);
-    box(Option::ShortNames, 175, 314, 16);
-    box(Option::Indexing, 195, 312, 19);
-    box(Option::Hibernation, 217, 220, 16);
-    box(Option::SystemRestore, 238, 263, 16);
-    box(Option::DefragService, 259, 254, 16);
-    box(Option::ClearPageFile, 279, 278, 19);
+        b.SetBounds(21, l.top, l.width, l.height);
+    }
 
     auto label = [](Label& l, int left, int top, int w, int h, const Str& text, const FontSpec& f, bool link) {
         l.caption = text;
@@ -180,7 +187,9 @@ void MainWindow::BindHandlers() {
             tuner.Choose(option, !tuner.plan().Ticked(option));
             Sync();
         };
-        b.onMouseMove = [this, &b, option] { HoverMove(*this, b, OptionHover(option)); };
+        b.onMouseMove = [this, &b, option] {
+            HoverMove(*this, b, OptionHover(option, tuner.state(), LayoutOf(option).markerOffset));
+        };
         b.onMouseLeave = [this] { HoverLeave(*this); };
         // The two command options have no registry key to show.
         if (row.key) b.onMouseDown = [this, option](MouseButton mb) { OptionMouseDown(*this, option, mb); };

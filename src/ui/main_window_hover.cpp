@@ -22,15 +22,6 @@ void HoverMove(MainWindow& w, Control& control, const HoverRow& row) {
                 line2 = kTrimOffLine;
             }
             break;
-        case HoverFlagLine::DisableSRPresent:
-            line3 = s.disableSRValuePresent ? kDisableSRLine : kValueMissingLine;
-            break;
-        case HoverFlagLine::AutoLayoutPresent:
-            line3 = s.autoLayoutValuePresent ? kAutoLayoutLine : kValueMissingLine;
-            break;
-        case HoverFlagLine::BootOptimizePresent:
-            line3 = s.bootOptimizeValuePresent ? kBootOptimizeLine : kValueMissingLine;
-            break;
         case HoverFlagLine::None: break;
     }
     w.footerLine1.SetCaption(row.line1);
