@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 #include "engine/catalogue.h"
-#include "engine/original_values.h"
+#include "engine/restore_script.h"
 #include "engine/page_file.h"
 
 namespace korvane {

@@ -2,6 +2,7 @@
 // the exit steps. The window and the silent command line both drive it; it shows nothing, and a
 // failure is an Exception that its caller reports.
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include "engine/build.h"
@@ -12,6 +13,11 @@
 namespace korvane {
 
 class RegistryKey;
+// A value of the way back, and whether it was not as recorded and is now.
+struct RestoredStep {
+    const RestoreValue* value = nullptr;
+    bool putBack = false;
+};
 
 class Tuner {
 public:
@@ -116,6 +122,7 @@ public:
 
 private:
     void RunHiddenCommand(const Str& parameters);
+    void MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps);
     void ReadOptions(bool writes);
     void ReadCommandOption(const OptionInfo& row);
     void ReadServicePresence(const OptionInfo& row);
