@@ -1,4 +1,5 @@
 #include "ui/dialogs.h"
+#include "ui/window_texts.h"
 
 #include "ui/main_window.h"
 
@@ -34,9 +35,9 @@ void SmallDialog::Create() {
     message.SetCentred(true);
 }
 
-RestartPrompt::RestartPrompt(MainWindow& main) : SmallDialog(main, "Form3", L"Выполнить перезагрузку сейчас ?", 25) {
-    AddButton(yesButton, 76, L"Да");
-    AddButton(noButton, 157, L"Нет");
+RestartPrompt::RestartPrompt(MainWindow& main) : SmallDialog(main, "Form3", texts::kRestartQuestion, 25) {
+    AddButton(yesButton, 76, texts::kYes);
+    AddButton(noButton, 157, texts::kNo);
     yesButton.onClick = [this] { Yes(); };
     noButton.onClick = [this] { No(); };
     // One of the two answers has to be given.
@@ -79,16 +80,15 @@ void Notice::KeyPress(wchar_t ch) {
     if (ch == 32) okButton.Click();
 }
 
-AppliedNotice::AppliedNotice(MainWindow& main) : Notice(main, "Form4", L"Изменения успешно применены !", L"ОК") {}
+AppliedNotice::AppliedNotice(MainWindow& main) : Notice(main, "Form4", texts::kApplied, texts::kOk) {}
 
 void AppliedNotice::Dismiss() {
     Notice::Dismiss();
     main.tuner.ChangesConfirmed();
 }
 
-SaveLoadNotice::SaveLoadNotice(MainWindow& main)
-    : Notice(main, "Form5", L"Состояние опций успешно сохранено.", L"ОК") {}
+SaveLoadNotice::SaveLoadNotice(MainWindow& main) : Notice(main, "Form5", texts::kSaved, texts::kOk) {}
 
-DamagedSaveNotice::DamagedSaveNotice(MainWindow& main) : Notice(main, "Form6", L"Файл сохранения повреждён.", L"OK") {}
+DamagedSaveNotice::DamagedSaveNotice(MainWindow& main) : Notice(main, "Form6", texts::kSaveDamaged, texts::kOkLatin) {}
 
 }  // namespace korvane

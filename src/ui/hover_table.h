@@ -26,11 +26,4 @@ enum class HoverLink { Defrag, DriveProperties, RemovePageFile, EnableAhci };
 HoverRow OptionHover(Option option, const SystemState& state, int markerOffset);
 const HoverRow& LinkHover(HoverLink link);
 
-extern const wchar_t* const kTrimOnLine;
-extern const wchar_t* const kTrimOffLine;
-extern const wchar_t* const kValueMissingLine;
-
-extern const wchar_t* const kSaveLinkLine;
-extern const wchar_t* const kLoadLinkLine;
-
 }  // namespace korvane

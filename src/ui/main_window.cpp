@@ -1,5 +1,6 @@
 // The main window's design, its start-up, what it shows of the engine, and apply and the exits.
 #include "ui/main_window.h"
+#include "ui/window_texts.h"
 
 #include <iterator>
 #include <utility>
@@ -10,7 +11,7 @@
 namespace korvane {
 
 Str AboutCaption(const BuildInfo& build) {
-    return Str(L"Korvane ") + (build.is32 ? L"x32" : L"x64") + L".Версия " + kVersion + L".Автор:Orlek";
+    return Str(L"Korvane ") + (build.is32 ? L"x32" : L"x64") + texts::kAboutVersion + kVersion + texts::kAboutAuthor;
 }
 
 Str DefaultErrorText(const Str& message) {
@@ -104,29 +105,27 @@ void MainWindow::CreateLayout() {
         l.link = link;
         l.SetBounds(left, top, w, h);
     };
-    label(manualActionsHeading, 21, 303, 104, 15, L"Действия вручную:", kArial10Navy, false);
-    label(defragLink, 21, 323, 289, 15, L"Отключите дефрагментацию диска по расписанию", kArial10, true);
-    label(drivePropertiesLink, 21, 344, 338, 15, L"Отключите индексирование содержимого файлов на диске", kArial10,
-          true);
-    label(specialActionsHeading, 21, 366, 103, 15, L"Особые действия:", kArial10Navy, false);
-    label(removePageFileLink, 21, 387, 273, 15, L"Полностью отключить и удалить файл подкачки", kArial10, true);
-    label(enableAhciLink, 21, 408, 274, 15, L"Включить режим AHCI в операционной системе", kArial10, true);
+    label(manualActionsHeading, 21, 303, 104, 15, texts::kManualActions, kArial10Navy, false);
+    label(defragLink, 21, 323, 289, 15, texts::kDefragLink, kArial10, true);
+    label(drivePropertiesLink, 21, 344, 338, 15, texts::kDrivePropertiesLink, kArial10, true);
+    label(specialActionsHeading, 21, 366, 103, 15, texts::kSpecialActions, kArial10Navy, false);
+    label(removePageFileLink, 21, 387, 273, 15, texts::kRemovePageFileLink, kArial10, true);
+    label(enableAhciLink, 21, 408, 274, 15, texts::kEnableAhciLink, kArial10, true);
     label(footerLine1, 21, 432, 262, 15, AboutCaption(tuner.build), kArial10Navy, true);
-    label(footerLine2, 21, 453, 310, 15, L"Программа для быстрой настройки системы под SSD.", kArial10Navy, true);
+    label(footerLine2, 21, 453, 310, 15, texts::kTagline, kArial10Navy, true);
     label(hoverMarker, 376, 464, 4, 14, L"", FontSpec{L"Tahoma", 9, kColorNavy, false}, false);
     hoverMarker.visible = false;
-    label(footerLine3, 21, 506, 315, 15, L"Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.", kArial10Navy,
-          false);
-    label(saveLink, 21, 527, 164, 15, L"Сохранить состояние опций.", kArial10, true);
-    label(loadLink, 191, 527, 161, 15, L"Загрузить состояние опций. ", kArial10, true);
+    label(footerLine3, 21, 506, 315, 15, texts::kKeysHint, kArial10Navy, false);
+    label(saveLink, 21, 527, 164, 15, texts::kSaveLink, kArial10, true);
+    label(loadLink, 191, 527, 161, 15, texts::kLoadLink, kArial10, true);
 
     auto button = [](Button& b, int left, int top, int w, int h, const Str& text, const FontSpec& f) {
         b.caption = text;
         b.font = f;
         b.SetBounds(left, top, w, h);
     };
-    button(applyButton, 21, 476, 147, 25, L"Применить изменения", kArial10);
-    button(exitButton, 172, 476, 147, 25, L"Выход из программы", kArial10);
+    button(applyButton, 21, 476, 147, 25, texts::kApply, kArial10);
+    button(exitButton, 172, 476, 147, 25, texts::kExit, kArial10);
     button(authorPageAction, 368, 442, 71, 16, L"Button3", kArial9Western);
     authorPageAction.visible = false;
 
@@ -234,8 +233,8 @@ void MainWindow::BindHandlers() {
     };
     saveLink.onClick = [this] { SaveOptions(*this); };
     loadLink.onClick = [this] { LoadOptions(*this); };
-    saveLink.onMouseMove = [this] { footerLine3.SetCaption(kSaveLinkLine); };
-    loadLink.onMouseMove = [this] { footerLine3.SetCaption(kLoadLinkLine); };
+    saveLink.onMouseMove = [this] { footerLine3.SetCaption(texts::kSaveLinkLine); };
+    loadLink.onMouseMove = [this] { footerLine3.SetCaption(texts::kLoadLinkLine); };
     saveLink.onMouseLeave = [this] { RestoreFooter(); };
     loadLink.onMouseLeave = [this] { RestoreFooter(); };
 
@@ -263,8 +262,7 @@ bool MainWindow::PassGates() {
 
     Tuner::Gate gate = Tuner::Gate::Passed;
     if (!Guarded([&] { gate = tuner.PassGates(); })) return false;
-    if (gate == Tuner::Gate::DirectoryNotWritable)
-        ui.MessageBoxOk(L"Запуск программы невозможен! Программа будет закрыта.", L"Korvane");
+    if (gate == Tuner::Gate::DirectoryNotWritable) ui.MessageBoxOk(texts::kStartImpossible, L"Korvane");
     if (gate != Tuner::Gate::Passed) {
         Terminate();
         return false;
@@ -306,9 +304,9 @@ bool MainWindow::Guarded(const std::function<void()>& work) {
         work();
         return true;
     } catch (const Exception& e) {
-        ui.MessageBoxOk(e.Message() + L". Программа будет закрыта.", L"Korvane");
+        ui.MessageBoxOk(e.Message() + texts::kWillClose, L"Korvane");
     } catch (const std::bad_alloc&) {
-        ui.MessageBoxOk(L"Out of memory. Программа будет закрыта.", L"Korvane");
+        ui.MessageBoxOk(texts::kOutOfMemory, L"Korvane");
     }
     Terminate();
     return false;
