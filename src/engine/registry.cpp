@@ -4,13 +4,6 @@
 
 namespace korvane {
 
-Str Format1(const Str& pattern, const Str& arg) {
-    Str r = pattern;
-    size_t p = r.find(L"%s");
-    if (p != Str::npos) r.replace(p, 2, arg);
-    return r;
-}
-
 namespace {
 Str StripRoot(const Str& key) { return !key.empty() && key[0] == L'\\' ? key.substr(1) : key; }
 Bytes EncodeSz(const Str& s) {
@@ -55,8 +48,8 @@ std::int32_t RegistryKey::ReadInteger(const Str& name) {
     std::uint8_t buf[4] = {0, 0, 0, 0};
     std::uint32_t type = 0, size = sizeof buf;
     if (api_.QueryValue(current_, name, &type, buf, &size) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to get data for '%s'", name));
-    if (type != kRegDword) throw RegistryError(Format1(L"Invalid data type for '%s'", name));
+        throw RegistryError(Format1(messages::kGetDataFailed, name));
+    if (type != kRegDword) throw RegistryError(Format1(messages::kInvalidDataType, name));
     return static_cast<std::int32_t>(DwordFrom(buf));
 }
 
@@ -66,8 +59,8 @@ Str RegistryKey::ReadString(const Str& name) {
     Bytes buf(static_cast<size_t>(len) + 2, 0);
     std::uint32_t type = 0, size = static_cast<std::uint32_t>(len);
     if (api_.QueryValue(current_, name, &type, buf.data(), &size) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to get data for '%s'", name));
-    if (type != kRegSz && type != kRegExpandSz) throw RegistryError(Format1(L"Invalid data type for '%s'", name));
+        throw RegistryError(Format1(messages::kGetDataFailed, name));
+    if (type != kRegSz && type != kRegExpandSz) throw RegistryError(Format1(messages::kInvalidDataType, name));
     const Str s = Utf16Units(buf.data(), size);
     return s.substr(0, s.find(L'\0'));
 }
@@ -75,17 +68,17 @@ Str RegistryKey::ReadString(const Str& name) {
 void RegistryKey::WriteInteger(const Str& name, std::int32_t value) {
     const auto b = DwordBytes(static_cast<std::uint32_t>(value));
     if (api_.SetValue(current_, name, kRegDword, b.data(), 4) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to set data for '%s'", name));
+        throw RegistryError(Format1(messages::kSetDataFailed, name));
 }
 
 void RegistryKey::WriteString(const Str& name, const Str& value) {
     Bytes b = EncodeSz(value);
     if (api_.SetValue(current_, name, kRegSz, b.data(), static_cast<std::uint32_t>(b.size())) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to set data for '%s'", name));
+        throw RegistryError(Format1(messages::kSetDataFailed, name));
 }
 
 void RegistryKey::WriteRaw(const Str& name, std::uint32_t type, const Bytes& data) {
-    if (SetRaw(name, type, data) != kErrSuccess) throw RegistryError(Format1(L"Failed to set data for '%s'", name));
+    if (SetRaw(name, type, data) != kErrSuccess) throw RegistryError(Format1(messages::kSetDataFailed, name));
 }
 
 long RegistryKey::SetRaw(const Str& name, std::uint32_t type, const Bytes& data) {
@@ -149,8 +142,8 @@ std::vector<Str> RegistryKey::ReadStringList(const Str& name) {
     Bytes buf(static_cast<size_t>(size), 0);  // released on every path by its destructor
     std::uint32_t type = 0, got = static_cast<std::uint32_t>(size);
     if (api_.QueryValue(current_, name, &type, buf.data(), &got) != kErrSuccess)
-        throw RegistryError(L"Error RegistryExt Get Data Failed on " + name);
-    if (type != kRegMultiSz) throw RegistryError(L"Error RegistryExt Invalid RegType on " + name);
+        throw RegistryError(messages::kListGetDataFailed + name);
+    if (type != kRegMultiSz) throw RegistryError(messages::kListInvalidType + name);
     if (got > buf.size()) got = static_cast<std::uint32_t>(buf.size());
     return DecodeMultiString(buf.data(), got);
 }
@@ -158,7 +151,7 @@ std::vector<Str> RegistryKey::ReadStringList(const Str& name) {
 void RegistryKey::WriteStringList(const Str& name, const std::vector<Str>& list) {
     Bytes b = EncodeMultiString(list);
     if (api_.SetValue(current_, name, kRegMultiSz, b.data(), static_cast<std::uint32_t>(b.size())) != kErrSuccess)
-        throw RegistryError(L"Error RegistryExt Write Param " + name);
+        throw RegistryError(messages::kListWriteFailed + name);
 }
 
 }  // namespace korvane

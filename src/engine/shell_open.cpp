@@ -1,5 +1,7 @@
 #include "engine/shell_open.h"
 
+#include "engine/errors.h"
+
 namespace korvane {
 
 namespace {
@@ -26,7 +28,7 @@ std::optional<Str> OpenHelp(Platform& platform) {
         const Str viewer = Join(windows, L"hh.exe");
         if (platform.shell.StartAsShellUser(viewer, Quoted(viewer) + L" " + Quoted(help), system)) return std::nullopt;
     }
-    return L"Справка: " + help;
+    return messages::kHelpIsAt + help;
 }
 
 std::optional<Str> OpenAuthorPage(Platform& platform, const Str& url) {
@@ -38,7 +40,7 @@ std::optional<Str> OpenAuthorPage(Platform& platform, const Str& url) {
         if (platform.shell.StartAsShellUser(handler, Quoted(handler) + L" url.dll,FileProtocolHandler " + url, system))
             return std::nullopt;
     }
-    return L"Сайт автора: " + url;
+    return messages::kAuthorPageIsAt + url;
 }
 
 }  // namespace korvane

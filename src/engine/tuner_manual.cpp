@@ -45,7 +45,7 @@ void Tuner::OpenRegistryEditorAt(Option option) {
 
     RegistryKey user(platform.registry, RootKey::CurrentUser);
     if (!user.OpenKey(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit", true))
-        throw RegistryError(Format1(L"Failed to set data for '%s'", L"Lastkey"));
+        throw RegistryError(Format1(messages::kSetDataFailed, L"Lastkey"));
     user.WriteString(L"Lastkey", rootWord + keyPath);
     user.CloseKey();
 

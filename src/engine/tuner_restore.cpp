@@ -35,7 +35,7 @@ bool PutBack(RegistryApi& registry, const Str& key, const RestoreValue& v) {
     if (v.action == RestoreValue::Action::Remove) {
         if (r == kErrFileNotFound) return false;
         reg.OpenKey(key, false);
-        if (!reg.DeleteValue(v.name)) throw RegistryError(Format1(L"Failed to delete '%s'", v.name));
+        if (!reg.DeleteValue(v.name)) throw RegistryError(Format1(messages::kDeleteFailed, v.name));
     } else {
         if (r == kErrSuccess && now.type == v.type && now.data == v.data) return false;
         reg.OpenKey(key, true);
