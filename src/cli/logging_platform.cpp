@@ -1,4 +1,5 @@
 #include "cli/logging_platform.h"
+#include "cli/log_texts.h"
 
 namespace korvane {
 
@@ -25,13 +26,14 @@ long LoggingRegistry::QueryValue(Key key, const Str& name, std::uint32_t* type, 
 long LoggingRegistry::SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data,
                                std::uint32_t size) {
     long r = inner_.SetValue(key, name, type, data, size);
-    log_.Step(L"Реестр: " + paths_[key] + L"\\" + name + (r == kErrSuccess ? L" записан" : L" не записан"));
+    log_.Step(logtext::kRegistry + paths_[key] + L"\\" + name +
+              (r == kErrSuccess ? logtext::kWritten : logtext::kNotWritten));
     return r;
 }
 
 long LoggingRegistry::DeleteValue(Key key, const Str& name) {
     long r = inner_.DeleteValue(key, name);
-    if (r == kErrSuccess) log_.Step(L"Реестр: " + paths_[key] + L"\\" + name + L" удалён");
+    if (r == kErrSuccess) log_.Step(logtext::kRegistry + paths_[key] + L"\\" + name + logtext::kDeleted);
     return r;
 }
 
@@ -39,21 +41,21 @@ long LoggingRegistry::EnumSubKeys(Key key, std::vector<Str>* names) { return inn
 
 std::optional<Bytes> LoggingProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                                    unsigned timeoutMs, size_t maxBytes) {
-    log_.Step(L"Запрос: " + commandLine);
+    log_.Step(logtext::kQuery + commandLine);
     return inner_.RunCaptured(application, commandLine, directory, timeoutMs, maxBytes);
 }
 
 std::unique_ptr<ProcessApi::Capture> LoggingProcesses::StartCaptured(const Str& application, const Str& commandLine,
                                                                      const Str& directory, unsigned timeoutMs,
                                                                      size_t maxBytes) {
-    log_.Step(L"Запрос: " + commandLine);
+    log_.Step(logtext::kQuery + commandLine);
     return inner_.StartCaptured(application, commandLine, directory, timeoutMs, maxBytes);
 }
 
 ProcessApi::Started LoggingProcesses::StartHidden(const Str& application, const Str& commandLine,
                                                   const Str& directory) {
     Started s = inner_.StartHidden(application, commandLine, directory);
-    log_.Step(Str(s ? L"Команда: " : L"Команда не запущена: ") + commandLine);
+    log_.Step(Str(s ? logtext::kCommand : logtext::kCommandNotStarted) + commandLine);
     if (s) runs_.push_back({s, commandLine});
     return s;
 }

@@ -1,4 +1,5 @@
 #include "cli/silent_run.h"
+#include "cli/log_texts.h"
 
 #include "cli/logging_platform.h"
 #include "engine/path_walk.h"
@@ -12,18 +13,13 @@ namespace {
 // A gate's refusal: its own exit code and line.
 ExitCode Refused(Tuner::Gate gate, const Tuner& tuner, StepLog& log) {
     switch (gate) {
-        case Tuner::Gate::Wow64:
-            log.Failure(L"32-разрядная программа не работает в 64-разрядной Windows: запустите Korvane x64.exe.");
-            return ExitCode::UnsupportedPlatform;
+        case Tuner::Gate::Wow64: log.Failure(logtext::kWow64); return ExitCode::UnsupportedPlatform;
         case Tuner::Gate::OldWindows:
-            log.Failure(L"Версия Windows " + tuner.state().windowsVersion +
-                        L" не поддерживается: нужна Windows 7 или новее.");
+            log.Failure(Fill(logtext::kOldWindows, {tuner.state().windowsVersion}));
             return ExitCode::UnsupportedPlatform;
-        case Tuner::Gate::AnotherInstance:
-            log.Failure(L"Уже работает другая копия Korvane.");
-            return ExitCode::AnotherInstance;
+        case Tuner::Gate::AnotherInstance: log.Failure(logtext::kAnotherInstance); return ExitCode::AnotherInstance;
         case Tuner::Gate::DirectoryNotWritable:
-            log.Failure(L"Запуск программы невозможен: нет права записи в рабочую папку.");
+            log.Failure(logtext::kDirectoryNotWritable);
             return ExitCode::DirectoryNotWritable;
         case Tuner::Gate::Passed: break;
     }
@@ -32,18 +28,17 @@ ExitCode Refused(Tuner::Gate gate, const Tuner& tuner, StepLog& log) {
 
 Str RestoreFileLine(const SystemState& s) {
     switch (s.keptValues.outcome) {
-        case RecordOutcome::Damaged: return L"Запись исходных значений повреждена: она не заменяется.";
-        case RecordOutcome::NotStored: return L"Исходные значения прочитаны, но не сохранены в реестре.";
+        case RecordOutcome::Damaged: return logtext::kRecordDamagedKept;
+        case RecordOutcome::NotStored: return logtext::kRecordNotStored;
         default: break;
     }
-    const Str record = s.keptValues.outcome == RecordOutcome::Stored ? L"Исходные значения сохранены"
-                                                                     : L"Исходные значения были сохранены ранее";
+    const Str record = s.keptValues.outcome == RecordOutcome::Stored ? logtext::kRecordStored : logtext::kRecordKept;
     const Str file = L"\"" + s.restoreFileName + L"\"";
     switch (s.restoreFile) {
-        case RestoreFileOutcome::Written: return record + L"; записан файл " + file + L".";
-        case RestoreFileOutcome::Rewritten: return record + L"; файл " + file + L" отличался и записан заново.";
-        case RestoreFileOutcome::Unchanged: return record + L"; файл " + file + L" уже есть.";
-        default: return record + L"; файл " + file + L" записать не удалось.";
+        case RestoreFileOutcome::Written: return record + Fill(logtext::kScriptWritten, {file});
+        case RestoreFileOutcome::Rewritten: return record + Fill(logtext::kScriptRewritten, {file});
+        case RestoreFileOutcome::Unchanged: return record + Fill(logtext::kScriptUnchanged, {file});
+        default: return record + Fill(logtext::kScriptNotWritten, {file});
     }
 }
 
@@ -55,7 +50,7 @@ template <class F> bool Try(StepLog& log, F&& work) {
     } catch (const Exception& e) {
         log.Failure(e.Message());
     } catch (const std::bad_alloc&) {
-        log.Failure(L"Недостаточно памяти.");
+        log.Failure(logtext::kOutOfMemory);
     }
     return false;
 }
@@ -69,19 +64,18 @@ Str Caption(Option o) {
 
 void LogDifferences(const std::vector<Tuner::Difference>& differences, StepLog& log, bool failure) {
     for (const Tuner::Difference& d : differences) {
-        const Str line =
-            Caption(d.option) + L": нужно " + (d.wanted ? L"1" : L"0") + L", сейчас " + (d.found ? L"1" : L"0") + L".";
+        const Str line = Fill(logtext::kDifference, {Caption(d.option), d.wanted ? L"1" : L"0", d.found ? L"1" : L"0"});
         if (failure)
-            log.Failure(L"Не действует после применения: " + line);
+            log.Failure(logtext::kNotInForce + line);
         else
-            log.Step(L"Отличается: " + line);
+            log.Step(logtext::kDiffers + line);
     }
 }
 
 // A device or a volume is no file: refused before anything opens it (a serial port's read never ends).
 bool RefusedAsDevice(const CommandLine& command, StepLog& log) {
     const std::optional<Str> device = DevicePathRefusal(command.file);
-    if (device) log.Failure(L"Файл \"" + command.file + L"\": " + *device + L".");
+    if (device) log.Failure(Fill(logtext::kFileRefused, {command.file, *device}));
     return device.has_value();
 }
 
@@ -91,15 +85,15 @@ ExitCode ReadFile(const Tuner& tuner, const CommandLine& command, StepLog& log, 
     Str reason;
     if (RefusedAsDevice(command, log)) return ExitCode::FileUnreadable;
     if (!files.FileExists(command.file)) {
-        log.Failure(L"Файл \"" + command.file + L"\" не найден.");
+        log.Failure(Fill(logtext::kFileMissing, {command.file}));
         return ExitCode::FileUnreadable;
     }
     if (!files.ReadAll(command.file, kSnapshotFileMaxBytes + 1, bytes, &reason)) {
-        log.Failure(L"Не удалось прочитать файл \"" + command.file + L"\": " + reason);
+        log.Failure(Fill(logtext::kFileUnreadable, {command.file, reason}));
         return ExitCode::FileUnreadable;
     }
     if (!tuner.SnapshotIn(*bytes)) {
-        log.Failure(L"Файл \"" + command.file + L"\" повреждён: ничего не сделано.");
+        log.Failure(Fill(logtext::kFileDamaged, {command.file}));
         return ExitCode::FileDamaged;
     }
     return ExitCode::Success;
@@ -109,19 +103,19 @@ ExitCode ReadFile(const Tuner& tuner, const CommandLine& command, StepLog& log, 
 // did not end or ended with an error.
 bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
     if (!tuner.WaitForCommands(kSilentCommandsWaitMs)) {
-        log.Failure(L"Запущенные команды не завершились за 2 минуты.");
+        log.Failure(logtext::kCommandsTimedOut);
         return false;
     }
     bool ok = true;
     for (const LoggingProcesses::Run& run : processes.Runs()) {
         const std::optional<std::uint32_t> code = tuner.platform.processes.ExitCode(run.program);
         if (code == 0u) {
-            log.Step(L"Команда завершилась с кодом 0: " + run.commandLine);
+            log.Step(Fill(logtext::kCommandEnded, {L"0", run.commandLine}));
             continue;
         }
         ok = false;
-        log.Failure(code ? L"Команда завершилась с кодом " + std::to_wstring(*code) + L": " + run.commandLine
-                         : L"Код завершения команды неизвестен: " + run.commandLine);
+        log.Failure(code ? Fill(logtext::kCommandEnded, {std::to_wstring(*code), run.commandLine})
+                         : logtext::kExitCodeUnknown + run.commandLine);
     }
     return ok;
 }
@@ -130,10 +124,10 @@ ExitCode Save(Tuner& tuner, const CommandLine& command, StepLog& log) {
     if (RefusedAsDevice(command, log)) return ExitCode::FileUnreadable;
     Str reason;
     if (!tuner.platform.files.WriteAll(command.file, tuner.SnapshotFileContent(), &reason)) {
-        log.Failure(L"Не удалось записать файл \"" + command.file + L"\": " + reason);
+        log.Failure(Fill(logtext::kFileNotWritten, {command.file, reason}));
         return ExitCode::FileUnreadable;
     }
-    log.Step(L"Состояние опций записано в файл \"" + command.file + L"\".");
+    log.Step(Fill(logtext::kSaved, {command.file}));
     return ExitCode::Success;
 }
 
@@ -142,9 +136,9 @@ ExitCode Apply(Tuner& tuner, const LoggingProcesses& processes, const CommandLin
     if (ExitCode code = ReadFile(tuner, command, log, &bytes); code != ExitCode::Success) return code;
     const Str wanted = *tuner.SnapshotIn(bytes);
     tuner.LoadSnapshotFile(bytes);
-    log.Step(L"Загружено из файла \"" + command.file + L"\"; опции теперь: " + tuner.TickedStates());
+    log.Step(Fill(logtext::kLoaded, {command.file, tuner.TickedStates()}));
     if (!Try(log, [&] { tuner.Apply(); })) return ExitCode::Failed;
-    log.Step(L"Изменения применены.");
+    log.Step(logtext::kApplied);
     tuner.RunExitSteps();
     const bool restart = tuner.RestartWanted();
     // What failed is reported after the rest is done: every command, then a fresh reading.
@@ -154,7 +148,7 @@ ExitCode Apply(Tuner& tuner, const LoggingProcesses& processes, const CommandLin
     differences = tuner.Compare(wanted);
     LogDifferences(differences, log, true);
     if (!ok || !differences.empty()) return ExitCode::Failed;
-    log.Step(restart ? L"Нужна перезагрузка Windows." : L"Перезагрузка не нужна.");
+    log.Step(restart ? logtext::kRestartNeeded : logtext::kNoRestartNeeded);
     return restart ? ExitCode::RestartRequired : ExitCode::Success;
 }
 
@@ -164,10 +158,10 @@ ExitCode Verify(Tuner& tuner, const CommandLine& command, StepLog& log) {
     if (ExitCode code = ReadFile(tuner, command, log, &bytes); code != ExitCode::Success) return code;
     const Str wanted = *tuner.SnapshotIn(bytes);
     if (!Try(log, [&] { tuner.CheckState(); })) return ExitCode::Failed;
-    log.Step(L"Состояние опций в системе: " + tuner.TickedStates() + L"; в файле: " + wanted);
+    log.Step(Fill(logtext::kSystemAndFile, {tuner.TickedStates(), wanted}));
     const std::vector<Tuner::Difference> differences = tuner.Compare(wanted);
     LogDifferences(differences, log, false);
-    log.Step(differences.empty() ? L"Система совпадает с файлом." : L"Система отличается от файла.");
+    log.Step(differences.empty() ? logtext::kSystemMatches : logtext::kSystemDiffers);
     return differences.empty() ? ExitCode::Success : ExitCode::Differs;
 }
 
@@ -178,18 +172,14 @@ ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) 
         return ExitCode::Failed;
     }
     switch (restored) {
-        case Tuner::Restored::NoRecord:
-            log.Failure(L"Записи исходных настроек нет: возвращать нечего, ничего не изменено.");
-            return ExitCode::Failed;
-        case Tuner::Restored::RecordDamaged:
-            log.Failure(L"Запись исходных настроек повреждена: ничего не изменено.");
-            return ExitCode::Failed;
-        case Tuner::Restored::AlreadyAsRecorded: log.Step(L"Всё уже как в записи исходных настроек."); break;
-        case Tuner::Restored::Changed: log.Step(L"Исходные настройки возвращены."); break;
+        case Tuner::Restored::NoRecord: log.Failure(logtext::kNoRecord); return ExitCode::Failed;
+        case Tuner::Restored::RecordDamaged: log.Failure(logtext::kRecordDamaged); return ExitCode::Failed;
+        case Tuner::Restored::AlreadyAsRecorded: log.Step(logtext::kAlreadyAsRecorded); break;
+        case Tuner::Restored::Changed: log.Step(logtext::kRestored); break;
     }
     if (!CommandsSucceeded(tuner, processes, log)) return ExitCode::Failed;
     if (restored == Tuner::Restored::AlreadyAsRecorded) return ExitCode::Success;
-    log.Step(L"Нужна перезагрузка Windows.");
+    log.Step(logtext::kRestartNeeded);
     return ExitCode::RestartRequired;
 }
 
@@ -211,7 +201,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
     log.Step(RestoreFileLine(tuner.state()));
     tuner.StartTrimQuery();
     if (!Try(log, [&] { tuner.ReadState(); })) return ExitCode::Failed;
-    log.Step(L"Состояние опций в системе: " + tuner.Snapshot());
+    log.Step(logtext::kSystemState + tuner.Snapshot());
 
     if (command.mode == CommandLine::Mode::Save) return Save(tuner, command, log);
     return Apply(tuner, logged.processes, command, log);

@@ -92,7 +92,7 @@ public:
     bool RestartWanted() const;
     // Waits (serving the windows' messages) for every command started so far; false on time-out.
     bool WaitForCommands(unsigned timeoutMs);
-    void RestartWindows();  // by force, as the restart prompt's "Да" asks
+    void RestartWindows();  // by force, as a yes to the restart question asks
 
     // ---- the "Save" file
     Str Snapshot() const;      // one "0"/"1" per option as save writes them
