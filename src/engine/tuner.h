@@ -133,12 +133,15 @@ private:
     void MarkCreatedValues();
     bool WaitsForApply(const OptionInfo& row) const;
     // The named hooks (tuner_hooks.cpp), each the one place of its special case.
+    bool ReadByHook(const OptionInfo& row);
     void ReadTrim(const OptionInfo& row);
     void AfterReading(const OptionInfo& row, bool writes);
     bool BeforeApplying(const OptionInfo& row, bool on);
     void AfterWriting(const OptionInfo& row, bool on, RegistryKey& key);
     void AfterApplying(const OptionInfo& row, bool on);
+    bool OnlyTurnedOn(const OptionInfo& row) const;
     bool StaysOn(const OptionInfo& row) const;
+    bool InForce(const OptionInfo& row) const;
     ProcessApi::Started RunPageFileStep(PageFileStep step);
     bool WritableDirectoryGate();
     void DetectAhci();

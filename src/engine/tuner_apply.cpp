@@ -9,8 +9,8 @@ bool Tuner::Choose(Option option, bool on) {
     // An option this system cannot change stays as the state reading found it.
     if (plan_.Ticked(option) == on || !state_.Available(option)) return false;
     plan_.ticked.Set(option, on);
-    // TRIM is only ever turned on, and by apply: asking for it marks nothing.
-    if (Info(option).hook == OptionHook::Trim) return true;
+    // One only ever turned on, and by apply: asking for it marks nothing.
+    if (OnlyTurnedOn(Info(option))) return true;
     if (Info(option).restart) plan_.needsRestart.Add(option);
     // A value that does not exist yet is only marked by apply, which creates it.
     if (state_.ValuePresent(option)) plan_.pendingChanges = true;

@@ -6,6 +6,13 @@
 
 namespace korvane {
 
+// False: the option is read as its row says.
+bool Tuner::ReadByHook(const OptionInfo& row) {
+    if (row.hook != OptionHook::Trim) return false;
+    ReadTrim(row);
+    return true;
+}
+
 // TRIM: fsutil's answer, collected now; no answer counts as off.
 void Tuner::ReadTrim(const OptionInfo& row) {
     if (!trimQueryStarted_) StartTrimQuery();
@@ -19,8 +26,15 @@ void Tuner::ReadTrim(const OptionInfo& row) {
     if (state_.trimOn) plan_.ticked.Add(row.option);
 }
 
-// TRIM found on stays on: asking it off would switch nothing off anyway.
-bool Tuner::StaysOn(const OptionInfo& row) const { return row.hook == OptionHook::Trim && state_.trimOn; }
+// TRIM is only ever turned on; found on, it stays on: asking it off would switch nothing off anyway.
+bool Tuner::OnlyTurnedOn(const OptionInfo& row) const { return row.hook == OptionHook::Trim; }
+bool Tuner::StaysOn(const OptionInfo& row) const { return OnlyTurnedOn(row) && state_.trimOn; }
+
+// Whether the option is in force on the system now: TRIM as fsutil answered (or apply turned it
+// on), any other as read or applied.
+bool Tuner::InForce(const OptionInfo& row) const {
+    return OnlyTurnedOn(row) ? state_.trimOn : plan_.Ticked(row.option);
+}
 
 void Tuner::AfterReading(const OptionInfo& row, bool writes) {
     const bool on = plan_.Ticked(row.option);

@@ -30,7 +30,7 @@ bool Tuner::SaveRefused() const {
     if (plan_.pendingChanges) return true;
     for (const OptionInfo& row : kCatalogue) {
         if (WaitsForApply(row)) return true;
-        if (row.hook == OptionHook::Trim && plan_.Ticked(row.option) && !state_.trimOn) return true;
+        if (plan_.Ticked(row.option) && !InForce(row)) return true;
     }
     return false;
 }
@@ -75,10 +75,9 @@ std::vector<Tuner::Difference> Tuner::Compare(const Str& snapshot) const {
         const Option o = At(p);
         if (!state_.Available(o)) continue;
         const bool wanted = snapshot[p - 1] == L'1';
-        // Apply never turns TRIM off: a file that leaves it off asks nothing of it.
-        const bool trim = Info(o).hook == OptionHook::Trim;
-        if (trim && !wanted) continue;
-        const bool found = trim ? state_.trimOn : plan_.Ticked(o);
+        // Apply never turns such an option off: a file that leaves it off asks nothing of it.
+        if (OnlyTurnedOn(Info(o)) && !wanted) continue;
+        const bool found = InForce(Info(o));
         if (wanted != found) out.push_back({o, wanted, found});
     }
     return out;

@@ -73,7 +73,7 @@ void Tuner::ReadOptions(bool writes) {
 }
 
 void Tuner::ReadCommandOption(const OptionInfo& row) {
-    if (row.hook == OptionHook::Trim) return ReadTrim(row);
+    if (ReadByHook(row)) return;
     // The file in the root of the Windows drive, hidden and system files included.
     const Str win = WindowsDirectory();
     std::optional<Str> found =
