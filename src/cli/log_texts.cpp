@@ -51,13 +51,27 @@ const wchar_t* const kSystemDiffers = L"Система отличается от
 const wchar_t* const kApplied = L"Изменения применены.";
 const wchar_t* const kCommandsTimedOut = L"Запущенные команды не завершились за 2 минуты.";
 const wchar_t* const kCommandEnded = L"Команда завершилась с кодом %s: %s";
+const wchar_t* const kCommandEndedAsWanted = L"Команда завершилась с кодом %s (служба уже в нужном состоянии): %s";
 const wchar_t* const kExitCodeUnknown = L"Код завершения команды неизвестен: ";
 const wchar_t* const kRestartNeeded = L"Нужна перезагрузка Windows.";
 const wchar_t* const kNoRestartNeeded = L"Перезагрузка не нужна.";
 const wchar_t* const kNoRecord = L"Записи исходных настроек нет: возвращать нечего, ничего не изменено.";
-const wchar_t* const kRecordDamaged = L"Запись исходных настроек повреждена: ничего не изменено.";
+const wchar_t* const kRecordDamaged =
+    L"Запись исходных настроек (%s, значение OriginalValues) не читается или повреждена: возвращать не из чего, "
+    L"ничего не изменено. Программа эту запись не заменяет; верните настройки вручную или, если система уже в "
+    L"исходном состоянии, удалите это значение.";
 const wchar_t* const kAlreadyAsRecorded = L"Всё уже как в записи исходных настроек.";
 const wchar_t* const kRestored = L"Исходные настройки возвращены.";
+const wchar_t* const kKeyGone =
+    L"Раздела HKEY_LOCAL_MACHINE\\%s сейчас нет: он не создаётся, его значения не возвращаются.";
+const wchar_t* const kApplyRecordDamaged =
+    L"Запись исходных настроек (%s, значение OriginalValues) не читается или повреждена: без неё изменения нельзя "
+    L"будет отменить, поэтому ничего не изменено. Программа эту запись не заменяет. Если система сейчас в исходном "
+    L"состоянии, удалите это значение: следующий запуск сохранит текущие значения как исходные.";
+const wchar_t* const kApplyRecordNotStored =
+    L"Исходные значения не удалось сохранить в %s: без них изменения нельзя будет отменить, поэтому ничего не "
+    L"изменено. Проверьте, что программа запущена от имени администратора или SYSTEM и может писать в этот раздел, "
+    L"и запустите её снова.";
 
 const wchar_t* const kRegistry = L"Реестр: ";
 const wchar_t* const kWritten = L" записан";
@@ -66,6 +80,7 @@ const wchar_t* const kDeleted = L" удалён";
 const wchar_t* const kQuery = L"Запрос: ";
 const wchar_t* const kCommand = L"Команда: ";
 const wchar_t* const kCommandNotStarted = L"Команда не запущена: ";
+const wchar_t* const kCommandNotStartedError = L"Команда не запущена (ошибка %s): %s";
 
 const wchar_t* const kExtraWord = L"Лишний параметр \"%s\".";
 const wchar_t* const kSwitchTwice = L"Ключ %s указан более одного раза.";

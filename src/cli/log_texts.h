@@ -50,6 +50,7 @@ extern const wchar_t* const kSystemDiffers;
 extern const wchar_t* const kApplied;
 extern const wchar_t* const kCommandsTimedOut;
 extern const wchar_t* const kCommandEnded;
+extern const wchar_t* const kCommandEndedAsWanted;
 extern const wchar_t* const kExitCodeUnknown;
 extern const wchar_t* const kRestartNeeded;
 extern const wchar_t* const kNoRestartNeeded;
@@ -57,6 +58,10 @@ extern const wchar_t* const kNoRecord;
 extern const wchar_t* const kRecordDamaged;
 extern const wchar_t* const kAlreadyAsRecorded;
 extern const wchar_t* const kRestored;
+extern const wchar_t* const kKeyGone;
+// An apply refused without the record ("%s": where it is kept).
+extern const wchar_t* const kApplyRecordDamaged;
+extern const wchar_t* const kApplyRecordNotStored;
 
 // Every registry write and started program, as a step.
 extern const wchar_t* const kRegistry;
@@ -66,6 +71,7 @@ extern const wchar_t* const kDeleted;
 extern const wchar_t* const kQuery;
 extern const wchar_t* const kCommand;
 extern const wchar_t* const kCommandNotStarted;
+extern const wchar_t* const kCommandNotStartedError;
 
 // The command line's problems, and the usage.
 extern const wchar_t* const kExtraWord;

@@ -55,8 +55,14 @@ std::unique_ptr<ProcessApi::Capture> LoggingProcesses::StartCaptured(const Str& 
 ProcessApi::Started LoggingProcesses::StartHidden(const Str& application, const Str& commandLine,
                                                   const Str& directory) {
     Started s = inner_.StartHidden(application, commandLine, directory);
-    log_.Step(Str(s ? logtext::kCommand : logtext::kCommandNotStarted) + commandLine);
-    if (s) runs_.push_back({s, commandLine});
+    // One that could not start (a missing interpreter, an application-control policy) did nothing.
+    if (s)
+        log_.Step(logtext::kCommand + commandLine);
+    else if (const std::uint32_t error = inner_.StartError())
+        log_.Failure(Fill(logtext::kCommandNotStartedError, {std::to_wstring(error), commandLine}));
+    else
+        log_.Failure(logtext::kCommandNotStarted + commandLine);
+    runs_.push_back({s, commandLine});
     return s;
 }
 

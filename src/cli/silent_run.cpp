@@ -2,6 +2,7 @@
 #include "cli/log_texts.h"
 
 #include "cli/logging_platform.h"
+#include "engine/hidden_command.h"
 #include "engine/path_walk.h"
 #include "engine/snapshot_file.h"
 #include "engine/tuner.h"
@@ -39,6 +40,18 @@ Str RestoreFileLine(const SystemState& s) {
         case RestoreFileOutcome::Rewritten: return record + Fill(logtext::kScriptRewritten, {file});
         case RestoreFileOutcome::Unchanged: return record + Fill(logtext::kScriptUnchanged, {file});
         default: return record + Fill(logtext::kScriptNotWritten, {file});
+    }
+}
+
+const wchar_t* const kRecordPlace = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane";
+
+// An apply without the record would change what nothing can give back: refused before any write
+// or command, with what the administrator can do.
+bool WayBackKept(const SystemState& s, StepLog& log) {
+    switch (s.keptValues.outcome) {
+        case RecordOutcome::Damaged: log.Failure(Fill(logtext::kApplyRecordDamaged, {kRecordPlace})); return false;
+        case RecordOutcome::NotStored: log.Failure(Fill(logtext::kApplyRecordNotStored, {kRecordPlace})); return false;
+        default: return true;
     }
 }
 
@@ -99,8 +112,8 @@ ExitCode ReadFile(const Tuner& tuner, const CommandLine& command, StepLog& log, 
     return ExitCode::Success;
 }
 
-// Every started command waited for, within the budget, and its exit code logged; false when one
-// did not end or ended with an error.
+// Every started command waited for, within the budget, and its exit code judged as the tool means
+// it; false when one could not start, did not end, ended with an error, or its end is unknown.
 bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
     if (!tuner.WaitForCommands(kSilentCommandsWaitMs)) {
         log.Failure(logtext::kCommandsTimedOut);
@@ -108,14 +121,25 @@ bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog&
     }
     bool ok = true;
     for (const LoggingProcesses::Run& run : processes.Runs()) {
-        const std::optional<std::uint32_t> code = tuner.platform.processes.ExitCode(run.program);
-        if (code == 0u) {
-            log.Step(Fill(logtext::kCommandEnded, {L"0", run.commandLine}));
+        if (!run.program) {  // logged when it could not start
+            ok = false;
             continue;
         }
-        ok = false;
-        log.Failure(code ? Fill(logtext::kCommandEnded, {std::to_wstring(*code), run.commandLine})
-                         : logtext::kExitCodeUnknown + run.commandLine);
+        const std::optional<std::uint32_t> code = tuner.platform.processes.ExitCode(run.program);
+        if (!code) {
+            ok = false;
+            log.Failure(logtext::kExitCodeUnknown + run.commandLine);
+            continue;
+        }
+        const Str number = std::to_wstring(*code);
+        if (!CommandSucceeded(run.commandLine, *code)) {
+            ok = false;
+            log.Failure(Fill(logtext::kCommandEnded, {number, run.commandLine}));
+        } else if (*code != 0) {
+            log.Step(Fill(logtext::kCommandEndedAsWanted, {number, run.commandLine}));
+        } else {
+            log.Step(Fill(logtext::kCommandEnded, {number, run.commandLine}));
+        }
     }
     return ok;
 }
@@ -167,13 +191,18 @@ ExitCode Verify(Tuner& tuner, const CommandLine& command, StepLog& log) {
 
 ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
     Tuner::Restored restored = Tuner::Restored::NoRecord;
-    if (!Try(log, [&] { restored = tuner.RestoreOriginalValues(); })) {
+    std::vector<Str> leftOut;
+    const bool done = Try(log, [&] { restored = tuner.RestoreOriginalValues(&leftOut); });
+    for (const Str& key : leftOut) log.Step(Fill(logtext::kKeyGone, {key}));
+    if (!done) {
         CommandsSucceeded(tuner, processes, log);
         return ExitCode::Failed;
     }
     switch (restored) {
         case Tuner::Restored::NoRecord: log.Failure(logtext::kNoRecord); return ExitCode::Failed;
-        case Tuner::Restored::RecordDamaged: log.Failure(logtext::kRecordDamaged); return ExitCode::Failed;
+        case Tuner::Restored::RecordDamaged:
+            log.Failure(Fill(logtext::kRecordDamaged, {kRecordPlace}));
+            return ExitCode::Failed;
         case Tuner::Restored::AlreadyAsRecorded: log.Step(logtext::kAlreadyAsRecorded); break;
         case Tuner::Restored::Changed: log.Step(logtext::kRestored); break;
     }
@@ -199,6 +228,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
 
     tuner.KeepOriginalValues();
     log.Step(RestoreFileLine(tuner.state()));
+    if (command.mode == CommandLine::Mode::Apply && !WayBackKept(tuner.state(), log)) return ExitCode::Failed;
     tuner.StartTrimQuery();
     if (!Try(log, [&] { tuner.ReadState(); })) return ExitCode::Failed;
     log.Step(logtext::kSystemState + tuner.Snapshot());

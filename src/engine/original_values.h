@@ -35,7 +35,7 @@ struct OriginalRecord {
 enum class WhenAbsent {
     LeftOut,           // the program never creates it: whatever is there now is not its doing
     Removed,           // the program (or a command it starts) creates it: "name"=-
-    RemovedOffServer,  // the same, except on a server, where the program never writes it
+    RemovedOffServer,  // the same, except on a server, where the program never writes it: left out there
 };
 
 struct CaptureSpot {

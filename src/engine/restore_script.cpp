@@ -1,9 +1,11 @@
 #include "engine/restore_script.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/catalogue.h"
 #include "engine/codec.h"
+#include "engine/registry.h"
 
 namespace korvane {
 
@@ -102,6 +104,8 @@ std::vector<RestoreKey> RestoreSteps(const OriginalRecord& record, bool server) 
         auto spot = spots.find(PlaceId(v.key, v.name));
         // Only what the program captures, never a storage driver, only the local machine's.
         if (v.root != RootKey::LocalMachine || spot == spots.end() || IsStorageDriverKey(v.key)) continue;
+        // What the program never writes on a server is not its to give back there.
+        if (spot->second == WhenAbsent::RemovedOffServer && server) continue;
         RestoreValue step;
         step.name = v.name;
         if (v.state == ValueState::Present) {
@@ -112,7 +116,7 @@ std::vector<RestoreKey> RestoreSteps(const OriginalRecord& record, bool server) 
         } else {
             // Missing at the first start: removed only where the program itself creates it.
             const WhenAbsent absent = spot->second;
-            if (absent == WhenAbsent::LeftOut || (absent == WhenAbsent::RemovedOffServer && server)) continue;
+            if (absent == WhenAbsent::LeftOut) continue;
             // A service installed since is not the program's to touch.
             auto key = existed.find(AsciiUpper(v.key));
             if (IsServiceKey(v.key) && (key == existed.end() || !key->second)) continue;
@@ -123,6 +127,16 @@ std::vector<RestoreKey> RestoreSteps(const OriginalRecord& record, bool server) 
         out[place->second].values.push_back(std::move(step));
     }
     return out;
+}
+
+std::vector<Str> KeysGone(RegistryApi& registry, const std::vector<RestoreKey>& steps) {
+    std::vector<Str> gone;
+    for (const RestoreKey& key : steps) {
+        RegistryKey reg(registry);
+        // Only "not found" is gone: a key that does not open otherwise is still there.
+        if (reg.OpenReadOnly(key.key) == kErrFileNotFound) gone.push_back(key.key);
+    }
+    return gone;
 }
 
 Str RestoreScriptText(const OriginalRecord& record, const RestoreTarget& target) {
@@ -155,7 +169,11 @@ Str RestoreScriptText(const OriginalRecord& record, const RestoreTarget& target)
         L"или просто оставьте драйвер AHCI включённым: он ничему не мешает." +
         nl;
 
+    std::unordered_set<Str> gone;
+    for (const Str& key : target.keysGone) gone.insert(AsciiUpper(key));
     for (const RestoreKey& key : RestoreSteps(record, target.server)) {
+        // A [key] line creates the key when imported.
+        if (gone.count(AsciiUpper(key.key))) continue;
         out += nl + L"[HKEY_LOCAL_MACHINE\\" + key.key + L"]" + nl;
         for (const RestoreValue& v : key.values) {
             switch (v.action) {

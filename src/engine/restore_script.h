@@ -11,6 +11,9 @@ namespace korvane {
 struct RestoreTarget {
     Str computerName;
     bool server = false;
+    // Keys of the way back that do not exist now (a service uninstalled since): left out, as the
+    // way back never creates a key.
+    std::vector<Str> keysGone;
 };
 
 // What the way back does, key by key in the order of the capture: every recorded value set again
@@ -27,6 +30,8 @@ struct RestoreKey {
     std::vector<RestoreValue> values;
 };
 std::vector<RestoreKey> RestoreSteps(const OriginalRecord& record, bool server);
+// The keys of those steps that the registry answers "not found" for now; reads only.
+std::vector<Str> KeysGone(RegistryApi& registry, const std::vector<RestoreKey>& steps);
 
 // The registry editor's format, CRLF line ends; Bytes: UTF-16 LE with byte-order mark.
 Str RestoreScriptText(const OriginalRecord& record, const RestoreTarget& target);

@@ -53,6 +53,22 @@ void Tuner::ChangesConfirmed() { plan_.pendingChanges = false; }
 
 void Tuner::Apply() {
     if (exiting_) return;
+    const RecordOutcome record = state_.keptValues.outcome;
+    const bool script = record == RecordOutcome::Stored || record == RecordOutcome::Kept;
+    auto resync = [&] {
+        if (script && SyncRestoreScript() == RestoreFileOutcome::NotWritten)
+            state_.restoreFile = RestoreFileOutcome::NotWritten;
+    };
+    try {
+        ApplyOptions();
+    } catch (...) {
+        resync();
+        throw;
+    }
+    resync();
+}
+
+void Tuner::ApplyOptions() {
     MarkCreatedValues();
     for (Option o : kApplyOrder)
         if (Info(o).kind == OptionKind::Command) ApplyOption(Info(o));

@@ -1,5 +1,6 @@
 // The way back without a file: the kept record put back, and made to take effect.
 #include <map>
+#include <set>
 
 #include "engine/codec.h"
 #include "engine/registry.h"
@@ -38,7 +39,7 @@ bool PutBack(RegistryApi& registry, const Str& key, const RestoreValue& v) {
         if (!reg.DeleteValue(v.name)) throw RegistryError(Format1(messages::kDeleteFailed, v.name));
     } else {
         if (r == kErrSuccess && now.type == v.type && now.data == v.data) return false;
-        reg.OpenKey(key, true);
+        reg.OpenKey(key, false);  // never created: gone meanwhile, the write fails
         reg.WriteRaw(v.name, v.type, v.data);
     }
     return true;
@@ -46,15 +47,21 @@ bool PutBack(RegistryApi& registry, const Str& key, const RestoreValue& v) {
 
 }  // namespace
 
-Tuner::Restored Tuner::RestoreOriginalValues() {
+Tuner::Restored Tuner::RestoreOriginalValues(std::vector<Str>* keysLeftOut) {
     const KeptRecord kept = ReadOriginalValues(platform.registry);
     if (kept.outcome == RecordOutcome::Missing) return Restored::NoRecord;
     if (!kept.record) return Restored::RecordDamaged;
 
     const std::vector<RestoreKey> keysBack = RestoreSteps(*kept.record, state_.isServer);
+    std::set<Str> gone;
+    for (const Str& key : KeysGone(platform.registry, keysBack)) {
+        gone.insert(AsciiUpper(key));
+        if (keysLeftOut) keysLeftOut->push_back(key);
+    }
     std::map<Str, Step> steps;  // by key and name, as the registry compares them
     bool changed = false;
     for (const RestoreKey& key : keysBack) {
+        if (gone.count(AsciiUpper(key.key))) continue;
         for (const RestoreValue& v : key.values) {
             const bool putBack = PutBack(platform.registry, key.key, v);
             steps[PlaceId(key.key, v.name)] = {&v, putBack};

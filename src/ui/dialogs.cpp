@@ -91,4 +91,36 @@ SaveLoadNotice::SaveLoadNotice(MainWindow& main) : Notice(main, "Form5", texts::
 
 DamagedSaveNotice::DamagedSaveNotice(MainWindow& main) : Notice(main, "Form6", texts::kSaveDamaged, texts::kOkLatin) {}
 
+namespace {
+// Six lines of text over the button; the size is the window's from its creation on.
+constexpr int kNoWayBackWidth = 500, kNoWayBackMargin = 12, kNoWayBackLines = 6, kLineHeight = 17;
+constexpr int kNoWayBackButtonTop = kNoWayBackMargin + kNoWayBackLines * kLineHeight + 10;
+}  // namespace
+
+NoWayBackNotice::NoWayBackNotice(MainWindow& main) : Notice(main, "NoWayBackNotice", L"", texts::kOk) {
+    clientWidth = kNoWayBackWidth;
+    clientHeight = kNoWayBackButtonTop + 23 + kNoWayBackMargin;
+    okButton.SetBounds((kNoWayBackWidth - 77) / 2, kNoWayBackButtonTop, 77, 23);
+    PlaceMessage();
+}
+
+void NoWayBackNotice::PlaceMessage() {
+    message.SetBounds(kNoWayBackMargin, kNoWayBackMargin, kNoWayBackWidth - 2 * kNoWayBackMargin,
+                      kNoWayBackLines * kLineHeight);
+}
+
+Str NoWayBackNotice::TextFor(RecordOutcome outcome) {
+    switch (outcome) {
+        case RecordOutcome::Damaged: return Str(texts::kNoWayBackDamaged) + texts::kApplyAgain;
+        case RecordOutcome::NotStored: return Str(texts::kNoWayBackNotStored) + texts::kApplyAgain;
+        default: return Str();
+    }
+}
+
+void NoWayBackNotice::Create() {
+    SmallDialog::Create();
+    message.SetCentred(false);
+    PlaceMessage();
+}
+
 }  // namespace korvane

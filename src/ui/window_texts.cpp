@@ -43,6 +43,19 @@ const wchar_t* const kSaved = L"Состояние опций успешно с�
 const wchar_t* const kLoaded = L"Состояние опций успешно загружено.";
 const wchar_t* const kNotApplied = L"Кнопка \"Применить изменения\" не была нажата.";
 const wchar_t* const kSaveDamaged = L"Файл сохранения повреждён.";
+const wchar_t* const kNoWayBackDamaged =
+    L"Запись исходных настроек повреждена: изменения, которые\r\n"
+    L"вы примените, программа не сможет отменить.\r\n"
+    L"Если система сейчас в исходном состоянии, удалите раздел\r\n"
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane и запустите программу снова.\r\n";
+const wchar_t* const kNoWayBackNotStored =
+    L"Исходные настройки не удалось сохранить: изменения, которые\r\n"
+    L"вы примените, программа не сможет отменить.\r\n"
+    L"Проверьте права на раздел HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\r\n"
+    L"и запустите программу снова.\r\n";
+const wchar_t* const kApplyAgain =
+    L"Чтобы всё же применить их, нажмите «Применить изменения»\r\n"
+    L"ещё раз.";
 
 const wchar_t* const kStartImpossible = L"Запуск программы невозможен! Программа будет закрыта.";
 const wchar_t* const kWillClose = L". Программа будет закрыта.";

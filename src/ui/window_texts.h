@@ -50,6 +50,10 @@ extern const wchar_t* const kSaved;
 extern const wchar_t* const kLoaded;
 extern const wchar_t* const kNotApplied;
 extern const wchar_t* const kSaveDamaged;
+// Before the first apply without the original values kept: why, then how to go on.
+extern const wchar_t* const kNoWayBackDamaged;
+extern const wchar_t* const kNoWayBackNotStored;
+extern const wchar_t* const kApplyAgain;
 
 // Message boxes: the start refused, and the ending of an error.
 extern const wchar_t* const kStartImpossible;
