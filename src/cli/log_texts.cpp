@@ -31,7 +31,9 @@ const wchar_t* const kRecordKept = L"Исходные значения были 
 const wchar_t* const kScriptWritten = L"; записан файл %s.";
 const wchar_t* const kScriptRewritten = L"; файл %s отличался и записан заново.";
 const wchar_t* const kScriptUnchanged = L"; файл %s уже есть.";
-const wchar_t* const kScriptNotWritten = L"; файл %s записать не удалось.";
+const wchar_t* const kScriptProblem =
+    L"Файл \"%s\" в рабочей папке не удалось записать как файл исходных настроек этого компьютера (%s). Не "
+    L"используйте его: в нём могут быть чужие настройки. Исходные настройки возвращает ключ /restore.";
 
 const wchar_t* const kFileRefused = L"Файл \"%s\": %s.";
 const wchar_t* const kFileMissing = L"Файл \"%s\" не найден.";

@@ -28,7 +28,8 @@ extern const wchar_t* const kRecordKept;
 extern const wchar_t* const kScriptWritten;
 extern const wchar_t* const kScriptRewritten;
 extern const wchar_t* const kScriptUnchanged;
-extern const wchar_t* const kScriptNotWritten;
+// A file under the script's name that could not be made this PC's script ("%s": its name, the reason).
+extern const wchar_t* const kScriptProblem;
 
 // FILE and the options.
 extern const wchar_t* const kFileRefused;

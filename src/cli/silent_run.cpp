@@ -39,7 +39,7 @@ Str RestoreFileLine(const SystemState& s) {
         case RestoreFileOutcome::Written: return record + Fill(logtext::kScriptWritten, {file});
         case RestoreFileOutcome::Rewritten: return record + Fill(logtext::kScriptRewritten, {file});
         case RestoreFileOutcome::Unchanged: return record + Fill(logtext::kScriptUnchanged, {file});
-        default: return record + Fill(logtext::kScriptNotWritten, {file});
+        default: return record + L".";
     }
 }
 
@@ -53,6 +53,15 @@ bool WayBackKept(const SystemState& s, StepLog& log) {
         case RecordOutcome::NotStored: log.Failure(Fill(logtext::kApplyRecordNotStored, {kRecordPlace})); return false;
         default: return true;
     }
+}
+
+// A file under the script's name that could not be made this PC's script: whatever it holds is
+// nobody's way back. The record is, so the exit code stays that of the action.
+void LogRestoreFileProblem(const SystemState& s, StepLog& log) {
+    if (s.restoreFileName.empty() || s.restoreFile != RestoreFileOutcome::NotWritten) return;
+    Str reason = s.restoreFileProblem;
+    while (!reason.empty() && reason.back() == L'.') reason.pop_back();
+    log.Failure(Fill(logtext::kScriptProblem, {s.restoreFileName, reason}));
 }
 
 // Runs one of the engine's steps that may fail; false when it did, with the reason logged.
@@ -228,6 +237,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
 
     tuner.KeepOriginalValues();
     log.Step(RestoreFileLine(tuner.state()));
+    LogRestoreFileProblem(tuner.state(), log);
     if (command.mode == CommandLine::Mode::Apply && !WayBackKept(tuner.state(), log)) return ExitCode::Failed;
     tuner.StartTrimQuery();
     if (!Try(log, [&] { tuner.ReadState(); })) return ExitCode::Failed;

@@ -28,6 +28,14 @@ long RegistryKey::OpenReadOnly(const Str& key) { return OpenWith(key, kKeyRead |
 bool RegistryKey::OpenKey(const Str& key, bool canCreate) { return Open(key, canCreate) == kErrSuccess; }
 bool RegistryKey::OpenKeyReadOnly(const Str& key) { return OpenReadOnly(key) == kErrSuccess; }
 
+bool RegistryKey::OpenKeyNotLink(const Str& key) {
+    RegistryApi::Key k = 0;
+    if (api_.CreateKeyNotLink(root_, StripRoot(key), kAccessRule, &k) != kErrSuccess) return false;
+    CloseKey();
+    current_ = k;
+    return true;
+}
+
 void RegistryKey::CloseKey() {
     if (current_) api_.CloseKey(current_);
     current_ = 0;

@@ -24,6 +24,8 @@ public:
     // The same opens, answering with the registry's code (kErrFileNotFound: no such key).
     long Open(const Str& key, bool canCreate);
     long OpenReadOnly(const Str& key);
+    // Opened, or created, as the key itself: false when it is a registry link.
+    bool OpenKeyNotLink(const Str& key);
     void CloseKey();
     RegistryApi::Key CurrentKey() const { return current_; }
 

@@ -44,7 +44,8 @@ void Tuner::OpenRegistryEditorAt(Option option) {
     machine.CloseKey();
 
     RegistryKey user(platform.registry, RootKey::CurrentUser);
-    if (!user.OpenKey(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit", true))
+    // The user's own key: any process of theirs could make it a link to a key only this program may write.
+    if (!user.OpenKeyNotLink(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit"))
         throw RegistryError(Format1(messages::kSetDataFailed, L"Lastkey"));
     user.WriteString(L"Lastkey", rootWord + keyPath);
     user.CloseKey();

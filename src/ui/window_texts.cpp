@@ -53,6 +53,8 @@ const wchar_t* const kNoWayBackNotStored =
     L"вы примените, программа не сможет отменить.\r\n"
     L"Проверьте права на раздел HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\r\n"
     L"и запустите программу снова.\r\n";
+const wchar_t* const kScriptNotWritten = L"Не удалось записать файл исходных настроек этого компьютера:";
+const wchar_t* const kScriptNotToUse = L"Не используйте этот файл: в нём могут быть чужие настройки.";
 const wchar_t* const kApplyAgain =
     L"Чтобы всё же применить их, нажмите «Применить изменения»\r\n"
     L"ещё раз.";

@@ -54,6 +54,9 @@ extern const wchar_t* const kSaveDamaged;
 extern const wchar_t* const kNoWayBackDamaged;
 extern const wchar_t* const kNoWayBackNotStored;
 extern const wchar_t* const kApplyAgain;
+// After the start when the restore script could not be made this PC's: first and last line.
+extern const wchar_t* const kScriptNotWritten;
+extern const wchar_t* const kScriptNotToUse;
 
 // Message boxes: the start refused, and the ending of an error.
 extern const wchar_t* const kStartImpossible;
