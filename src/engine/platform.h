@@ -137,8 +137,8 @@ public:
     // Starts a program shown normally, in the system directory; not waited for, result not examined.
     virtual void StartShown(const Str& application, const Str& commandLine) = 0;
     virtual std::vector<ProcessEntry> Snapshot() = 0;
-    // Ends the process the last Snapshot listed under pid (OpenProcess, TerminateProcess); never
-    // one that took the id after the snapshot (process_tree.h, EndListed).
+    // Ends the process the last Snapshot listed under pid; never one that took the id after the
+    // snapshot (process_tree.h, EndListed).
     virtual void Terminate(std::uint32_t pid) = 0;
 };
 

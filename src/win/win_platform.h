@@ -73,7 +73,9 @@ public:
     std::optional<std::uint32_t> ExitCode(Started program) override;
     void StartShown(const Str& application, const Str& commandLine) override;
     std::vector<ProcessEntry> Snapshot() override;  // szExeFile of the tool-help snapshot
-    void Terminate(std::uint32_t pid) override;     // OpenProcess(PROCESS_TERMINATE) + TerminateProcess(0)
+    // OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION), its creation time against
+    // the snapshot's (EndListed), then TerminateProcess.
+    void Terminate(std::uint32_t pid) override;
 
 private:
     void CloseEnded();  // closes the handles of started programs that have ended
