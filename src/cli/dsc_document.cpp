@@ -5,26 +5,7 @@
 
 namespace korvane {
 
-// clang-format off
-const std::array<DscProperty, kOptionCount> kDscProperties = {{
-    {Option::Trim, "trim", "TRIM is on in Windows (fsutil behavior DisableDeleteNotify = 0). Korvane only ever turns it on."},
-    {Option::Superfetch, "superfetchOff", "Superfetch is off: EnableSuperfetch = 0 and the SysMain service disabled."},
-    {Option::Prefetcher, "prefetcherOff", "The prefetcher is off: EnablePrefetcher = 0."},
-    {Option::PagingExecutive, "kernelInMemory", "The kernel and drivers stay in memory: DisablePagingExecutive = 1."},
-    {Option::SystemCache, "largeSystemCache", "The file system cache is enlarged: LargeSystemCache = 1."},
-    {Option::NtfsMemory, "ntfsMemoryUnlimited", "NTFS may use more paged pool memory: NtfsMemoryUsage = 2."},
-    {Option::BootDefrag, "bootDefragOff", "Boot-time defragmentation of system files is off: BootOptimizeFunction Enable = N."},
-    {Option::LayoutIni, "layoutIniOff", "Layout.ini is not created: EnableAutoLayout = 0."},
-    {Option::ShortNames, "shortNamesOff", "No MS-DOS 8.3 short names are created: NtfsDisable8dot3NameCreation = 1."},
-    {Option::Indexing, "indexingOff", "The Windows Search service (WSearch) is disabled."},
-    {Option::Hibernation, "hibernationOff", "Hibernation is off (powercfg /h off): no hiberfil.sys."},
-    {Option::SystemRestore, "systemRestoreOff", "System protection is off by policy: DisableSR = 1. Not on a server."},
-    {Option::DefragService, "defragServiceOff", "The disk defragmentation service (defragsvc) is disabled."},
-    {Option::ClearPageFile, "pageFileClearingOff", "The page file is not cleared at shutdown: ClearPageFileAtShutdown = 0."},
-}};
-// clang-format on
-
-const char* PropertyName(Option option) { return kDscProperties[static_cast<size_t>(option)].name; }
+const char* PropertyName(Option option) { return Info(option).property; }
 
 const char* SourceWord(ValueSource source) {
     switch (source) {
@@ -86,8 +67,8 @@ std::optional<DscInput> ReadDscInput(const std::string& bytes, bool allowEmpty, 
     if (doc->kind != JsonValue::Kind::Object) return fail("the input must be one JSON object");
     for (const auto& [name, value] : doc->members) {
         bool known = false;
-        for (const DscProperty& p : kDscProperties) {
-            if (name != p.name) continue;
+        for (const OptionInfo& p : kCatalogue) {
+            if (name != p.property) continue;
             if (value.kind != JsonValue::Kind::Boolean)
                 return fail("property '" + name + "' must be a boolean (true or false)");
             input.present.Add(p.option);
@@ -114,7 +95,7 @@ std::optional<DscInput> ReadDscInput(const std::string& bytes, bool allowEmpty, 
 std::string StateLine(const DscState& state) {
     JsonLine j;
     j.BeginObject();
-    for (const DscProperty& p : kDscProperties) j.Key(p.name).Bool(state.on.Has(p.option));
+    for (const OptionInfo& p : kCatalogue) j.Key(p.property).Bool(state.on.Has(p.option));
     j.Key("computer").String(state.computer);
     if (!state.sources.empty()) {
         j.Key("sources").BeginObject();

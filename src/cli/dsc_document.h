@@ -11,13 +11,7 @@
 
 namespace korvane {
 
-// An option's name in the JSON and what it means, in English as the engine's documents are.
-struct DscProperty {
-    Option option;
-    const char* name;
-    const char* description;
-};
-extern const std::array<DscProperty, kOptionCount> kDscProperties;
+// An option's name in the JSON: its catalogue row's property.
 const char* PropertyName(Option option);
 
 // What a document on standard input asks for.

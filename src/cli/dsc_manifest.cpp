@@ -40,8 +40,8 @@ void Schema(JsonLine& j) {
     j.Key("type").String("object");
     j.Key("additionalProperties").Bool(false);
     j.Key("properties").BeginObject();
-    for (const DscProperty& p : kDscProperties)
-        j.Key(p.name).BeginObject().Key("type").String("boolean").Key("description").String(p.description).EndObject();
+    for (const OptionInfo& p : kCatalogue)
+        j.Key(p.property).BeginObject().Key("type").String("boolean").Key("description").String(p.summary).EndObject();
     j.Key("allowAnyDrive").BeginObject().Key("type").String("boolean").Key("writeOnly").Bool(true);
     j.Key("description")
         .String("Set also when the system drive is known to be a rotating disk. Without it set refuses there.");
@@ -52,15 +52,15 @@ void Schema(JsonLine& j) {
              "Where each setting's value in force comes from: windows (as before Korvane), korvane (as Korvane "
              "last wrote it) or changed (something else changed it since).");
     j.Key("additionalProperties").Bool(false).Key("properties").BeginObject();
-    for (const DscProperty& p : kDscProperties) {
-        j.Key(p.name).BeginObject().Key("enum").BeginArray();
+    for (const OptionInfo& p : kCatalogue) {
+        j.Key(p.property).BeginObject().Key("enum").BeginArray();
         j.String("windows").String("korvane").String("changed").EndArray().EndObject();
     }
     j.EndObject().EndObject();
     ReadOnly(j, "appliedAt", "object", "When Korvane last wrote each setting it wrote, in UTC (ISO 8601).");
     j.Key("additionalProperties").Bool(false).Key("properties").BeginObject();
-    for (const DscProperty& p : kDscProperties)
-        j.Key(p.name).BeginObject().Key("type").String("string").Key("format").String("date-time").EndObject();
+    for (const OptionInfo& p : kCatalogue)
+        j.Key(p.property).BeginObject().Key("type").String("string").Key("format").String("date-time").EndObject();
     j.EndObject().EndObject();
     j.Key("_inDesiredState").BeginObject().Key("$ref").String(std::string(kCanonical) + "inDesiredState.json");
     j.Key("type").BeginArray().String("boolean").String("null").EndArray().Key("readOnly").Bool(true);

@@ -72,7 +72,7 @@ public:
     // The options the input names whose state differs from what it wants, in the options' order.
     std::vector<Option> Differing(const DscInput& input) const {
         std::vector<Option> out;
-        for (const DscProperty& p : kDscProperties)
+        for (const OptionInfo& p : kCatalogue)
             if (input.present.Has(p.option) && tuner_.plan().Ticked(p.option) != input.on.Has(p.option))
                 out.push_back(p.option);
         return out;

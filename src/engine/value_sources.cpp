@@ -64,8 +64,9 @@ StoredValue WrittenFor(Option option, bool on) {
         case Option::DefragService: return Dword(on ? 4 : 3);  // sc's disabled and demand
         default: break;
     }
-    if (row.kind == ValueKind::String) return Text(on ? row.tickedText : row.clearedText);
-    return Dword(static_cast<std::uint32_t>(on ? row.applyTicked : row.applyCleared));
+    const Setting& setting = on ? row.ticked : row.cleared;
+    if (row.type == ValueType::String) return Text(setting.text);
+    return Dword(static_cast<std::uint32_t>(setting.number));
 }
 
 void RememberWritten(RegistryApi& registry, const std::vector<std::pair<Option, bool>>& written, const Str& utcTime) {

@@ -22,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An instance is an object (or nothing at all); what it asks for is among what it names.
     FUZZ_CHECK(!doc || doc->kind == JsonValue::Kind::Object);
     DscState state;
-    for (const DscProperty& p : kDscProperties) {
+    for (const OptionInfo& p : kCatalogue) {
         if (in->on.Has(p.option)) FUZZ_CHECK(in->present.Has(p.option));
         state.on.Set(p.option, in->on.Has(p.option));
     }
     // The state written from it reads back as an instance asking the same.
     const std::optional<DscInput> again = ReadDscInput(StateLine(state), false, &error);
     FUZZ_CHECK(again.has_value());
-    for (const DscProperty& p : kDscProperties) FUZZ_CHECK(again->on.Has(p.option) == in->on.Has(p.option));
+    for (const OptionInfo& p : kCatalogue) FUZZ_CHECK(again->on.Has(p.option) == in->on.Has(p.option));
     return 0;
 }

@@ -60,13 +60,14 @@ TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
         EXPECT_FALSE(p.Find("description")->text.empty()) << name;
         if (p.Find("readOnly") && p.Find("readOnly")->boolean) readOnly.insert(name);
     }
-    for (const DscProperty& p : kDscProperties) {
-        ASSERT_TRUE(props->Find(p.name)) << p.name;
-        EXPECT_EQ(props->Find(p.name)->Find("type")->text, "boolean");
-        EXPECT_TRUE(props->Find("sources")->Find("properties")->Find(p.name)) << p.name;
-        EXPECT_TRUE(props->Find("appliedAt")->Find("properties")->Find(p.name)) << p.name;
+    for (const OptionInfo& p : kCatalogue) {
+        ASSERT_TRUE(props->Find(p.property)) << p.property;
+        EXPECT_EQ(props->Find(p.property)->Find("type")->text, "boolean");
+        EXPECT_EQ(props->Find(p.property)->Find("description")->text, p.summary);
+        EXPECT_TRUE(props->Find("sources")->Find("properties")->Find(p.property)) << p.property;
+        EXPECT_TRUE(props->Find("appliedAt")->Find("properties")->Find(p.property)) << p.property;
     }
-    EXPECT_EQ(props->members.size(), kDscProperties.size() + 7);
+    EXPECT_EQ(props->members.size(), kCatalogue.size() + 7);
     EXPECT_EQ(readOnly, (std::set<std::string>{"computer", "sources", "appliedAt", "_inDesiredState",
                                                "_restartRequired", "_metadata"}));
     EXPECT_TRUE(props->Find("allowAnyDrive")->Find("writeOnly")->boolean);
