@@ -81,7 +81,7 @@ public:
     // What this system cannot do is refused before anything is changed.
     void Changeable(const std::vector<Option>& changes) const {
         for (Option o : changes) {
-            if (o == Option::Trim && tuner_.state().trimOn)
+            if (Info(o).hook == OptionHook::Trim && tuner_.state().trimOn)
                 throw Refusal{ExitCode::Failed, "'trim': TRIM is on, and Korvane never turns it off; nothing changed"};
             if (!tuner_.state().Available(o))
                 throw Refusal{ExitCode::Failed, std::string("'") + PropertyName(o) +

@@ -7,8 +7,6 @@ const wchar_t* const kWrittenAtKey = L"SOFTWARE\\Korvane\\WrittenAt";
 
 namespace {
 
-const wchar_t* const kPower = L"SYSTEM\\CurrentControlSet\\Control\\Power";
-
 StoredValue Dword(std::uint32_t v) {
     return {kRegDword,
             {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
@@ -50,20 +48,20 @@ bool Same(const StoredValue& a, const StoredValue& b) { return a.type == b.type 
 
 }  // namespace
 
+// The two commands' values: TRIM's (fsutil) and, the other command, hibernation's (powercfg).
 ValuePlace PlaceOf(Option option) {
-    if (option == Option::Trim) return {keys::FileSystem, L"DisableDeleteNotification"};
-    if (option == Option::Hibernation) return {kPower, L"HibernateEnabled"};
-    return {Info(option).key, Info(option).value};
+    const OptionInfo& row = Info(option);
+    if (row.hook == OptionHook::Trim) return {keys::FileSystem, L"DisableDeleteNotification"};
+    if (row.kind == OptionKind::Command) return {keys::Power, L"HibernateEnabled"};
+    return {row.key, row.value};
 }
 
 StoredValue WrittenFor(Option option, bool on) {
     const OptionInfo& row = Info(option);
-    switch (option) {
-        case Option::Trim: return Dword(0);  // only ever turned on
-        case Option::Hibernation: return Dword(on ? 0 : 1);
-        case Option::DefragService: return Dword(on ? 4 : 3);  // sc's disabled and demand
-        default: break;
-    }
+    if (row.hook == OptionHook::Trim) return Dword(0);  // only ever turned on
+    if (row.kind == OptionKind::Command) return Dword(on ? 0 : 1);
+    // sc's "disabled" is the value that reads as on; cleared, the service starts on demand.
+    if (row.kind == OptionKind::ServiceStart) return Dword(on ? static_cast<std::uint32_t>(row.tickedWhen) : 3);
     const Setting& setting = on ? row.ticked : row.cleared;
     if (row.type == ValueType::String) return Text(setting.text);
     return Dword(static_cast<std::uint32_t>(setting.number));
