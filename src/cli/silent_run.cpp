@@ -1,7 +1,7 @@
 #include "cli/silent_run.h"
 
 #include "cli/logging_platform.h"
-#include "engine/path_walk.h"
+#include "engine/path_form.h"
 #include "engine/snapshot_file.h"
 #include "engine/tuner.h"
 

@@ -60,7 +60,7 @@ public:
     virtual Str SystemDirectory() = 0;   // GetSystemDirectoryW; empty on failure
     virtual Str CurrentDirectory() = 0;
     virtual bool IsWow64() = 0;  // the 32-bit build asks the thread environment block
-    // The mutex of that name in the administrators' private namespace (instance_lock.h), then
+    // The mutex of that name in the administrators' private namespace (safety/instance_lock.h), then
     // WaitForSingleObject(mutex, 0); the handle is kept for the process's life.
     virtual MutexOutcome CreateInstanceMutex(const Str& name) = 0;
     virtual std::optional<Str> ComputerName() = 0;
@@ -80,11 +80,11 @@ public:
     // Directory search including hidden and system files: the name found, if any.
     virtual std::optional<Str> FindFirstName(const Str& path) = 0;
     // Reads at most maxBytes of the file (a longer file gives its first maxBytes). A bare name is in
-    // the working folder; any other path is walked from its root (path_walk.h): no symbolic link or
+    // the working folder; any other path is walked from its root (safety/path_walk.h): no symbolic link or
     // junction on the way or under the name, nothing but a disk file. On failure the reason text.
     virtual bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) = 0;
     // Creates or replaces the file, in its folder found as ReadAll finds it, through a temporary file
-    // beside it that keeps what the old file had (file_replace.h): a link under the name is
+    // beside it that keeps what the old file had (safety/file_replace.h): a link under the name is
     // replaced, never written through; on failure the old file is untouched.
     virtual bool WriteAll(const Str& path, const Bytes& data, Str* reason) = 0;
     // As WriteAll, but the file takes a protected security descriptor of its own, whatever stood

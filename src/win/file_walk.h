@@ -1,10 +1,10 @@
 // Files opened relative to folders already open (NtCreateFile with a root directory), never through
-// a symbolic link or junction: the steps of engine/path_walk.h and engine/file_replace.h on Win32.
+// a symbolic link or junction: the steps of safety/path_walk.h and safety/file_replace.h on Win32.
 #pragma once
 #include "win/win.h"
 
-#include "engine/file_replace.h"
-#include "engine/path_walk.h"
+#include "safety/file_replace.h"
+#include "safety/path_walk.h"
 
 namespace korvane::win {
 

@@ -1,8 +1,8 @@
 #include "win/win_platform.h"
 
-#include "engine/instance_lock.h"
-#include "engine/process_tree.h"
-#include "engine/program_environment.h"
+#include "safety/instance_lock.h"
+#include "safety/process_tree.h"
+#include "safety/program_environment.h"
 #include "win/file_walk.h"
 #include "win/system_library.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/file_replace.h"
+#include "safety/file_replace.h"
 #include "machine.h"
 
 namespace korvane::test {

@@ -7,14 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+#include "engine/path_form.h"
 #include "engine/text.h"
 
 namespace korvane {
-
-// Why a path that is not a disk file's is refused without opening anything: a device ("\\.\COM1",
-// "\\?\pipe\x"), a volume ("\\?\Volume{...}\x"), the object manager's root ("\\?\GLOBALROOT\x").
-// nullopt for every other form, absolute or relative.
-std::optional<Str> DevicePathRefusal(const Str& path);
 
 // A full path in the parts the walk opens.
 struct WalkPath {

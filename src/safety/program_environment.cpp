@@ -1,4 +1,4 @@
-#include "engine/program_environment.h"
+#include "safety/program_environment.h"
 
 #include <algorithm>
 #include <map>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/instance_lock.h"
+#include "safety/instance_lock.h"
 #include "machine.h"
 
 namespace korvane::test {

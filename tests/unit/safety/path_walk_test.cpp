@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "engine/path_walk.h"
+#include "safety/path_walk.h"
 #include "machine.h"
 
 namespace korvane::test {

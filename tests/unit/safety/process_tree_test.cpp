@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "engine/process_tree.h"
+#include "safety/process_tree.h"
 
 namespace korvane::test {
 namespace {
