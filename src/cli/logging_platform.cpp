@@ -37,12 +37,6 @@ long LoggingRegistry::DeleteValue(Key key, const Str& name) {
 
 long LoggingRegistry::EnumSubKeys(Key key, std::vector<Str>* names) { return inner_.EnumSubKeys(key, names); }
 
-std::optional<Bytes> LoggingProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                                   unsigned timeoutMs, size_t maxBytes) {
-    log_.Step(L"Запрос: " + commandLine);
-    return inner_.RunCaptured(application, commandLine, directory, timeoutMs, maxBytes);
-}
-
 std::unique_ptr<ProcessApi::Capture> LoggingProcesses::StartCaptured(const Str& application, const Str& commandLine,
                                                                      const Str& directory, unsigned timeoutMs,
                                                                      size_t maxBytes) {

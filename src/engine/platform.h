@@ -100,17 +100,15 @@ public:
 class ProcessApi {
 public:
     virtual ~ProcessApi() = default;
-    // Starts a hidden console program with its standard output on a pipe and collects
-    // at most maxBytes of it; ends the program and what it started after timeoutMs, or once
-    // it has exited and the pipe stays empty for a short grace. nullopt: could not start.
-    virtual std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                             unsigned timeoutMs, size_t maxBytes) = 0;
-    // RunCaptured started now and collected later, so that the caller can go on meanwhile.
+    // A hidden console program started now with its standard output on a pipe, collected later,
+    // so that the caller can go on meanwhile.
     class Capture {
     public:
         // One dropped uncollected is stopped: what it started is ended.
         virtual ~Capture() = default;
-        // Waits for what RunCaptured would have returned; once.
+        // Waits for at most maxBytes of the output; ends the program and what it started after
+        // timeoutMs, or once it has exited and the pipe stays empty for a short grace. nullopt:
+        // could not start. Once.
         virtual std::optional<Bytes> Collect() = 0;
     };
     virtual std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,

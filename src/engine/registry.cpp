@@ -143,10 +143,4 @@ std::vector<Str> RegistryKey::ReadStringList(const Str& name) {
     return DecodeMultiString(buf.data(), got);
 }
 
-void RegistryKey::WriteStringList(const Str& name, const std::vector<Str>& list) {
-    Bytes b = EncodeMultiString(list);
-    if (api_.SetValue(current_, name, kRegMultiSz, b.data(), static_cast<std::uint32_t>(b.size())) != kErrSuccess)
-        throw RegistryError(L"Error RegistryExt Write Param " + name);
-}
-
 }  // namespace korvane

@@ -23,7 +23,6 @@ public:
     // Read access, keeping the 64-bit view flag of Access.
     bool OpenKeyReadOnly(const Str& key);
     void CloseKey();
-    RegistryApi::Key CurrentKey() const { return current_; }
 
     bool ValueExists(const Str& name);
     int GetDataSize(const Str& name);  // -1 when the value cannot be queried
@@ -37,7 +36,6 @@ public:
     void GetKeyNames(std::vector<Str>& names);
 
     std::vector<Str> ReadStringList(const Str& name);
-    void WriteStringList(const Str& name, const std::vector<Str>& list);
 
 private:
     bool Open(const Str& key, std::uint32_t access, bool create);

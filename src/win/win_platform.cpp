@@ -581,11 +581,6 @@ private:
 
 }  // namespace
 
-std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                               unsigned timeoutMs, size_t maxBytes) {
-    return PipeCapture(application, commandLine, directory, timeoutMs, maxBytes).Collect();
-}
-
 std::unique_ptr<ProcessApi::Capture> WinProcesses::StartCaptured(const Str& application, const Str& commandLine,
                                                                  const Str& directory, unsigned timeoutMs,
                                                                  size_t maxBytes) {
