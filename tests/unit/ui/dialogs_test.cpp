@@ -54,7 +54,7 @@ TEST(Dialogs, LookAndTexts) {
 
 TEST(Dialogs, TakeTheMainWindowsColourWhenCreated) {
     Desktop w;
-    Tuner tuner(w.platform);
+    Tuner tuner(w.machine.platform);
     WindowSet p(tuner, w.ui);
     p.mainWindow.color = 0x00C0FFEE;
     for (SmallDialog* d : std::initializer_list<SmallDialog*>{&p.restartPrompt, &p.appliedNotice, &p.saveLoadNotice,

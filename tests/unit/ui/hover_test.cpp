@@ -139,14 +139,14 @@ class HoverValueLine : public ::testing::TestWithParam<ValueLineCase> {};
 // Missing at start; apply with the box ticked creates the value, and the line then names it.
 TEST_P(HoverValueLine, NamesTheValueOnlyWhenItExists) {
     Desktop w;
-    w.registry.DeleteValue(GetParam().key, GetParam().value);
+    w.machine.registry.DeleteValue(GetParam().key, GetParam().value);
     MainWindow& f = w.Opened();
     CheckBox& c = static_cast<CheckBox&>(ControlNamed(f, GetParam().box));
     c.onMouseMove();
     EXPECT_EQ(Narrow(f.footerLine3.caption), "Ключ отсутствует в реестре");
     c.Click();
     f.applyButton.Click();
-    ASSERT_TRUE(w.registry.Has(GetParam().key, GetParam().value));
+    ASSERT_TRUE(w.machine.registry.Has(GetParam().key, GetParam().value));
     c.onMouseMove();
     EXPECT_EQ(Narrow(f.footerLine3.caption), GetParam().present);
 }

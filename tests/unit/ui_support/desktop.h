@@ -24,8 +24,10 @@ struct FakeUi : UiApi, ViewSink {
     void FormChanged(Form& form, FormProp what) override;
 };
 
-struct Desktop : Machine {
-    FakeUi ui{journal};
+// The machine the windows run on, with the windows' own engine: the machine's Start is not used.
+struct Desktop {
+    Machine machine;
+    FakeUi ui{machine.journal};
     // The engine and the windows, and the start-up as the program entry runs it.
     WindowSet& Open(BuildInfo build = BuildInfo{});
     // Open, then the journal forgotten.
