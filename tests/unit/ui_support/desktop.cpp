@@ -46,10 +46,4 @@ MainWindow& Desktop::Opened(BuildInfo build) {
     return form();
 }
 
-Control& ControlNamed(Form& f, const std::string& name) {
-    for (Control* c : f.controls)
-        if (name == c->name) return *c;
-    throw std::runtime_error("no control " + name);
-}
-
 }  // namespace korvane::test

@@ -40,7 +40,4 @@ private:
     std::unique_ptr<Tuner> engine_;
 };
 
-// The main window's control of that design name, as the window layer's inspector finds it.
-Control& ControlNamed(Form& f, const std::string& name);
-
 }  // namespace korvane::test
