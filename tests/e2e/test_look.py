@@ -4,7 +4,7 @@ import os
 import unittest
 
 from korvane import (APPLIED, APPLY, DAMAGED, EXIT, LOAD_LINK, LOADED, OK_LAT, PAGE_LINE, REFUSED, RESTART, RESTING,
-                     SAVE_LINK, SAVED, Prefix, box, dismiss, help_line, main_window, seed, visible_dialog)
+                     SAVE_LINK, SAVED, Box, Prefix, box, dismiss, help_line, main_window, seed, visible_dialog)
 from rig import REPO
 
 SHOTS = os.path.join(REPO, "build", "e2e", "screenshots")
@@ -83,7 +83,7 @@ class Look(unittest.TestCase):
                     if button:
                         dismiss(p, app, text, button)
 
-                p.click(box(w, 11))
+                p.click(box(w, Box.SHORT_NAMES))
                 p.click(w.control(caption=SAVE_LINK))
                 check(REFUSED, "notice-save-refused")  # the longest text
                 p.click(w.control(caption=APPLY))

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import rig
-from korvane import (BACKGROUND, PAGE_LINE, RESTING, SAVE_LINK, SAVED, TRIM_ON, Prefix, box, client_point,
+from korvane import (BACKGROUND, PAGE_LINE, RESTING, SAVE_LINK, SAVED, TRIM_ON, Box, Prefix, box, client_point,
                      confirm_and_exit, dismiss, help_line, main_window, request_page_file_removal_and_apply, seed,
                      settle, visible_dialog)
 
@@ -176,7 +176,7 @@ class QueryConsole(unittest.TestCase):
             app = p.start(timeout=60)
             shown = time.time()
             w = main_window(app)
-            self.assertTrue(box(w, 3).checked, "the answer written before the console ended counts")
+            self.assertTrue(box(w, Box.TRIM).checked, "the answer written before the console ended counts")
             lingering = next(c for c in p.commands().of("fsutil") if "linger" in c.cmdline)
             # The console ends as soon as it has started the lingering process; the window follows
             # within the short grace (and the time it takes to notice the window), not the 30 s bound.
