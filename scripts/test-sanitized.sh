@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the native core and unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# Builds the native libraries and unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build/asan, g++) and runs them; any sanitizer report or failing test fails the script.
 set -uo pipefail
 cd "$(dirname "$0")/.."

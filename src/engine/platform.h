@@ -10,7 +10,7 @@
 
 namespace korvane {
 
-// Win32 values the core speaks in.
+// Win32 values the engine speaks in.
 enum : std::uint32_t {
     kRegNone = 0,
     kRegSz = 1,

@@ -1,4 +1,4 @@
-// The core's platform interfaces on the real Win32 API.
+// The engine's platform interfaces on the real Win32 API.
 #pragma once
 #include "win/win.h"
 
