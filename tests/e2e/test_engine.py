@@ -34,7 +34,7 @@ class StateReading(unittest.TestCase):
             w = main_window(app)
             got = states(w)
             want = {n: (True, True) for n in got}
-            want[10] = (False, True)  # the hibernation file exists
+            want[Box.HIBERNATION] = (False, True)  # the hibernation file exists
             self.assertEqual(got, want)
             self.assertFalse(w.control(caption=DEFRAG_LINK).enabled)
             p.wait_command("sc stop SysMain")
@@ -47,7 +47,7 @@ class StateReading(unittest.TestCase):
             w = main_window(p.start())
             got = states(w)
             want = {n: (False, True) for n in got}
-            want[10] = (True, True)  # no hibernation file
+            want[Box.HIBERNATION] = (True, True)  # no hibernation file
             self.assertEqual(got, want)
             self.assertTrue(w.control(caption=DEFRAG_LINK).enabled)
 
