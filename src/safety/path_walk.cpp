@@ -24,10 +24,14 @@ std::optional<WalkPath> SplitForWalk(const Str& fullPath, Str* reason) {
     };
     if (auto device = DevicePathRefusal(fullPath)) return refuse(*device);
     size_t rootLength = Str::npos;
-    if (IsDriveRootAt(fullPath, 0)) rootLength = 3;
-    else if (IsLocalDevicePrefix(fullPath) && IsDriveRootAt(fullPath, 4)) rootLength = 7;
-    else if (IsLocalDevicePrefix(fullPath) && IsUncAfterPrefix(fullPath)) rootLength = AfterServerShare(fullPath, 8);
-    else if (StartsWith(fullPath, L"\\\\") && !IsLocalDevicePrefix(fullPath)) rootLength = AfterServerShare(fullPath, 2);
+    if (IsDriveRootAt(fullPath, 0))
+        rootLength = 3;
+    else if (IsLocalDevicePrefix(fullPath) && IsDriveRootAt(fullPath, 4))
+        rootLength = 7;
+    else if (IsLocalDevicePrefix(fullPath) && IsUncAfterPrefix(fullPath))
+        rootLength = AfterServerShare(fullPath, 8);
+    else if (StartsWith(fullPath, L"\\\\") && !IsLocalDevicePrefix(fullPath))
+        rootLength = AfterServerShare(fullPath, 2);
     if (rootLength == Str::npos || rootLength >= fullPath.size()) return refuse(L"неверный путь");
     WalkPath walk;
     walk.root = fullPath.substr(0, rootLength);
@@ -94,8 +98,7 @@ bool WalkToFolder(PathWalkSteps& steps, const Str& fullPath, bool createMissing,
     return true;
 }
 
-bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathWalkSteps::Access access,
-                    Str* reason) {
+bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathWalkSteps::Access access, Str* reason) {
     auto refuse = [&](const Str& why) {
         if (reason) *reason = why;
         return false;
@@ -111,8 +114,7 @@ bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathW
     }
 }
 
-bool WalkToFile(PathWalkSteps& steps, const Str& fullPath, PathWalkSteps::Access access, Walked* walked,
-                Str* reason) {
+bool WalkToFile(PathWalkSteps& steps, const Str& fullPath, PathWalkSteps::Access access, Walked* walked, Str* reason) {
     if (!WalkToFolder(steps, fullPath, access == PathWalkSteps::Access::Append, walked, reason)) return false;
     if (OpenWalkedFile(steps, walked, SplitForWalk(fullPath, nullptr)->file, access, reason)) return true;
     ReleaseWalk(steps, walked);

@@ -56,13 +56,11 @@ bool WalkToFolder(PathWalkSteps& steps, const Str& fullPath, bool createMissing,
 
 // WalkToFolder, then the file itself (Append: missing folders and the file are created). The reason
 // says what the file is when it is refused.
-bool WalkToFile(PathWalkSteps& steps, const Str& fullPath, PathWalkSteps::Access access, Walked* walked,
-                Str* reason);
+bool WalkToFile(PathWalkSteps& steps, const Str& fullPath, PathWalkSteps::Access access, Walked* walked, Str* reason);
 
 // Opens the file name in the last folder walked (WalkToFile's last step), into walked->file; on
 // refusal false with the reason, and the folders still held.
-bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathWalkSteps::Access access,
-                    Str* reason);
+bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathWalkSteps::Access access, Str* reason);
 
 // Closes what the walk holds, the file first.
 void ReleaseWalk(PathWalkSteps& steps, Walked* walked);

@@ -16,7 +16,7 @@ void Closed(MainWindow& w);
 void AboutHover(MainWindow& w);
 void AboutClick(MainWindow& w);
 void OpenAuthorPage(MainWindow& w);  // or, when it cannot be opened, its address in a notice
-void LoadColour(MainWindow& w);  // throws when the "Color" file cannot be read
+void LoadColour(MainWindow& w);      // throws when the "Color" file cannot be read
 void MouseDown(MainWindow& w, MouseButton button);
 
 // Hover descriptions and the registry editor jump.
