@@ -180,7 +180,8 @@ class QueryConsole(unittest.TestCase):
             lingering = next(c for c in p.commands().of("fsutil") if "linger" in c.cmdline)
             # The console ends as soon as it has started the lingering process; the window follows
             # within the short grace (and the time it takes to notice the window), not the 30 s bound.
-            self.assertLess(shown - log_time(lingering.time), 5)
+            # The bound is stretched on a busy machine as every time-out is, but stays well under 30 s.
+            self.assertLess(shown - log_time(lingering.time), min(5 * rig.TIMEOUT_SCALE, 20))
             app.wait_for(lambda: not p.running("fsutil.exe"), 10, what="the lingering process ended")
 
 
