@@ -26,8 +26,7 @@ private:
 // The folder of the file at path, held in walked; *name gets the file's name. A bare name is in
 // the working folder; any other path is walked (path_walk.h) after GetFullPathNameW, its missing
 // folders created when asked. False with the reason in Russian.
-bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, Walked* walked, Str* name,
-                      Str* reason);
+bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, Walked* walked, Str* name, Str* reason);
 
 // WalkToFileFolder, then the file opened in it (Append creates it).
 bool OpenFileByWalk(WinPathWalk& steps, const Str& path, PathWalkSteps::Access access, Walked* walked, Str* reason);

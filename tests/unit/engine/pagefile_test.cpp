@@ -120,7 +120,8 @@ TEST(PageFileRoute, WmicFirstThenPowerShellElseNotOffered) {
         auto pageFileStarts = [&] {
             std::vector<std::string> out;
             for (const auto& s : w.processes.started)
-                if (s.find("WMIC.exe") != std::string::npos || s.find("powershell") != std::string::npos) out.push_back(s);
+                if (s.find("WMIC.exe") != std::string::npos || s.find("powershell") != std::string::npos)
+                    out.push_back(s);
             return out;
         };
         EXPECT_EQ(pageFileStarts(), r.atApply.empty() ? std::vector<std::string>{} : std::vector{r.atApply});
