@@ -319,6 +319,15 @@ namespace handlers {
 void Apply(MainWindow& w) {
     // Leaving has begun: its wait serves the window, whose buttons must not start anything more.
     if (w.tuner.Exiting()) return;
+    // Without the original values kept nothing could give the changes back: the user is told so
+    // once, before anything is written; pressing Apply again goes on.
+    const Str noWayBack = NoWayBackNotice::TextFor(w.tuner.state().keptValues.outcome);
+    if (!noWayBack.empty() && !w.noWayBackTold && w.noWayBackNotice) {
+        w.noWayBackTold = true;
+        w.noWayBackNotice->message.SetCaption(noWayBack);
+        w.ShowNotice(*w.noWayBackNotice);
+        return;
+    }
     if (!w.Guarded([&] { w.tuner.Apply(); })) return;
     w.Sync();
     if (w.tuner.plan().pendingChanges && w.appliedNotice) w.ShowNotice(*w.appliedNotice);

@@ -12,6 +12,7 @@ class RestartPrompt;
 class AppliedNotice;
 class SaveLoadNotice;
 class DamagedSaveNotice;
+class NoWayBackNotice;
 
 // "Korvane x64.Версия 2.10.Автор:Orlek": the first footer line at rest.
 Str AboutCaption(const BuildInfo& build);
@@ -26,6 +27,8 @@ public:
     AppliedNotice* appliedNotice = nullptr;
     SaveLoadNotice* saveLoadNotice = nullptr;
     DamagedSaveNotice* damagedSaveNotice = nullptr;
+    NoWayBackNotice* noWayBackNotice = nullptr;
+    bool noWayBackTold = false;  // the notice is shown once, at the first Apply
 
     std::array<CheckBox, kOptionCount> optionBoxes;  // one per option, in the catalogue's order
     Label footerLine1, footerLine2, manualActionsHeading, defragLink, drivePropertiesLink, footerLine3, saveLink,

@@ -1,4 +1,4 @@
-// The program's windows in their creation order: the main window, then the four dialogs.
+// The program's windows in their creation order: the main window, then the dialogs.
 #pragma once
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -11,11 +11,13 @@ struct WindowSet {
           restartPrompt(mainWindow),
           appliedNotice(mainWindow),
           saveLoadNotice(mainWindow),
-          damagedSaveNotice(mainWindow) {
+          damagedSaveNotice(mainWindow),
+          noWayBackNotice(mainWindow) {
         mainWindow.restartPrompt = &restartPrompt;
         mainWindow.appliedNotice = &appliedNotice;
         mainWindow.saveLoadNotice = &saveLoadNotice;
         mainWindow.damagedSaveNotice = &damagedSaveNotice;
+        mainWindow.noWayBackNotice = &noWayBackNotice;
     }
     // The whole start-up, then the dialogs' creation. False: the program has ended.
     bool Create() { return PassGates() && Finish(); }
@@ -24,8 +26,8 @@ struct WindowSet {
     bool PassGates() { return mainWindow.PassGates(); }
     bool Finish() {
         if (!mainWindow.ReadState()) return false;
-        for (SmallDialog* d :
-             std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice, &damagedSaveNotice})
+        for (SmallDialog* d : std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice,
+                                                                  &damagedSaveNotice, &noWayBackNotice})
             d->Create();
         return true;
     }
@@ -34,6 +36,7 @@ struct WindowSet {
     AppliedNotice appliedNotice;
     SaveLoadNotice saveLoadNotice;
     DamagedSaveNotice damagedSaveNotice;
+    NoWayBackNotice noWayBackNotice;
 };
 
 }  // namespace korvane
