@@ -13,6 +13,7 @@ class AppliedNotice;
 class SaveLoadNotice;
 class DamagedSaveNotice;
 class NoWayBackNotice;
+class RestoreFileNotice;
 
 // "Korvane x64.Версия 2.10.Автор:Orlek": the first footer line at rest.
 Str AboutCaption(const BuildInfo& build);
@@ -29,6 +30,7 @@ public:
     DamagedSaveNotice* damagedSaveNotice = nullptr;
     NoWayBackNotice* noWayBackNotice = nullptr;
     bool noWayBackTold = false;  // the notice is shown once, at the first Apply
+    RestoreFileNotice* restoreFileNotice = nullptr;
 
     std::array<CheckBox, kOptionCount> optionBoxes;  // one per option, in the catalogue's order
     Label footerLine1, footerLine2, manualActionsHeading, defragLink, drivePropertiesLink, footerLine3, saveLink,
@@ -44,6 +46,8 @@ public:
     // the program has ended (refused, or an error was shown).
     bool PassGates();
     bool ReadState();
+    // Once the window is shown: what the start found that the user must know before anything else.
+    void ShowStartNotice();
     // Every box, link and memo as the engine's state and plan have them now.
     void Sync();
 

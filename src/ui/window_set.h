@@ -1,4 +1,5 @@
-// The program's windows in their creation order: the main window, then the dialogs.
+// The program's windows in their creation order: the main window, then the dialogs, then the
+// restore script's notice, made only when the start has something to show in it.
 #pragma once
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -12,12 +13,14 @@ struct WindowSet {
           appliedNotice(mainWindow),
           saveLoadNotice(mainWindow),
           damagedSaveNotice(mainWindow),
-          noWayBackNotice(mainWindow) {
+          noWayBackNotice(mainWindow),
+          restoreFileNotice(mainWindow) {
         mainWindow.restartPrompt = &restartPrompt;
         mainWindow.appliedNotice = &appliedNotice;
         mainWindow.saveLoadNotice = &saveLoadNotice;
         mainWindow.damagedSaveNotice = &damagedSaveNotice;
         mainWindow.noWayBackNotice = &noWayBackNotice;
+        mainWindow.restoreFileNotice = &restoreFileNotice;
     }
     // The whole start-up, then the dialogs' creation. False: the program has ended.
     bool Create() { return PassGates() && Finish(); }
@@ -29,14 +32,18 @@ struct WindowSet {
         for (SmallDialog* d : std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice,
                                                                   &damagedSaveNotice, &noWayBackNotice})
             d->Create();
+        if (restoreFileNotice.composed) restoreFileNotice.Create();
         return true;
     }
+    // After the main window is shown.
+    void Shown() { mainWindow.ShowStartNotice(); }
     MainWindow mainWindow;
     RestartPrompt restartPrompt;
     AppliedNotice appliedNotice;
     SaveLoadNotice saveLoadNotice;
     DamagedSaveNotice damagedSaveNotice;
     NoWayBackNotice noWayBackNotice;
+    RestoreFileNotice restoreFileNotice;
 };
 
 }  // namespace korvane

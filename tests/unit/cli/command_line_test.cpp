@@ -183,5 +183,20 @@ TEST(StepLogLine, StampsPadsAndKeepsOneLinePerStep) {
     EXPECT_EQ(StepLogLine({2025, 12, 31, 23, 59, 59}, true, L"a\r\nb\tc"), L"2025-12-31 23:59:59 ОШИБКА: a  b c\r\n");
 }
 
+// A run whose log lost a line cannot report "done": only its own failure codes survive.
+TEST(WithLogLost, EveryOutcomeThatSaysDoneBecomesAFailure) {
+    const std::pair<ExitCode, ExitCode> cases[] = {
+        {ExitCode::Success, ExitCode::Failed},
+        {ExitCode::RestartRequired, ExitCode::Failed},
+        {ExitCode::Differs, ExitCode::Failed},
+        {ExitCode::Failed, ExitCode::Failed},
+        {ExitCode::FileUnreadable, ExitCode::FileUnreadable},
+        {ExitCode::FileDamaged, ExitCode::FileDamaged},
+        {ExitCode::AnotherInstance, ExitCode::AnotherInstance},
+        {ExitCode::Usage, ExitCode::Usage},
+    };
+    for (const auto& [code, want] : cases) EXPECT_EQ(WithLogLost(code), want) << static_cast<int>(code);
+}
+
 }  // namespace
 }  // namespace korvane::test
