@@ -37,10 +37,6 @@ private:
 class DryRunProcesses : public ProcessApi {
 public:
     DryRunProcesses(ProcessApi& inner, std::vector<Str>& steps) : inner_(inner), steps_(steps) {}
-    std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                     unsigned timeoutMs, size_t maxBytes) override {
-        return inner_.RunCaptured(application, commandLine, directory, timeoutMs, maxBytes);
-    }
     std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                            unsigned timeoutMs, size_t maxBytes) override {
         return inner_.StartCaptured(application, commandLine, directory, timeoutMs, maxBytes);

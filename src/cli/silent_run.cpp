@@ -3,7 +3,7 @@
 
 #include "cli/logging_platform.h"
 #include "engine/hidden_command.h"
-#include "engine/path_walk.h"
+#include "engine/path_form.h"
 #include "engine/snapshot_file.h"
 #include "engine/tuner.h"
 

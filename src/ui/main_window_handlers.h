@@ -16,7 +16,7 @@ void Closed(MainWindow& w);
 void AboutHover(MainWindow& w);
 void AboutClick(MainWindow& w);
 void OpenAuthorPage(MainWindow& w);  // or, when it cannot be opened, its address in a notice
-void LoadColour(MainWindow& w);  // throws when the "Color" file cannot be read
+void LoadColour(MainWindow& w);      // throws when the "Color" file cannot be read
 void MouseDown(MainWindow& w, MouseButton button);
 
 // Hover descriptions and the registry editor jump.
@@ -31,7 +31,7 @@ void KeyPress(MainWindow& w, wchar_t ch, bool trimBox);
 // The "Save" file.
 void SaveOptions(MainWindow& w);
 void LoadOptions(MainWindow& w);
-// One line in the save-and-load notice (Form5): its outcomes, and where help or the author's page
+// One line in the save-and-load notice: its outcomes, and where help or the author's page
 // is when neither could be opened.
 void ShowLine(MainWindow& w, const Str& text);
 
