@@ -60,7 +60,7 @@ struct LoggingPlatform {
     LoggingPlatform(Platform& inner, StepLog& log)
         : registry(inner.registry, log),
           processes(inner.processes, log),
-          platform{registry, inner.system, inner.files, processes, inner.shell} {}
+          platform{registry, inner.system, inner.files, processes, inner.shell, inner.drives} {}
     LoggingRegistry registry;
     LoggingProcesses processes;
     Platform platform;
