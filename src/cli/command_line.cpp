@@ -8,11 +8,13 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool IsSwitch(const Str& word) { return !word.empty() && word[0] == L'/'; }
 
-// The switches, by their place in the parse state; all but /restore take a FILE.
-enum Slot { kSave, kApply, kVerify, kRestore, kLog, kSlots };
-const wchar_t* const kSlotNames[kSlots] = {L"/save", L"/apply", L"/verify", L"/restore", L"/log"};
+// The switches, by their place in the parse state; all but /restore and /anydrive take a FILE.
+enum Slot { kSave, kApply, kVerify, kRestore, kReport, kLog, kAnyDrive, kSlots };
+const wchar_t* const kSlotNames[kSlots] = {L"/save",   L"/apply", L"/verify",  L"/restore",
+                                           L"/report", L"/log",   L"/anydrive"};
 const CommandLine::Mode kSlotModes[kLog] = {CommandLine::Mode::Save, CommandLine::Mode::Apply,
-                                            CommandLine::Mode::Verify, CommandLine::Mode::Restore};
+                                            CommandLine::Mode::Verify, CommandLine::Mode::Restore,
+                                            CommandLine::Mode::Report};
 
 }  // namespace
 
@@ -104,7 +106,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         const bool repeated = seen[slot];
         seen[slot] = true;
         if (repeated) fail(Str(L"Ключ ") + kSlotNames[slot] + L" указан более одного раза.");
-        if (slot == kRestore) continue;  // the record is its input: no FILE
+        if (slot == kRestore || slot == kAnyDrive) continue;  // no FILE
         if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != L'/') {
             if (!repeated) files[slot] = args[i + 1];
             ++i;
@@ -115,6 +117,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
     }
 
     result.log = files[kLog];
+    result.anyDrive = seen[kAnyDrive];
     std::vector<int> actions;
     for (int s = 0; s < kLog; ++s)
         if (seen[s]) actions.push_back(s);
@@ -126,11 +129,13 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
                       L" нельзя указывать вместе.";
         else if (usage)
             result.mode = CommandLine::Mode::Usage;
+        else if (seen[kAnyDrive] && !seen[kApply])
+            problem = L"Ключ /anydrive указывается только вместе с /apply.";
         else if (actions.size() == 1) {
             result.mode = kSlotModes[actions[0]];
             result.file = files[actions[0]];
         } else
-            problem = L"Ключ /log указывается только вместе с /save, /apply, /verify или /restore.";
+            problem = L"Ключ /log указывается только вместе с /save, /apply, /verify, /restore или /report.";
     }
     if (!problem.empty()) {
         result.mode = CommandLine::Mode::Invalid;
@@ -148,6 +153,10 @@ Str UsageText() {
            L"как кнопка \"Применить изменения\". Windows программа не перезагружает.\n"
            L"/verify ФАЙЛ — только сравнить систему с ФАЙЛОМ, ничего не меняя.\n"
            L"/restore — вернуть исходные настройки из записи программы в реестре.\n"
+           L"/report ФАЙЛ — записать в ФАЙЛ отчёт для инвентаризации (JSON, UTF-8): компьютер, Windows, "
+           L"накопитель, опции; ничего не меняя.\n"
+           L"/anydrive — вместе с /apply: применять и на жёстком диске (без него /apply на системном жёстком диске "
+           L"отказывается с кодом 1603).\n"
            L"/log ФАЙЛ — дописывать в ФАЙЛ (UTF-8) строку о каждом шаге; ошибки также попадают "
            L"в журнал Windows \"Приложение\" (источник \"Korvane\"). Необязателен.\n"
            L"/? — показать эту справку.\n"

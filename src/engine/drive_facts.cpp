@@ -267,6 +267,29 @@ DriveFacts ReadDriveFacts(DriveApi& api, wchar_t driveLetter) {
     return f;
 }
 
+DriveFacts ReadSystemDriveFacts(DriveApi& api, const Str& windowsDirectory) {
+    const wchar_t letter = windowsDirectory.empty() ? 0 : windowsDirectory[0];
+    const bool lettered = ((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z')) &&
+                          windowsDirectory.size() >= 2 && windowsDirectory[1] == L':';
+    if (lettered) return ReadDriveFacts(api, static_cast<wchar_t>(letter & ~0x20));
+    DriveFacts f;
+    f.disksReason = L"папка Windows не на диске с буквой";
+    f.partitionOffset = Fact<std::uint64_t>::Unknown(f.disksReason);
+    f.scheduledOptimisation = Fact<bool>::Unknown(f.disksReason);
+    return f;
+}
+
+bool SlowsAHardDisk(Option option) {
+    switch (option) {
+        case Option::Superfetch:
+        case Option::Prefetcher:
+        case Option::BootDefrag:
+        case Option::LayoutIni:
+        case Option::DefragService: return true;
+        default: return false;
+    }
+}
+
 Str SizeText(std::uint64_t bytes) {
     constexpr std::uint64_t kK = 1024, kM = kK * 1024, kG = kM * 1024, kT = kG * 1024;
     auto oneDecimal = [](std::uint64_t v, std::uint64_t unit, const wchar_t* name) {

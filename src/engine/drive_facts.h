@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+#include "engine/catalogue.h"
 #include "engine/text.h"
 
 namespace korvane {
@@ -129,6 +130,11 @@ struct DriveFacts {
 
 // Every query for the disks holding the volume of that drive letter.
 DriveFacts ReadDriveFacts(DriveApi& api, wchar_t driveLetter);
+// The same for the volume of the Windows directory; nothing is asked when it has no drive letter.
+DriveFacts ReadSystemDriveFacts(DriveApi& api, const Str& windowsDirectory);
+
+// The options that keep a hard disk fast when they are off: turning them off tunes for an SSD only.
+bool SlowsAHardDisk(Option option);
 
 // The facts as the window and the log show them, one line each; trimInWindows: what the TRIM
 // query found, nullopt without an answer.
