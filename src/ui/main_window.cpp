@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include "ui/dialogs.h"
+#include "ui/drive_dialogs.h"
 #include "ui/main_window_handlers.h"
 
 namespace korvane {
@@ -236,6 +237,11 @@ void MainWindow::BindHandlers() {
     onKeyPress = [this](wchar_t ch) { KeyPress(*this, ch, false); };
     onCloseQuery = [this] { return CloseRequested(*this); };
     onClose = [this] { Closed(*this); };
+    // Beside the window's own items, so that nothing on the window moves.
+    systemMenu = {{kDriveFactsCommand, L"Накопитель…\tCtrl+D"}};
+    onSystemCommand = [this](unsigned id) {
+        if (id == kDriveFactsCommand) OpenDriveFacts(*this);
+    };
 }
 
 bool MainWindow::PassGates() {
@@ -319,9 +325,19 @@ namespace handlers {
 void Apply(MainWindow& w) {
     // Leaving has begun: its wait serves the window, whose buttons must not start anything more.
     if (w.tuner.Exiting()) return;
+    if (w.driveQuestion && w.driveQuestion->AskBeforeApply()) return;
+    ApplyNow(w);
+}
+
+void ApplyNow(MainWindow& w) {
+    if (w.tuner.Exiting()) return;
     if (!w.Guarded([&] { w.tuner.Apply(); })) return;
     w.Sync();
     if (w.tuner.plan().pendingChanges && w.appliedNotice) w.ShowNotice(*w.appliedNotice);
+}
+
+void OpenDriveFacts(MainWindow& w) {
+    if (w.driveFacts && w.enabled) w.driveFacts->Open();
 }
 
 void Exit(MainWindow& w) {

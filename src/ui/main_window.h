@@ -12,6 +12,8 @@ class RestartPrompt;
 class AppliedNotice;
 class SaveLoadNotice;
 class DamagedSaveNotice;
+class DriveFactsDialog;
+class DriveQuestion;
 
 // "Korvane x64.Версия 2.10.Автор:Orlek": the first footer line at rest.
 Str AboutCaption(const BuildInfo& build);
@@ -26,6 +28,8 @@ public:
     AppliedNotice* appliedNotice = nullptr;
     SaveLoadNotice* saveLoadNotice = nullptr;
     DamagedSaveNotice* damagedSaveNotice = nullptr;
+    DriveFactsDialog* driveFacts = nullptr;  // the system drive's facts, and Apply's question on them
+    DriveQuestion* driveQuestion = nullptr;
 
     std::array<CheckBox, kOptionCount> optionBoxes;  // one per option, in the catalogue's order
     Label footerLine1, footerLine2, manualActionsHeading, defragLink, drivePropertiesLink, footerLine3, saveLink,

@@ -1,6 +1,8 @@
-// The program's windows in their creation order: the main window, then the four dialogs.
+// The program's windows in their creation order: the main window, the four dialogs, then the
+// drive's two, which the program entry creates once the main window shows.
 #pragma once
 #include "ui/dialogs.h"
+#include "ui/drive_dialogs.h"
 #include "ui/main_window.h"
 
 namespace korvane {
@@ -11,11 +13,15 @@ struct WindowSet {
           restartPrompt(mainWindow),
           appliedNotice(mainWindow),
           saveLoadNotice(mainWindow),
-          damagedSaveNotice(mainWindow) {
+          damagedSaveNotice(mainWindow),
+          driveFacts(mainWindow),
+          driveQuestion(mainWindow) {
         mainWindow.restartPrompt = &restartPrompt;
         mainWindow.appliedNotice = &appliedNotice;
         mainWindow.saveLoadNotice = &saveLoadNotice;
         mainWindow.damagedSaveNotice = &damagedSaveNotice;
+        mainWindow.driveFacts = &driveFacts;
+        mainWindow.driveQuestion = &driveQuestion;
     }
     // The whole start-up, then the dialogs' creation. False: the program has ended.
     bool Create() { return PassGates() && Finish(); }
@@ -34,6 +40,8 @@ struct WindowSet {
     AppliedNotice appliedNotice;
     SaveLoadNotice saveLoadNotice;
     DamagedSaveNotice damagedSaveNotice;
+    DriveFactsDialog driveFacts;
+    DriveQuestion driveQuestion;
 };
 
 }  // namespace korvane

@@ -70,8 +70,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     switch (command.mode) {
         case CommandLine::Mode::Window: break;
         case CommandLine::Mode::Usage:
-            if (SomeoneCanAnswer())
-                MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
+            if (SomeoneCanAnswer()) MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
             return static_cast<int>(ExitCode::Usage);
         case CommandLine::Mode::Invalid:
             // With /log the deployment tool reads the log; where nobody can answer a box, the
@@ -119,5 +118,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (!running || windows->mainWindow.Terminated()) return 0;
 
     layer.ShowMain(windows->mainWindow);
+    // Not needed to show the window: made once it shows.
+    for (Form* dialog : {static_cast<Form*>(&windows->driveFacts), static_cast<Form*>(&windows->driveQuestion)})
+        layer.Create({dialog, main.hwnd});
     return layer.Run();
 }

@@ -1,0 +1,116 @@
+// The system drive's facts in their own dialog (system menu, Ctrl+D), and the question Apply asks
+// first on a hard disk or about AHCI on NVMe.
+#include <gtest/gtest.h>
+
+#include "desktop.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr wchar_t kCtrlA = 1, kCtrlD = 4;
+
+TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsOnce) {
+    Desktop w;
+    w.drives.NvmeSsd();
+    MainWindow& f = w.Opened();
+    EXPECT_TRUE(w.drives.asked.empty());  // nothing is read at start-up
+    ASSERT_EQ(f.systemMenu.size(), 1u);
+    EXPECT_EQ(Narrow(f.systemMenu[0].text), "Накопитель…\tCtrl+D");
+
+    DriveFactsDialog& d = w.windows->driveFacts;
+    f.onSystemCommand(f.systemMenu[0].id);
+    EXPECT_TRUE(d.shown);
+    EXPECT_FALSE(f.enabled);
+    const std::string text = Narrow(d.factsText.caption);
+    EXPECT_NE(text.find("Диск 0: Samsung SSD 980 1TB, прошивка 1B4QFXO7, шина NVMe\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("TRIM: выключен в Windows, поддерживается накопителем"), std::string::npos) << text;
+    const size_t asked = w.drives.asked.size();
+    d.closeButton.Click();
+    EXPECT_FALSE(d.shown);
+    EXPECT_TRUE(f.enabled);
+
+    // Ctrl+D from a box, and Esc closes; the facts are not read again.
+    f.Box(Option::Hibernation).onKeyPress(kCtrlD);
+    EXPECT_TRUE(d.shown);
+    d.factsText.onKeyDown(27);
+    EXPECT_FALSE(d.shown);
+    EXPECT_EQ(w.drives.asked.size(), asked);
+}
+
+// A hard disk: Apply names the ticked options that slow it, and applies only on "Да".
+TEST(DriveQuestion, AHardDiskIsAskedAboutBeforeApply) {
+    Desktop w;
+    w.drives.HardDisk();
+    MainWindow& f = w.Opened();
+    f.onKeyPress(kCtrlA);
+    w.ClearJournal();
+    f.applyButton.Click();
+    DriveQuestion& q = w.windows->driveQuestion;
+    ASSERT_TRUE(q.shown);
+    EXPECT_FALSE(f.enabled);
+    EXPECT_EQ(Narrow(q.message.caption),
+              "Том Windows на диске 0 (WDC WD10EZEX-08WN4A0, SATA) — это жёсткий диск.\r\n"
+              "Эти отмеченные опции замедлят его:\r\n"
+              "    «Отключить Superfetch»\r\n"
+              "    «Отключить Prefetcher»\r\n"
+              "    «Отключить дефрагментацию системных файлов при загрузке»\r\n"
+              "    «Отключить создание файла Layout.ini»\r\n"
+              "    «Отключить службу дефрагментации»\r\n"
+              "Применить всё же?");
+    EXPECT_TRUE(q.noButton.isDefault);
+    q.noButton.Click();
+    EXPECT_FALSE(q.shown);
+    EXPECT_TRUE(f.enabled);
+    EXPECT_TRUE(w.Changes().empty());
+    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 3u);
+
+    f.applyButton.Click();
+    ASSERT_TRUE(q.shown);
+    q.yesButton.Click();
+    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
+    EXPECT_TRUE(w.windows->appliedNotice.shown);
+}
+
+TEST(DriveQuestion, OnlyWhenAFactArguesAgainstTheChoice) {
+    struct Case {
+        const char* what;
+        std::function<void(Desktop&)> arrange;
+        bool tickAll, ahci, asked;
+    };
+    auto ideController = [](Desktop& w) {
+        w.registry.SetString(kControllerClass + "\\0000", "InfSection", L"pciide_Inst");
+    };
+    const std::vector<Case> cases = {
+        {"hard disk, nothing that slows it ticked", [](Desktop& w) { w.drives.HardDisk(); }, false, false, false},
+        {"SATA SSD, everything ticked", [](Desktop& w) { w.drives.SataSsd(); }, true, false, false},
+        {"unknown drive, everything ticked", [](Desktop&) {}, true, false, false},
+        {"NVMe, AHCI requested", [&](Desktop& w) { w.drives.NvmeSsd(), ideController(w); }, false, true, true},
+        {"SATA SSD, AHCI requested", [&](Desktop& w) { w.drives.SataSsd(), ideController(w); }, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Desktop w;
+        c.arrange(w);
+        MainWindow& f = w.Opened();
+        if (c.tickAll) f.onKeyPress(kCtrlA);
+        if (c.ahci) {
+            f.enableAhciLink.onClick();
+            ASSERT_TRUE(w.engine().plan().ahciRequested) << c.what;
+        }
+        f.applyButton.Click();
+        EXPECT_EQ(w.windows->driveQuestion.shown, c.asked) << c.what;
+        EXPECT_EQ(!w.Changes().empty(), !c.asked) << c.what;
+    }
+    Desktop w;
+    w.drives.NvmeSsd();
+    ideController(w);
+    MainWindow& f = w.Opened();
+    f.enableAhciLink.onClick();
+    f.applyButton.Click();
+    EXPECT_EQ(Narrow(w.windows->driveQuestion.message.caption),
+              "Том Windows на диске 0 (Samsung SSD 980 1TB, NVMe).\r\n"
+              "Режим AHCI его не касается: он нужен только дискам SATA.\r\n"
+              "Применить изменения?");
+}
+
+}  // namespace
+}  // namespace korvane::test
