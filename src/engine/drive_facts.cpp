@@ -1,6 +1,5 @@
 #include "engine/drive_facts.h"
 
-#include <cwchar>
 #include <limits>
 
 namespace korvane {
@@ -12,10 +11,11 @@ constexpr long kErrInvalidFunction = 1, kErrFileNotFoundHere = 2, kErrPathNotFou
                kErrNotReady = 21, kErrNotSupported = 50, kErrInvalidParameter = 87;
 
 Str ErrorReason(long error) {
-    wchar_t hex[16];
-    swprintf(hex, 16, L"0x%08lX", static_cast<unsigned long>(error) & 0xFFFFFFFFul);
+    Str hex = L"0x";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        hex += L"0123456789ABCDEF"[(static_cast<unsigned long>(error) >> shift) & 0xF];
     // An HRESULT reads as one in hex; a Win32 error in decimal.
-    const Str code = L" (код " + (error < 0 || error > 0xFFFF ? Str(hex) : std::to_wstring(error)) + L")";
+    const Str code = L" (код " + (error < 0 || error > 0xFFFF ? hex : std::to_wstring(error)) + L")";
     switch (error) {
         case kErrInvalidFunction:
         case kErrNotSupported:
@@ -260,7 +260,8 @@ DriveFacts ReadDriveFacts(DriveApi& api, wchar_t driveLetter) {
     const std::optional<bool> scheduled = api.ScheduledOptimisation(&error);
     if (scheduled)
         f.scheduledOptimisation = Fact<bool>::Of(*scheduled);
-    else if ((static_cast<unsigned long>(error) & 0xFFFFFFFFul) == 0x80070002ul || error == kErrFileNotFoundHere)
+    else if (const unsigned long code = static_cast<unsigned long>(error) & 0xFFFFFFFFul;
+             code == 0x80070002ul || code == 0x80070003ul || error == kErrFileNotFoundHere)
         f.scheduledOptimisation = Fact<bool>::Unknown(L"задачи ScheduledDefrag нет");
     else
         f.scheduledOptimisation = Fact<bool>::Unknown(ErrorReason(error));
