@@ -7,24 +7,39 @@
 - every entry of the contents and of the index, and every href and src of the pages, names a
   file of the help, and a #fragment names an id or a name on that page;
 - the version: the sources never write it out, they carry @VERSION@; the build turns every
-  @VERSION@ into the version of CMakeLists.txt, in the pages and in the compiled file's title.
+  @VERSION@ into the version of CMakeLists.txt, in the pages and in the compiled file's title;
+- the index names the restore script by the name the program gives it, no other .reg file, and
+  every switch of the usage text (src/cli/command_line.cpp);
+- every page fits the viewer's default page width (600 pixels) without a horizontal scroll bar,
+  rendered by headless Chromium (Debian package chromium), all pages in one browser run.
 
     python3 tests/help/check_help.py              the sources, then a build into a temporary folder
     python3 tests/help/check_help.py --no-build   the sources only (no chmcmd needed)
+    python3 tests/help/check_help.py --screenshots DIR   also each page as rendered, DIR/PAGE.png
 """
 import argparse
+import base64
+import json
 import os
 import re
+import select
+import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 from collections import deque
 from html.parser import HTMLParser
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 HELP = ROOT / "help"
+# What the index is held against: the restore script's name as the program makes it, and the
+# switches its usage text offers.
+RESTORE_NAME_SOURCE = ROOT / "src" / "engine" / "original_values.cpp"
+USAGE_SOURCE = ROOT / "src" / "cli" / "command_line.cpp"
+COMPUTER_NAME = "ИМЯ-ПК"  # how the help writes the computer's name in a file name
 PLACEHOLDER = "@VERSION@"
 # The program's version is two numbers ("2.10"); after the word, one of that shape is taken for it.
 # Other programs' versions ("версии 1.11.0", "Version 5.00" of the registry editor) do not match.
@@ -114,6 +129,8 @@ def check_sources(problems, version):
 
     entry_counts = {}
     contents_files = []
+    index_names = [params.get("Name", "") for _, params in parse(HELP / "Korvane.hhk").entries]
+    check_index_against_program(problems, index_names)
     for sitemap in ("Korvane.hhc", "Korvane.hhk"):
         entries = parse(HELP / sitemap).entries
         entry_counts[sitemap] = len(entries)
@@ -162,6 +179,173 @@ def check_sources(problems, version):
     if not any(c.endswith(".htm") for c in carriers):
         problems.append(f"no page shows the version ({PLACEHOLDER})")
     return files, pages, entry_counts, carriers
+
+
+VIEWER_WIDTH = 600  # the help viewer's page at its default size: 900 wide, 240 of it the contents pane
+# What a page reports: its scroll width against the width it has (the viewport less a vertical
+# scroll bar), and the first three innermost elements that reach past that width.
+MEASURE = """document.fonts.ready.then(() => {
+  const root = document.documentElement, room = root.clientWidth;
+  const over = [...document.body.querySelectorAll('*')]
+    .filter(e => e.getBoundingClientRect().right > room + 0.5 && ![...e.children].some(c => c.getBoundingClientRect().right > room + 0.5))
+    .slice(0, 3).map(e => e.tagName.toLowerCase() + ': ' + e.textContent.replace(/\\s+/g, ' ').trim().slice(0, 60));
+  return JSON.stringify({scroll: root.scrollWidth, room: room, over: over});
+})"""
+
+
+def chromium_command():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        if path := shutil.which(name):
+            return path
+    return None
+
+
+class Browser:
+    """Headless Chromium driven over the DevTools protocol on a pipe (fds 3 and 4 of the child)."""
+
+    def __init__(self, exe, profile, timeout=120):
+        to_child_r, self._w = os.pipe()
+        self._r, from_child_w = os.pipe()
+        self._deadline = time.monotonic() + timeout
+        self._buf, self._next, self._events = b"", 0, []
+
+        def fds():  # through copies: either end may already be fd 3 or 4, and dup2 onto itself keeps close-on-exec
+            r, w = os.dup(to_child_r), os.dup(from_child_w)
+            os.dup2(r, 3)
+            os.dup2(w, 4)
+
+        args = [exe, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--remote-debugging-pipe", f"--user-data-dir={profile}", "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        self.proc = subprocess.Popen(args, preexec_fn=fds, pass_fds=(3, 4), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_child_r)
+        os.close(from_child_w)
+        target = next(t for t in self.call("Target.getTargets")["targetInfos"] if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget", targetId=target["targetId"], flatten=True)["sessionId"]
+        self.call("Page.enable", session=True)
+        self.call("Emulation.setDeviceMetricsOverride", session=True, width=VIEWER_WIDTH, height=680,
+                  deviceScaleFactor=1, mobile=False)
+
+    def _message(self):
+        while b"\0" not in self._buf:
+            left = self._deadline - time.monotonic()
+            if left <= 0 or not select.select([self._r], [], [], left)[0]:
+                raise TimeoutError("headless Chromium did not answer in time")
+            chunk = os.read(self._r, 1 << 16)
+            if not chunk:
+                raise EOFError("headless Chromium ended")
+            self._buf += chunk
+        raw, self._buf = self._buf.split(b"\0", 1)
+        return json.loads(raw)
+
+    def call(self, method, session=False, **params):
+        self._next += 1
+        msg = {"id": self._next, "method": method, "params": params}
+        if session:
+            msg["sessionId"] = self.session
+        os.write(self._w, json.dumps(msg).encode() + b"\0")
+        while True:
+            m = self._message()
+            if m.get("id") == self._next:
+                if "error" in m:
+                    raise RuntimeError(f"{method}: {m['error'].get('message')}")
+                return m.get("result", {})
+            self._events.append(m)
+
+    def wait_event(self, method):
+        while True:
+            while self._events:
+                if self._events.pop(0).get("method") == method:
+                    return
+            self._events.append(self._message())
+
+    def open(self, url):
+        self._events.clear()
+        self.call("Page.navigate", session=True, url=url)
+        self.wait_event("Page.loadEventFired")
+
+    def evaluate(self, expression):
+        r = self.call("Runtime.evaluate", session=True, expression=expression, awaitPromise=True, returnByValue=True)
+        return r["result"].get("value")
+
+    def screenshot(self, path):
+        height = self.evaluate("document.documentElement.scrollHeight")
+        shot = self.call("Page.captureScreenshot", session=True, format="png", captureBeyondViewport=True,
+                         clip={"x": 0, "y": 0, "width": VIEWER_WIDTH, "height": height, "scale": 1})
+        Path(path).write_bytes(base64.b64decode(shot["data"]))
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except (OSError, EOFError, TimeoutError, RuntimeError):
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self._w)
+        os.close(self._r)
+
+
+def check_widths(problems, names, screenshots=None):
+    """Every page fits the viewer's width: rendered in one headless Chromium run."""
+    exe = chromium_command()
+    if not exe:
+        problems.append("headless Chromium not found (apt-get install chromium): the pages' widths are unchecked")
+        return
+    with tempfile.TemporaryDirectory() as profile:
+        browser = None
+        try:
+            browser = Browser(exe, profile)
+            for name in names:
+                browser.open((HELP / name).as_uri())
+                m = json.loads(browser.evaluate(MEASURE))
+                if m["scroll"] > m["room"]:
+                    problems.append(f"{name}: {m['scroll']} pixels wide at the viewer's {VIEWER_WIDTH}, "
+                                    f"{m['room']} of them for the page: " + "; ".join(m["over"]))
+                if screenshots:
+                    browser.screenshot(Path(screenshots) / (Path(name).stem + ".png"))
+        except (OSError, EOFError, TimeoutError, RuntimeError, StopIteration) as e:
+            problems.append(f"headless Chromium: {e}")
+        finally:
+            if browser:
+                browser.close()
+
+
+def restore_script_name():
+    """The restore script's name as RestoreFileName makes it, the computer's name as the help writes it."""
+    m = re.search(r'return L"(Korvane[^"]*\()" \+ safe \+ L"(\)\.reg)";', RESTORE_NAME_SOURCE.read_text(encoding="utf-8"))
+    return m.group(1) + COMPUTER_NAME + m.group(2) if m else None
+
+
+def usage_switches():
+    """The switches the usage text names, each at the start of one of its lines."""
+    m = re.search(r"Str UsageText\(\) \{(.*?)\n\}", USAGE_SOURCE.read_text(encoding="utf-8"), re.S)
+    return re.findall(r'L"(/\S+)', m.group(1)) if m else []
+
+
+def check_index_against_program(problems, names):
+    """The index names the restore script the program writes, and every switch of its usage text."""
+    script = restore_script_name()
+    if script is None:
+        problems.append(f"{RESTORE_NAME_SOURCE.name}: RestoreFileName's name not found")
+    else:
+        for name in names:
+            if name.endswith(".reg") and name != script:
+                problems.append(f"Korvane.hhk: \"{name}\" names a file the program does not write (it writes \"{script}\")")
+        if script not in names:
+            problems.append(f"Korvane.hhk: no entry \"{script}\"")
+    switches = usage_switches()
+    if not switches:
+        problems.append(f"{USAGE_SOURCE.name}: no switches found in UsageText")
+    first_words = {re.split(r"[\s,]", n, 1)[0] for n in names}
+    for switch in switches:
+        if switch not in first_words:
+            problems.append(f"Korvane.hhk: the switch {switch} of the usage text has no entry")
 
 
 def project_version():
@@ -241,10 +425,12 @@ def check_build(problems, files, carriers, version):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--no-build", action="store_true", help="check the sources only")
+    ap.add_argument("--screenshots", metavar="DIR", help="also write each page as rendered, DIR/PAGE.png")
     args = ap.parse_args()
     problems = []
     version = project_version()
     files, pages, entry_counts, carriers = check_sources(problems, version)
+    check_widths(problems, [n for n in files if n in pages], args.screenshots)
     title = None
     if not args.no_build and not problems:
         title = check_build(problems, files, carriers, version)
