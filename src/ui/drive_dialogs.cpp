@@ -57,7 +57,9 @@ const DriveFacts& DriveFactsDialog::Facts() {
 void DriveFactsDialog::Open() {
     const SystemState& s = main.tuner.state();
     const std::optional<bool> trim = s.trimAnswer.empty() ? std::nullopt : std::optional<bool>(s.trimOn);
-    std::vector<Str> lines = DescribeDriveFacts(Facts(), trim);
+    // Afresh at each opening: the schedule may have been changed meanwhile.
+    facts_ = ReadSystemDriveFacts(main.tuner.platform.drives, main.tuner.WindowsDirectory());
+    std::vector<Str> lines = DescribeDriveFacts(*facts_, trim);
     lines.push_back(L"");
     lines.push_back(L"Что значит каждая строка и что делать: F1, страница \"Накопитель\".");
     factsText.SetCaption(Joined(lines));

@@ -21,7 +21,7 @@ public:
     MainWindow& main;
     Memo factsText;
     Button closeButton;
-    // Read when first needed, never at start-up.
+    // Read when first needed, never at start-up; Open reads them again.
     const DriveFacts& Facts();
     void Open();
     void Dismiss();

@@ -108,18 +108,22 @@ DeviceAnswer WinDrives::DiskQuery(std::uint32_t disk, Query query) {
 }
 
 std::optional<bool> WinDrives::ScheduledOptimisation(long* error) {
-    using CreateFn = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+    // The scheduler's class straight from the system directory's DLL: a class registered for the
+    // user (HKEY_CURRENT_USER\Software\Classes) must not decide what this elevated program loads.
+    using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, LPVOID*);
     using Alloc = BSTR(WINAPI*)(const OLECHAR*);
     using Free = void(WINAPI*)(BSTR);
-    auto create = SystemFunction<CreateFn>(L"ole32.dll", "CoCreateInstance");
+    auto getClassObject = SystemFunction<GetClassObjectFn>(L"taskschd.dll", "DllGetClassObject");
     auto alloc = SystemFunction<Alloc>(L"oleaut32.dll", "SysAllocString");
     auto free = SystemFunction<Free>(L"oleaut32.dll", "SysFreeString");
     *error = ERROR_PROC_NOT_FOUND;
-    if (!create || !alloc || !free) return std::nullopt;
+    if (!getClassObject || !alloc || !free) return std::nullopt;
     EnsureCom();
 
+    ComRef<IClassFactory> factory;
     ComRef<ITaskService> service;
-    HRESULT hr = create(kClsidTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.Out());
+    HRESULT hr = getClassObject(kClsidTaskScheduler, __uuidof(IClassFactory), factory.Out());
+    if (SUCCEEDED(hr) && factory.p) hr = factory.p->CreateInstance(nullptr, __uuidof(ITaskService), service.Out());
     if (SUCCEEDED(hr) && service.p) {
         VARIANT none{};
         none.vt = VT_EMPTY;

@@ -1,5 +1,6 @@
 // The drive facts' queries on Win32: the volume and its physical disks opened for no data access
-// (read access only where a driver insists), the Task Scheduler read through its COM interface.
+// (read access only where a driver insists), the Task Scheduler read through its COM interface,
+// its class taken from the system directory's taskschd.dll.
 #pragma once
 #include "engine/drive_facts.h"
 

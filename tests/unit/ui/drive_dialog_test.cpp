@@ -9,7 +9,7 @@ namespace {
 
 constexpr wchar_t kCtrlA = 1, kCtrlD = 4;
 
-TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsOnce) {
+TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsAtEachOpening) {
     Desktop w;
     w.drives.NvmeSsd();
     MainWindow& f = w.Opened();
@@ -29,12 +29,19 @@ TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsOnce) {
     EXPECT_FALSE(d.shown);
     EXPECT_TRUE(f.enabled);
 
-    // Ctrl+D from a box, and Esc closes; the facts are not read again.
+    // Ctrl+D from a box shows what holds now (the schedule turned off meanwhile); Esc closes.
+    w.drives.scheduled = false;
     f.Box(Option::Hibernation).onKeyPress(kCtrlD);
     EXPECT_TRUE(d.shown);
+    EXPECT_EQ(w.drives.asked.size(), 2 * asked);
+    EXPECT_NE(Narrow(d.factsText.caption).find("Оптимизация дисков Windows по расписанию: выключена"),
+              std::string::npos);
     d.factsText.onKeyDown(27);
     EXPECT_FALSE(d.shown);
-    EXPECT_EQ(w.drives.asked.size(), asked);
+    EXPECT_TRUE(f.enabled);
+    // Apply asks nothing of the drive again.
+    f.applyButton.Click();
+    EXPECT_EQ(w.drives.asked.size(), 2 * asked);
 }
 
 // A hard disk: Apply names the ticked options that slow it, and applies only on "Да".
