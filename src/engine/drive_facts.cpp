@@ -177,9 +177,11 @@ Fact<NvmeHealth> ParseNvmeHealth(const DeviceAnswer& answer) {
         return F::Unknown(L"ответ не о журнале здоровья NVMe");
     const std::uint64_t offset = r.U32(kSpecific + 16), length = r.U32(kSpecific + 20);
     if (length < kLogBytes) return F::Unknown(L"журнал здоровья короче 512 байт");
-    if (!r.Has(kSpecific + static_cast<std::size_t>(offset), kLogBytes) || offset < 40)
+    // In 64 bits: a 32-bit build must not wrap a lying offset into the answer.
+    const std::uint64_t start = kSpecific + offset;
+    if (offset < 40 || start > r.size() || r.size() - start < kLogBytes)
         return F::Unknown(L"журнал здоровья за пределами ответа");
-    const std::size_t log = kSpecific + static_cast<std::size_t>(offset);
+    const std::size_t log = static_cast<std::size_t>(start);
     NvmeHealth h;
     h.criticalWarning = r.U8(log);
     const unsigned kelvin = r.U8(log + 1) | (r.U8(log + 2) << 8);
