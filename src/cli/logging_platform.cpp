@@ -53,8 +53,14 @@ std::unique_ptr<ProcessApi::Capture> LoggingProcesses::StartCaptured(const Str& 
 ProcessApi::Started LoggingProcesses::StartHidden(const Str& application, const Str& commandLine,
                                                   const Str& directory) {
     Started s = inner_.StartHidden(application, commandLine, directory);
-    log_.Step(Str(s ? L"Команда: " : L"Команда не запущена: ") + commandLine);
-    if (s) runs_.push_back({s, commandLine});
+    // One that could not start (a missing interpreter, an application-control policy) did nothing.
+    if (s)
+        log_.Step(L"Команда: " + commandLine);
+    else if (const std::uint32_t error = inner_.StartError())
+        log_.Failure(L"Команда не запущена (ошибка " + std::to_wstring(error) + L"): " + commandLine);
+    else
+        log_.Failure(L"Команда не запущена: " + commandLine);
+    runs_.push_back({s, commandLine});
     return s;
 }
 

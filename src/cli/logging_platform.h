@@ -33,6 +33,7 @@ public:
     std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                            unsigned timeoutMs, size_t maxBytes) override;
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
+    std::uint32_t StartError() override { return inner_.StartError(); }
     bool WaitFor(Started program, unsigned timeoutMs) override { return inner_.WaitFor(program, timeoutMs); }
     bool WaitForStarted(unsigned timeoutMs) override { return inner_.WaitForStarted(timeoutMs); }
     std::optional<std::uint32_t> ExitCode(Started program) override { return inner_.ExitCode(program); }
@@ -42,9 +43,9 @@ public:
     std::vector<ProcessEntry> Snapshot() override { return inner_.Snapshot(); }
     void Terminate(std::uint32_t pid) override { inner_.Terminate(pid); }
 
-    // Every program started, with its command line, in order.
+    // Every program asked for, with its command line, in order.
     struct Run {
-        Started program;
+        Started program;  // 0: it could not start
         Str commandLine;
     };
     const std::vector<Run>& Runs() const { return runs_; }

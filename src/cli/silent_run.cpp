@@ -3,6 +3,7 @@
 #include "cli/logging_platform.h"
 #include "cli/report.h"
 #include "engine/drive_facts.h"
+#include "engine/hidden_command.h"
 #include "engine/path_walk.h"
 #include "engine/registry.h"
 #include "engine/snapshot_file.h"
@@ -47,6 +48,29 @@ Str RestoreFileLine(const SystemState& s) {
         case RestoreFileOutcome::Rewritten: return record + L"; файл " + file + L" отличался и записан заново.";
         case RestoreFileOutcome::Unchanged: return record + L"; файл " + file + L" уже есть.";
         default: return record + L"; файл " + file + L" записать не удалось.";
+    }
+}
+
+const wchar_t* const kRecordPlace = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane";
+
+// An apply without the record would change what nothing can give back: refused before any write
+// or command, with what the administrator can do.
+bool WayBackKept(const SystemState& s, StepLog& log) {
+    switch (s.keptValues.outcome) {
+        case RecordOutcome::Damaged:
+            log.Failure(Str(L"Запись исходных настроек (") + kRecordPlace +
+                        L", значение OriginalValues) не читается или повреждена: без неё изменения нельзя будет "
+                        L"отменить, поэтому ничего не изменено. Программа эту запись не заменяет. Если система сейчас "
+                        L"в исходном состоянии, удалите это значение: следующий запуск сохранит текущие значения "
+                        L"как исходные.");
+            return false;
+        case RecordOutcome::NotStored:
+            log.Failure(Str(L"Исходные значения не удалось сохранить в ") + kRecordPlace +
+                        L": без них изменения нельзя будет отменить, поэтому ничего не изменено. Проверьте, что "
+                        L"программа запущена от имени администратора или SYSTEM и может писать в этот раздел, и "
+                        L"запустите её снова.");
+            return false;
+        default: return true;
     }
 }
 
@@ -108,8 +132,8 @@ ExitCode ReadFile(const Tuner& tuner, const CommandLine& command, StepLog& log, 
     return ExitCode::Success;
 }
 
-// Every started command waited for, within the budget, and its exit code logged; false when one
-// did not end or ended with an error.
+// Every started command waited for, within the budget, and its exit code judged as the tool means
+// it; false when one could not start, did not end, ended with an error, or its end is unknown.
 bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
     if (!tuner.WaitForCommands(kSilentCommandsWaitMs)) {
         log.Failure(L"Запущенные команды не завершились за 2 минуты.");
@@ -117,14 +141,25 @@ bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog&
     }
     bool ok = true;
     for (const LoggingProcesses::Run& run : processes.Runs()) {
-        const std::optional<std::uint32_t> code = tuner.platform.processes.ExitCode(run.program);
-        if (code == 0u) {
-            log.Step(L"Команда завершилась с кодом 0: " + run.commandLine);
+        if (!run.program) {  // logged when it could not start
+            ok = false;
             continue;
         }
-        ok = false;
-        log.Failure(code ? L"Команда завершилась с кодом " + std::to_wstring(*code) + L": " + run.commandLine
-                         : L"Код завершения команды неизвестен: " + run.commandLine);
+        const std::optional<std::uint32_t> code = tuner.platform.processes.ExitCode(run.program);
+        if (!code) {
+            ok = false;
+            log.Failure(L"Код завершения команды неизвестен: " + run.commandLine);
+            continue;
+        }
+        const Str line = L"Команда завершилась с кодом " + std::to_wstring(*code);
+        if (!CommandSucceeded(run.commandLine, *code)) {
+            ok = false;
+            log.Failure(line + L": " + run.commandLine);
+        } else if (*code != 0) {
+            log.Step(line + L" (служба уже в нужном состоянии): " + run.commandLine);
+        } else {
+            log.Step(line + L": " + run.commandLine);
+        }
     }
     return ok;
 }
@@ -242,7 +277,12 @@ ExitCode Report(Tuner& tuner, const DriveFacts& facts, const CommandLine& comman
 
 ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
     Tuner::Restored restored = Tuner::Restored::NoRecord;
-    if (!Try(log, [&] { restored = tuner.RestoreOriginalValues(); })) {
+    std::vector<Str> leftOut;
+    const bool done = Try(log, [&] { restored = tuner.RestoreOriginalValues(&leftOut); });
+    for (const Str& key : leftOut)
+        log.Step(L"Раздела HKEY_LOCAL_MACHINE\\" + key +
+                 L" сейчас нет: он не создаётся, его значения не возвращаются.");
+    if (!done) {
         CommandsSucceeded(tuner, processes, log);
         return ExitCode::Failed;
     }
@@ -251,7 +291,10 @@ ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) 
             log.Failure(L"Записи исходных настроек нет: возвращать нечего, ничего не изменено.");
             return ExitCode::Failed;
         case Tuner::Restored::RecordDamaged:
-            log.Failure(L"Запись исходных настроек повреждена: ничего не изменено.");
+            log.Failure(Str(L"Запись исходных настроек (") + kRecordPlace +
+                        L", значение OriginalValues) не читается или повреждена: возвращать не из чего, ничего не "
+                        L"изменено. Программа эту запись не заменяет; верните настройки вручную или, если система "
+                        L"уже в исходном состоянии, удалите это значение.");
             return ExitCode::Failed;
         case Tuner::Restored::AlreadyAsRecorded: log.Step(L"Всё уже как в записи исходных настроек."); break;
         case Tuner::Restored::Changed: log.Step(L"Исходные настройки возвращены."); break;
@@ -281,6 +324,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
 
     tuner.KeepOriginalValues();
     log.Step(RestoreFileLine(tuner.state()));
+    if (command.mode == CommandLine::Mode::Apply && !WayBackKept(tuner.state(), log)) return ExitCode::Failed;
     tuner.StartTrimQuery();
     if (!Try(log, [&] { tuner.ReadState(); })) return ExitCode::Failed;
     log.Step(L"Состояние опций в системе: " + tuner.Snapshot());

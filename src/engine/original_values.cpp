@@ -482,6 +482,8 @@ std::vector<RestoreKey> RestoreSteps(const OriginalRecord& record, bool server) 
         auto spot = spots.find(SpotId(v.key, v.name));
         // Only what the program captures, never a storage driver, only the local machine's.
         if (v.root != RootKey::LocalMachine || spot == spots.end() || IsStorageDriverKey(v.key)) continue;
+        // What the program never writes on a server is not its to give back there.
+        if (spot->second == WhenAbsent::RemovedOffServer && server) continue;
         RestoreValue step;
         step.name = v.name;
         if (v.state == ValueState::Present) {
@@ -492,7 +494,7 @@ std::vector<RestoreKey> RestoreSteps(const OriginalRecord& record, bool server) 
         } else {
             // Missing at the first start: removed only where the program itself creates it.
             const WhenAbsent absent = spot->second;
-            if (absent == WhenAbsent::LeftOut || (absent == WhenAbsent::RemovedOffServer && server)) continue;
+            if (absent == WhenAbsent::LeftOut) continue;
             // A service installed since is not the program's to touch.
             auto key = existed.find(Folded(v.key));
             if (IsServiceKey(v.key) && (key == existed.end() || !key->second)) continue;
@@ -503,6 +505,18 @@ std::vector<RestoreKey> RestoreSteps(const OriginalRecord& record, bool server) 
         out[place->second].values.push_back(std::move(step));
     }
     return out;
+}
+
+std::vector<Str> KeysGone(RegistryApi& registry, const std::vector<RestoreKey>& steps) {
+    std::vector<Str> gone;
+    for (const RestoreKey& key : steps) {
+        KeyHandle h(registry);
+        const long r = registry.OpenKey(RootKey::LocalMachine, key.key, kReadAccess, false, &h.key);
+        if (r != kErrSuccess) h.key = 0;
+        // Only "not found" is gone: a key that does not open otherwise is still there.
+        if (r == kErrFileNotFound) gone.push_back(key.key);
+    }
+    return gone;
 }
 
 Str RestoreScriptText(const OriginalRecord& record, const RestoreTarget& target) {
@@ -535,7 +549,11 @@ Str RestoreScriptText(const OriginalRecord& record, const RestoreTarget& target)
         L"или просто оставьте драйвер AHCI включённым: он ничему не мешает." +
         nl;
 
+    std::unordered_set<Str> gone;
+    for (const Str& key : target.keysGone) gone.insert(Folded(key));
     for (const RestoreKey& key : RestoreSteps(record, target.server)) {
+        // A [key] line creates the key when imported.
+        if (gone.count(Folded(key.key))) continue;
         out += nl + L"[HKEY_LOCAL_MACHINE\\" + key.key + L"]" + nl;
         for (const RestoreValue& v : key.values) {
             switch (v.action) {

@@ -35,7 +35,7 @@ struct OriginalRecord {
 enum class WhenAbsent {
     LeftOut,           // the program never creates it: whatever is there now is not its doing
     Removed,           // the program (or a command it starts) creates it: "name"=-
-    RemovedOffServer,  // the same, except on a server, where the program never writes it
+    RemovedOffServer,  // the same, except on a server, where the program never writes it: left out there
 };
 
 struct CaptureSpot {
@@ -94,6 +94,9 @@ long ReadValue(RegistryApi& registry, const Str& key, const Str& name, StoredVal
 struct RestoreTarget {
     Str computerName;
     bool server = false;
+    // Keys of the way back that do not exist now (a service uninstalled since): left out, as the
+    // way back never creates a key.
+    std::vector<Str> keysGone;
 };
 
 // What the way back does, key by key in the order of the capture: every recorded value set again
@@ -110,6 +113,8 @@ struct RestoreKey {
     std::vector<RestoreValue> values;
 };
 std::vector<RestoreKey> RestoreSteps(const OriginalRecord& record, bool server);
+// The keys of those steps that the registry answers "not found" for now; reads only.
+std::vector<Str> KeysGone(RegistryApi& registry, const std::vector<RestoreKey>& steps);
 
 // The registry editor's format, CRLF line ends; Bytes: UTF-16 LE with byte-order mark.
 Str RestoreScriptText(const OriginalRecord& record, const RestoreTarget& target);

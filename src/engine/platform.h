@@ -121,6 +121,8 @@ public:
     // Returns a token for WaitFor; 0 when it could not start.
     using Started = std::uint64_t;
     virtual Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) = 0;
+    // The system's error code of the last StartHidden that could not start; 0 when unknown.
+    virtual std::uint32_t StartError() { return 0; }
     // Wait at most timeoutMs, keeping the window's message queue served; true when the programs
     // have ended. WaitFor: one program; WaitForStarted: every one still running.
     virtual bool WaitFor(Started program, unsigned timeoutMs) = 0;

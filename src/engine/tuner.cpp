@@ -65,14 +65,21 @@ bool Tuner::WritableDirectoryGate() {
     return false;
 }
 
-RestoreTarget Tuner::ThisComputer() { return {platform.system.ComputerName().value_or(Str()), state_.isServer}; }
+RestoreTarget Tuner::ThisComputer() { return {platform.system.ComputerName().value_or(Str()), state_.isServer, {}}; }
 
 void Tuner::KeepOriginalValues() {
     state_.keptValues = korvane::KeepOriginalValues(platform.registry, platform.system.LocalTimeText());
     const RecordOutcome outcome = state_.keptValues.outcome;
     if (outcome != RecordOutcome::Stored && outcome != RecordOutcome::Kept) return;
     state_.restoreFileName = RestoreFileName(ThisComputer().computerName);
-    state_.restoreFile = SyncRestoreFile(platform.files, *state_.keptValues.record, ThisComputer());
+    state_.restoreFile = SyncRestoreScript();
+}
+
+RestoreFileOutcome Tuner::SyncRestoreScript() {
+    RestoreTarget target = ThisComputer();
+    const OriginalRecord& record = *state_.keptValues.record;
+    target.keysGone = KeysGone(platform.registry, RestoreSteps(record, target.server));
+    return SyncRestoreFile(platform.files, record, target);
 }
 
 bool Tuner::RunExitSteps() {

@@ -55,8 +55,10 @@ public:
     // Puts back what the kept record holds (as the restore script would), then runs what makes
     // it take effect now: hibernation, TRIM and the services' start types, as they were. Never
     // reads or replaces the record otherwise. Throws on a registry failure.
+    // A key of the record that no longer exists (a service uninstalled since) is never created:
+    // it is left out, and named in keysLeftOut.
     enum class Restored { Changed, AlreadyAsRecorded, NoRecord, RecordDamaged };
-    Restored RestoreOriginalValues();
+    Restored RestoreOriginalValues(std::vector<Str>* keysLeftOut = nullptr);
 
     // ---- what the user asks for
     // A box's click: the option is asked on or off. False when it already was, or when this system
@@ -72,7 +74,8 @@ public:
 
     // ---- apply and leave
     // Writes every option from the plan; throws on the first failure (what came before stays
-    // written). Does nothing once the exit steps have begun.
+    // written). Does nothing once the exit steps have begun. A key it created (a policy key) joins
+    // the restore script.
     void Apply();
     void ChangesConfirmed();  // the user has seen that the changes were applied
     bool ChangesApplied() const { return changesApplied_; }
@@ -114,6 +117,9 @@ public:
 
 private:
     void RunHiddenCommand(const Str& parameters);
+    void ApplyOptions();
+    // The restore script made this PC's, for the keys that exist now; needs the record.
+    RestoreFileOutcome SyncRestoreScript();
     void ReadOptions(bool writes);
     ProcessApi::Started RunPageFileStep(PageFileStep step);
     bool WritableDirectoryGate();

@@ -66,6 +66,22 @@ void Tuner::ChangesConfirmed() { plan_.pendingChanges = false; }
 
 void Tuner::Apply() {
     if (exiting_) return;
+    const RecordOutcome record = state_.keptValues.outcome;
+    const bool script = record == RecordOutcome::Stored || record == RecordOutcome::Kept;
+    auto resync = [&] {
+        if (script && SyncRestoreScript() == RestoreFileOutcome::NotWritten)
+            state_.restoreFile = RestoreFileOutcome::NotWritten;
+    };
+    try {
+        ApplyOptions();
+    } catch (...) {
+        resync();
+        throw;
+    }
+    resync();
+}
+
+void Tuner::ApplyOptions() {
     auto ticked = [this](Option o) { return plan_.Ticked(o); };
     // A ticked option whose value does not exist yet creates it now.
     const bool layoutNew = !state_.autoLayoutValuePresent && ticked(Option::LayoutIni);

@@ -1,5 +1,6 @@
 // The way back without a file: the kept record put back, and made to take effect.
 #include <map>
+#include <set>
 
 #include "engine/registry.h"
 #include "engine/tuner.h"
@@ -30,16 +31,22 @@ struct Step {
 
 }  // namespace
 
-Tuner::Restored Tuner::RestoreOriginalValues() {
+Tuner::Restored Tuner::RestoreOriginalValues(std::vector<Str>* keysLeftOut) {
     const KeptRecord kept = ReadOriginalValues(platform.registry);
     if (kept.outcome == RecordOutcome::Missing) return Restored::NoRecord;
     if (!kept.record) return Restored::RecordDamaged;
 
     const std::vector<RestoreKey> keysBack = RestoreSteps(*kept.record, state_.isServer);
+    std::set<Str> gone;
+    for (const Str& key : KeysGone(platform.registry, keysBack)) {
+        gone.insert(AsciiUpper(key));
+        if (keysLeftOut) keysLeftOut->push_back(key);
+    }
     std::map<Str, Step> steps;  // by key and name, as the registry compares them
     auto id = [](const Str& key, const Str& name) { return AsciiUpper(key) + L'\0' + AsciiUpper(name); };
     bool changed = false;
     for (const RestoreKey& key : keysBack) {
+        if (gone.count(AsciiUpper(key.key))) continue;
         for (const RestoreValue& v : key.values) {
             Step& step = steps[id(key.key, v.name)] = {&v, false};
             if (v.action == RestoreValue::Action::Unreadable) continue;
@@ -52,7 +59,7 @@ Tuner::Restored Tuner::RestoreOriginalValues() {
                 if (!reg.DeleteValue(v.name)) throw RegistryError(Format1(L"Failed to delete '%s'", v.name));
             } else {
                 if (r == kErrSuccess && now.type == v.type && now.data == v.data) continue;
-                reg.OpenKey(key.key, true);
+                reg.OpenKey(key.key, false);  // never created: gone meanwhile, the write fails
                 reg.WriteRaw(v.name, v.type, v.data);
             }
             step.putBack = changed = true;

@@ -91,4 +91,49 @@ SaveLoadNotice::SaveLoadNotice(MainWindow& main)
 
 DamagedSaveNotice::DamagedSaveNotice(MainWindow& main) : Notice(main, "Form6", L"Файл сохранения повреждён.", L"OK") {}
 
+namespace {
+// Six lines of text over the button; the size is the window's from its creation on.
+constexpr int kNoWayBackWidth = 500, kNoWayBackMargin = 12, kNoWayBackLines = 6, kLineHeight = 17;
+constexpr int kNoWayBackButtonTop = kNoWayBackMargin + kNoWayBackLines * kLineHeight + 10;
+}  // namespace
+
+NoWayBackNotice::NoWayBackNotice(MainWindow& main) : Notice(main, "NoWayBackNotice", L"", L"ОК") {
+    clientWidth = kNoWayBackWidth;
+    clientHeight = kNoWayBackButtonTop + 23 + kNoWayBackMargin;
+    okButton.SetBounds((kNoWayBackWidth - 77) / 2, kNoWayBackButtonTop, 77, 23);
+    PlaceMessage();
+}
+
+void NoWayBackNotice::PlaceMessage() {
+    message.SetBounds(kNoWayBackMargin, kNoWayBackMargin, kNoWayBackWidth - 2 * kNoWayBackMargin,
+                      kNoWayBackLines * kLineHeight);
+}
+
+Str NoWayBackNotice::TextFor(RecordOutcome outcome) {
+    const Str apply =
+        L"Чтобы всё же применить их, нажмите «Применить изменения»\r\n"
+        L"ещё раз.";
+    switch (outcome) {
+        case RecordOutcome::Damaged:
+            return L"Запись исходных настроек повреждена: изменения, которые\r\n"
+                   L"вы примените, программа не сможет отменить.\r\n"
+                   L"Если система сейчас в исходном состоянии, удалите раздел\r\n"
+                   L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane и запустите программу снова.\r\n" +
+                   apply;
+        case RecordOutcome::NotStored:
+            return L"Исходные настройки не удалось сохранить: изменения, которые\r\n"
+                   L"вы примените, программа не сможет отменить.\r\n"
+                   L"Проверьте права на раздел HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\r\n"
+                   L"и запустите программу снова.\r\n" +
+                   apply;
+        default: return Str();
+    }
+}
+
+void NoWayBackNotice::Create() {
+    SmallDialog::Create();
+    message.SetCentred(false);
+    PlaceMessage();
+}
+
 }  // namespace korvane

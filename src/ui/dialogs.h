@@ -1,19 +1,20 @@
 // The restart prompt and the three notices shown over the main window.
 #pragma once
+#include "engine/original_values.h"
 #include "ui/controls.h"
 
 namespace korvane {
 
 class MainWindow;
 
-// What the four small dialogs share: 310 x 75, fixed dialog frame, message
+// What the small dialogs share: 310 x 75, fixed dialog frame, message
 // across the width.
 class SmallDialog : public Form {
 public:
     SmallDialog(MainWindow& main, const char* name, const Str& text, int labelHeight);
     MainWindow& main;
     Label message{*this, "Label1"};
-    void Create();
+    virtual void Create();
 
 protected:
     void AddButton(Button& b, int left, const Str& caption);
@@ -50,6 +51,19 @@ public:
 class DamagedSaveNotice : public Notice {
 public:
     explicit DamagedSaveNotice(MainWindow& main);
+};
+
+// Before the first apply when the system's original values are not kept (the record is damaged,
+// or could not be stored): nothing could give the changes back. Several lines, left-aligned.
+class NoWayBackNotice : public Notice {
+public:
+    explicit NoWayBackNotice(MainWindow& main);
+    void Create() override;
+    // The text for the record's outcome, six lines; empty when the way back is kept.
+    static Str TextFor(RecordOutcome outcome);
+
+private:
+    void PlaceMessage();
 };
 
 }  // namespace korvane

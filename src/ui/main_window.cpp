@@ -325,6 +325,15 @@ namespace handlers {
 void Apply(MainWindow& w) {
     // Leaving has begun: its wait serves the window, whose buttons must not start anything more.
     if (w.tuner.Exiting()) return;
+    // Without the original values kept nothing could give the changes back: the user is told so
+    // once, before anything is written; pressing Apply again goes on.
+    const Str noWayBack = NoWayBackNotice::TextFor(w.tuner.state().keptValues.outcome);
+    if (!noWayBack.empty() && !w.noWayBackTold && w.noWayBackNotice) {
+        w.noWayBackTold = true;
+        w.noWayBackNotice->message.SetCaption(noWayBack);
+        w.ShowNotice(*w.noWayBackNotice);
+        return;
+    }
     if (w.driveQuestion && w.driveQuestion->AskBeforeApply()) return;
     ApplyNow(w);
 }

@@ -12,6 +12,7 @@ class RestartPrompt;
 class AppliedNotice;
 class SaveLoadNotice;
 class DamagedSaveNotice;
+class NoWayBackNotice;
 class DriveFactsDialog;
 class DriveQuestion;
 
@@ -28,6 +29,8 @@ public:
     AppliedNotice* appliedNotice = nullptr;
     SaveLoadNotice* saveLoadNotice = nullptr;
     DamagedSaveNotice* damagedSaveNotice = nullptr;
+    NoWayBackNotice* noWayBackNotice = nullptr;
+    bool noWayBackTold = false;  // the notice is shown once, at the first Apply
     DriveFactsDialog* driveFacts = nullptr;  // the system drive's facts, and Apply's question on them
     DriveQuestion* driveQuestion = nullptr;
 

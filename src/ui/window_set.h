@@ -1,5 +1,5 @@
-// The program's windows in their creation order: the main window, the four dialogs, then the
-// drive's two, which the program entry creates once the main window shows.
+// The program's windows in their creation order: the main window, then the dialogs; the
+// drive's two the program entry creates once the main window shows.
 #pragma once
 #include "ui/dialogs.h"
 #include "ui/drive_dialogs.h"
@@ -14,12 +14,14 @@ struct WindowSet {
           appliedNotice(mainWindow),
           saveLoadNotice(mainWindow),
           damagedSaveNotice(mainWindow),
+          noWayBackNotice(mainWindow),
           driveFacts(mainWindow),
           driveQuestion(mainWindow) {
         mainWindow.restartPrompt = &restartPrompt;
         mainWindow.appliedNotice = &appliedNotice;
         mainWindow.saveLoadNotice = &saveLoadNotice;
         mainWindow.damagedSaveNotice = &damagedSaveNotice;
+        mainWindow.noWayBackNotice = &noWayBackNotice;
         mainWindow.driveFacts = &driveFacts;
         mainWindow.driveQuestion = &driveQuestion;
     }
@@ -30,8 +32,8 @@ struct WindowSet {
     bool PassGates() { return mainWindow.PassGates(); }
     bool Finish() {
         if (!mainWindow.ReadState()) return false;
-        for (SmallDialog* d :
-             std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice, &damagedSaveNotice})
+        for (SmallDialog* d : std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice,
+                                                                  &damagedSaveNotice, &noWayBackNotice})
             d->Create();
         return true;
     }
@@ -40,6 +42,7 @@ struct WindowSet {
     AppliedNotice appliedNotice;
     SaveLoadNotice saveLoadNotice;
     DamagedSaveNotice damagedSaveNotice;
+    NoWayBackNotice noWayBackNotice;
     DriveFactsDialog driveFacts;
     DriveQuestion driveQuestion;
 };

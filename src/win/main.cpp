@@ -110,7 +110,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     win::FormWindow& main = layer.Create({&windows->mainWindow, nullptr});
     win::g_mainWindow = main.hwnd;
     for (Form* dialog : {static_cast<Form*>(&windows->restartPrompt), static_cast<Form*>(&windows->appliedNotice),
-                         static_cast<Form*>(&windows->saveLoadNotice), static_cast<Form*>(&windows->damagedSaveNotice)})
+                         static_cast<Form*>(&windows->saveLoadNotice), static_cast<Form*>(&windows->damagedSaveNotice),
+                         static_cast<Form*>(&windows->noWayBackNotice)})
         layer.Create({dialog, main.hwnd});
 
     running = false;

@@ -656,8 +656,10 @@ ProcessApi::Started WinProcesses::StartHidden(const Str& application, const Str&
     std::vector<wchar_t> cmd = Writable(commandLine);
     if (!CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, FALSE,
                         CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT, StartedEnvironment(), OrNull(directory),
-                        &si, &pi))
+                        &si, &pi)) {
+        startError_ = GetLastError();
         return 0;
+    }
     CloseHandle(pi.hThread);
     started_.push_back({++lastToken_, pi.hProcess});
     return lastToken_;

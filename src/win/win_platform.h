@@ -64,6 +64,7 @@ public:
     std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                            unsigned timeoutMs, size_t maxBytes) override;
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
+    std::uint32_t StartError() override { return startError_; }
     bool WaitFor(Started program, unsigned timeoutMs) override;
     bool WaitForStarted(unsigned timeoutMs) override;
     std::optional<std::uint32_t> ExitCode(Started program) override;
@@ -82,6 +83,7 @@ private:
     std::vector<Running> started_;
     std::map<Started, std::uint32_t> exitCodes_;  // of the started programs that have ended
     Started lastToken_ = 0;
+    std::uint32_t startError_ = 0;
 };
 
 class WinShell : public ShellApi {

@@ -615,6 +615,16 @@ class Prefix:
                     os.remove(os.path.join(d, f))
 
     # -- fakes
+    def service_running(self, name, running=None):
+        """The fake sc's running state of a service: set it (True/False) when given; returns it
+        (None until seeded or changed by sc: then an automatic service counts as running)."""
+        path = r"C:\e2e\sc-%s-state.txt" % name.lower()
+        if running is not None:
+            self.write_file(path, "running" if running else "stopped")
+        if not self.exists(path):
+            return None
+        return self.read_file(path).startswith("running")
+
     def fsutil_answer(self, text_or_bytes, delay_ms=None, endless=False, grandchild=False):
         """What the fake fsutil prints for "behavior query DisableDeleteNotify" (None: nothing);
         endless: the answer again and again until the reader goes away; grandchild: after the

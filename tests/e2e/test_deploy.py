@@ -6,8 +6,8 @@ import unittest
 
 from rig import FAKE_OVERRIDES, wait_for
 
-from korvane import (APPLY, DEFRAG, EXIT, MM, PREFETCH, SAVE_LINK, SAVED, SYSMAIN, Prefix, dismiss, main_window,
-                     seed)
+from korvane import (APPLY, DEFRAG, EXIT, MM, PREFETCH, SAVE_LINK, SAVED, SYSMAIN, WSEARCH, Prefix, dismiss,
+                     main_window, seed)
 from test_undo import WATCHED, WINDOWS7, registry_state
 
 DEPLOY = r"C:\Deploy"
@@ -197,6 +197,30 @@ class Restore(unittest.TestCase):
             self.assertEqual(p.run("/restore", "/log", log), {"exit": 0, "windows": []})
             self.assertIn("Всё уже как в записи исходных настроек.", p.read_file(log, binary=True).decode("utf-8"))
 
+    def test_a_service_removed_since_stays_removed(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(DEPLOY + r"\all.txt", "01111111111111")
+            self.assertEqual(p.run("/apply", DEPLOY + r"\all.txt")["exit"], 3010)
+            p.reg_delete(WSEARCH)  # Windows Search uninstalled
+            log = DEPLOY + r"\restore.log"
+            self.assertEqual(p.run("/restore", "/log", log)["exit"], 3010)
+            self.assertIsNone(p.reg_list(WSEARCH))
+            self.assertNotIn("sc config WSearch", p.commands())
+            self.assertIn("Раздела HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\WSearch сейчас нет",
+                          p.read_file(log, binary=True).decode("utf-8"))
+
+    def test_a_failing_sc_config_fails_it(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(DEPLOY + r"\all.txt", "01111111111111")
+            self.assertEqual(p.run("/apply", DEPLOY + r"\all.txt")["exit"], 3010)
+            p.write_file(r"C:\e2e\sc-exit.txt", "5")
+            log = DEPLOY + r"\restore.log"
+            self.assertEqual(p.run("/restore", "/log", log)["exit"], 1603)
+            self.assertIn("ОШИБКА: Команда завершилась с кодом 5: ", p.read_file(log, binary=True).decode("utf-8"))
+            self.assertEqual(p.reg_get(PREFETCH, "EnableSuperfetch"), ("dword", 3), "the rest was put back")
+
     def test_without_a_record_nothing_changes(self):
         with Prefix() as p:
             seed(p, (PREFETCH, "EnableSuperfetch", "dword", 0))
@@ -220,6 +244,65 @@ class Failures(unittest.TestCase):
             self.assertTrue(p.reg_list(EVENT_SOURCE), "the source is registered for the Application log")
             self.assertEqual(p.reg_get(EVENT_SOURCE, "EventMessageFile"),
                              ("expand_sz", r"%SystemRoot%\System32\EventCreate.exe"))
+
+
+class Answers(unittest.TestCase):
+    """sc answers as Windows' own does: 1062 to a stop of a stopped service, 1056 to a start of a
+    running one. Those two are the service as asked; every other failure fails the run."""
+
+    def test_the_systems_own_state_applies_cleanly(self):
+        with Prefix() as p:
+            seed(p)
+            p.service_running("defragsvc", False)
+            p.write_file(DEPLOY + r"\readme.txt", "")
+            self.assertEqual(p.run("/save", DEPLOY + r"\own.txt")["exit"], 0)
+            self.assertIn(p.run("/apply", DEPLOY + r"\own.txt")["exit"], (0, 3010))
+
+    def test_a_tuning_file_asks_for_a_restart_then_again_changes_nothing(self):
+        with Prefix() as p:
+            seed(p)
+            p.service_running("SysMain", True)
+            p.service_running("defragsvc", False)  # a manual service, almost never running
+            p.write_file(DEPLOY + r"\tuned.txt", TUNED)
+            log = DEPLOY + r"\apply.log"
+            self.assertEqual(p.run("/apply", DEPLOY + r"\tuned.txt", "/log", log)["exit"], 3010)
+            self.assertFalse(p.service_running("SysMain"), "stopped by the apply")
+            self.assertEqual(p.run("/apply", DEPLOY + r"\tuned.txt", "/log", log)["exit"], 0)
+            text = p.read_file(log, binary=True).decode("utf-8")
+            self.assertIn("Команда завершилась с кодом 1062 (служба уже в нужном состоянии): "
+                          "\"C:\\windows\\system32\\cmd.exe\" /d /c sc stop defragsvc", text)
+            self.assertNotIn("ОШИБКА", text)
+
+    def test_a_missing_command_interpreter_fails_the_apply(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(DEPLOY + r"\tuned.txt", TUNED)
+            p.remove(r"C:\windows\system32\cmd.exe")
+            log = DEPLOY + r"\apply.log"
+            self.assertEqual(p.run("/apply", DEPLOY + r"\tuned.txt", "/log", log)["exit"], 1603)
+            text = p.read_file(log, binary=True).decode("utf-8")
+            self.assertIn("ОШИБКА: Команда не запущена (ошибка 2): ", text)
+            self.assertEqual(p.reg_get(PREFETCH, "EnableSuperfetch"), ("dword", 0), "the rest was done")
+
+    def test_a_damaged_record_stops_the_apply_before_anything(self):
+        with Prefix() as p:
+            seed(p, (r"HKLM\SOFTWARE\Korvane", "OriginalValues", "sz", "planted"))
+            p.write_file(DEPLOY + r"\tuned.txt", TUNED)
+            p.install_program()
+            before = registry_state(p)
+            log = DEPLOY + r"\apply.log"
+            self.assertEqual(p.run("/apply", DEPLOY + r"\tuned.txt", "/log", log)["exit"], 1603)
+            self.assertEqual(registry_state(p), before, "nothing written")
+            self.assertEqual(p.commands().lines, [], "nothing started, not even the TRIM query")
+            self.assertEqual(p.reg_get(r"HKLM\SOFTWARE\Korvane", "OriginalValues"), ("sz", "planted"))
+            self.assertIn("удалите это значение", p.read_file(log, binary=True).decode("utf-8"))
+
+    def test_a_desktop_reference_on_a_server(self):
+        with Prefix() as p:
+            seed(p, (r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion", "InstallationType", "sz", "Server"))
+            p.write_file(DEPLOY + r"\desktop.txt", "01100000001110")  # system protection off, as on a desktop
+            self.assertEqual(p.run("/apply", DEPLOY + r"\desktop.txt")["exit"], 3010)
+            self.assertEqual(p.run("/verify", DEPLOY + r"\desktop.txt")["exit"], 0)
 
 
 class PlainWords(unittest.TestCase):

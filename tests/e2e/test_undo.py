@@ -1,14 +1,21 @@
 """The way back: the original values kept at the first start, and the restore script that Wine's
 own registry editor imports, judged by reading the registry back: everything the program changed
 comes back, and nothing that arrived since is taken."""
+import os
 import unittest
 
-from korvane import (APPLIED, APPLY, BOOT, DEFRAG, EXIT, FS, LAYOUT, MM, OK_CYR, PAGEFILE_LINK, PREFETCH, RESTART, SR,
-                     SYSMAIN, WSEARCH, Prefix, dismiss, main_window, restore_script, seed, states, visible_dialog)
+from korvane import (APPLIED, APPLY, BOOT, CAPTIONS, DEFRAG, EXIT, FS, LAYOUT, MM, OK_CYR, PAGEFILE_LINK, PREFETCH,
+                     RESTART, SR, SYSMAIN, WSEARCH, Prefix, dismiss, main_window, no_visible_dialog, restore_script,
+                     seed, states, visible_dialog)
+from rig import REPO
 
 POWER = r"HKLM\SYSTEM\CurrentControlSet\Control\Power"
 OWN_KEY = r"HKLM\SOFTWARE\Korvane"
 DNS_POLICY = r"HKLM\SOFTWARE\Policies\Microsoft\Windows NT\DNSClient"
+NO_WAY_BACK_DAMAGED = ("Запись исходных настроек повреждена: изменения, которые\r\nвы примените, программа не сможет "
+                       "отменить.\r\nЕсли система сейчас в исходном состоянии, удалите раздел\r\n"
+                       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane и запустите программу снова.\r\n"
+                       "Чтобы всё же применить их, нажмите «Применить изменения»\r\nещё раз.")
 
 # A Windows 7 client as Korvane may find it: one value missing that start-up writes, one option
 # key missing that apply creates, text of every type the capture has to give back.
@@ -125,6 +132,26 @@ class Restore(unittest.TestCase):
             self.assertEqual(p.read_file(path, binary=True), genuine)
             p.import_reg(path)
             self.assertIsNone(p.reg_list(r"HKLM\SOFTWARE\Foreign"))
+
+
+class NoWayBack(unittest.TestCase):
+    def test_a_damaged_record_is_told_once_before_the_first_apply(self):
+        with Prefix() as p:
+            seed(p, (OWN_KEY, "OriginalValues", "sz", "planted"))
+            app = p.start()
+            w = main_window(app)
+            p.click(w.control(caption=CAPTIONS[2]))
+            p.click(w.control(caption=APPLY))
+            notice = visible_dialog(app, NO_WAY_BACK_DAMAGED)
+            os.makedirs(os.path.join(REPO, "build", "e2e", "screenshots"), exist_ok=True)
+            p.screenshot_settled(os.path.join(REPO, "build", "e2e", "screenshots", "no-way-back-96.png"))
+            self.assertEqual(p.reg_get(PREFETCH, "EnablePrefetcher"), ("dword", 3), "nothing written yet")
+            p.click(notice.control(caption=OK_CYR, cls="Button"))
+            app.wait_for(lambda: no_visible_dialog(app, NO_WAY_BACK_DAMAGED), 5, what="the notice to close")
+            p.click(main_window(app).control(caption=APPLY))
+            dismiss(p, app, APPLIED, OK_CYR)
+            self.assertEqual(p.reg_get(PREFETCH, "EnablePrefetcher"), ("dword", 0))
+            self.assertEqual(p.reg_get(OWN_KEY, "OriginalValues"), ("sz", "planted"), "never replaced")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@
 #include <tlhelp32.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -766,33 +767,85 @@ void write_dword(const Str& key, const Str& name, DWORD value) {
     RegCloseKey(k);
 }
 
-// What the real tools change, so that a fresh reading after them finds it: sc's start types,
-// fsutil's TRIM setting, powercfg's hibernation file.
-void tool_effect(const Str& tool, const Str& low) {
-    if (tool == L"sc") {
-        size_t at = low.find(L" config ");
+// A service's running state as sc sees it: C:\e2e\sc-<service>-state.txt holds "running" or
+// "stopped" once a test has seeded it or sc has changed it; before that, an automatic service runs.
+Str service_state_file(const Str& service) { return L"C:\\e2e\\sc-" + service + L"-state.txt"; }
+
+bool service_running(const Str& service, const Str& key) {
+    bool ok;
+    std::string state = read_all(service_state_file(service), ok);
+    if (ok) return state.rfind("running", 0) == 0;
+    DWORD start = 0;
+    return read_dword(key, L"Start", &start) && start == 2;
+}
+
+void set_service_running(const Str& service, bool running) {
+    HANDLE h = CreateFileW(service_state_file(service).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    const char* text = running ? "running" : "stopped";
+    DWORD w;
+    WriteFile(h, text, (DWORD)strlen(text), &w, nullptr);
+    CloseHandle(h);
+}
+
+// sc as Windows' own answers: 1060 for a service that is not installed, 1062 for a stop of a
+// stopped one, 1056 for a start of a running one, 1058 for a start of a disabled one.
+int sc_effect(const Str& low) {
+    for (const wchar_t* verb : {L" config ", L" stop ", L" start "}) {
+        size_t at = low.find(verb);
+        if (at == Str::npos) continue;
+        const size_t from = at + wcslen(verb);
+        Str service = low.substr(from, low.find(L' ', from) - from);
+        while (!service.empty() && (service.back() == L'"' || service.back() == L'\r' || service.back() == L'\n'))
+            service.pop_back();
+        const Str key = L"SYSTEM\\CurrentControlSet\\services\\" + service;
+        HKEY k;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS)
+            return ERROR_SERVICE_DOES_NOT_EXIST;
+        RegCloseKey(k);
+        const bool running = service_running(service, key);
+        if (Str(verb) == L" stop ") {
+            if (!running) return ERROR_SERVICE_NOT_ACTIVE;
+            set_service_running(service, false);
+            return 0;
+        }
+        if (Str(verb) == L" start ") {
+            if (running) return ERROR_SERVICE_ALREADY_RUNNING;
+            DWORD start = 0;
+            if (read_dword(key, L"Start", &start) && start == 4) return ERROR_SERVICE_DISABLED;
+            set_service_running(service, true);
+            return 0;
+        }
         size_t type = low.find(L"start= ");
-        if (at == Str::npos || type == Str::npos) return;
-        Str service = low.substr(at + 8, low.find(L' ', at + 8) - (at + 8));
+        if (type == Str::npos) return ERROR_INVALID_PARAMETER;
         Str word = low.substr(type + 7);
         while (!word.empty() && (word.back() == L' ' || word.back() == L'"')) word.pop_back();
         DWORD start = word == L"disabled" ? 4 : word == L"demand" ? 3 : 2;
-        const Str key = L"SYSTEM\\CurrentControlSet\\services\\" + service;
         write_dword(key, L"Start", start);
         DWORD delayed;
         if (word == L"delayed-auto" || read_dword(key, L"DelayedAutoStart", &delayed))
             write_dword(key, L"DelayedAutoStart", word == L"delayed-auto" ? 1 : 0);
+        return 0;
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+// What the real tools change, so that a fresh reading after them finds it: sc's start types and
+// running states, fsutil's TRIM setting, powercfg's hibernation file. The exit code the tool gives.
+int tool_effect(const Str& tool, const Str& low) {
+    if (tool == L"sc") {
+        return sc_effect(low);
     } else if (tool == L"fsutil") {
         const Str set = L"behavior set disabledeletenotify ";
         size_t at = low.find(set);
-        if (at == Str::npos) return;
+        if (at == Str::npos) return 0;
         write_dword(L"SYSTEM\\CurrentControlSet\\Control\\FileSystem", L"DisableDeleteNotification",
                     wcstoul(low.c_str() + at + set.size(), nullptr, 10));
         HANDLE h = CreateFileW(L"C:\\e2e\\fsutil-from-registry.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     } else if (tool == L"powercfg") {
         const bool off = low.find(L"/h off") != Str::npos;
-        if (!off && low.find(L"/h on") == Str::npos) return;
+        if (!off && low.find(L"/h on") == Str::npos) return 0;
         if (off) {
             DeleteFileW(L"C:\\hiberfil.sys");
         } else {
@@ -802,6 +855,7 @@ void tool_effect(const Str& tool, const Str& low) {
         }
         write_dword(L"SYSTEM\\CurrentControlSet\\Control\\Power", L"HibernateEnabled", off ? 0 : 1);
     }
+    return 0;
 }
 
 int record(const Str& tool) {
@@ -831,7 +885,7 @@ int record(const Str& tool) {
     }
     Str low = cl;
     for (auto& c : low) c = towlower(c);
-    tool_effect(tool, low);
+    const int answer = tool_effect(tool, low);
     if (tool == L"fsutil") {
         if (low.find(L"behavior query disabledeletenotify") != Str::npos) {
             bool ok;
@@ -874,6 +928,7 @@ int record(const Str& tool) {
     bool failing;
     std::string code = read_all(L"C:\\e2e\\" + tool + L"-exit.txt", failing);
     if (failing) return static_cast<int>(strtoul(code.c_str(), nullptr, 10));
+    if (answer) return answer;
     if (tool == L"regedit" || tool == L"dfrgui") {
         // Wait in a message loop like the real windowed tools: a starter that waits for input
         // idle (WinExec does, up to 30 s) goes on at once instead of hanging.

@@ -1,6 +1,7 @@
 // The original values: capture, the record kept once under the program's key, the restore script and its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -150,11 +151,11 @@ TEST_F(OriginalValues, EachRegistryShapeBecomesItsScriptLines) {
          },
          Header(kSysMain),
          {"\"Start\"=hex:ff", "\"DelayedAutoStart\"=hex(b):01,00,00,00,00,00,00,00"}},
-        {"a service missing at the first start is left out: one installed later is not the program's",
-         [](FakeRegistry& r) { r.DeleteKey(kWSearch); },
+        {"a service missing at the first start is left out, even the value the program creates in it",
+         [](FakeRegistry& r) { r.DeleteKey(kSysMain); },
          Header(kDefrag),
          {"\"Start\"=dword:00000003"},
-         {Header(kWSearch)}},
+         {Header(kSysMain)}},
         {"a service's value it never creates is left out, one it creates is removed",
          [](FakeRegistry& r) {
              r.DeleteValue(kSysMain, "Start");
@@ -320,6 +321,15 @@ TEST_F(OriginalValues, ADamagedRecordIsReportedAndNeverReplaced) {
         out.insert(out.end(), {0, 0});
         return out;
     };
+    // One value of the good record named under the current user's hive instead: not a duplicate.
+    auto InHkcu = [](const Bytes& b) {
+        const Bytes from = U16(L"value\tHKLM\t", false), to = U16(L"value\tHKCU\t", false);
+        Bytes out = b;
+        auto at = std::search(out.begin(), out.end(), from.begin(), from.end());
+        EXPECT_NE(at, out.end());
+        if (at != out.end()) std::copy(to.begin(), to.end(), at);
+        return out;
+    };
     Bytes oddHex = good;
     oddHex.erase(oddHex.end() - 6, oddHex.end() - 4);  // one hex digit of the last value less
     struct Damage {
@@ -344,8 +354,7 @@ TEST_F(OriginalValues, ADamagedRecordIsReportedAndNeverReplaced) {
         {"a key the program never captures", kRegMultiSz, Item(good, L"key\tHKLM\tSOFTWARE\\Microsoft\tabsent")},
         {"a value the program never captures", kRegMultiSz,
          Item(good, L"value\tHKLM\tSOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\tx\tpresent\t1\t7800")},
-        {"the current user's hive", kRegMultiSz,
-         Item(good, L"value\tHKCU\tSYSTEM\\CurrentControlSet\\Control\\FileSystem\tNtfsMemoryUsage\tabsent")},
+        {"the current user's hive", kRegMultiSz, InHkcu(good)},
         {"a place named twice", kRegMultiSz,
          Item(good, L"value\tHKLM\tSYSTEM\\CurrentControlSet\\Control\\FileSystem\tntfsmemoryusage\tabsent")},
         {"the capture's time with a line break", kRegMultiSz,
@@ -370,6 +379,43 @@ TEST_F(OriginalValues, ADamagedRecordIsReportedAndNeverReplaced) {
     reg.refuseOpens.insert(kOwn);
     EXPECT_EQ(KeepOriginalValues(reg, L"later").outcome, RecordOutcome::Damaged);
     EXPECT_TRUE(journal.empty());
+}
+
+// Another start may store its record between this one's look and its store: that one is kept.
+TEST_F(OriginalValues, ARecordThatAppearsMeanwhileIsNeverOverwritten) {
+    const Bytes theirs = SerialiseRecord(Capture(reg, L"theirs"));
+    reg.SetDword(kPrefetch, "EnableSuperfetch", 0);
+    reg.beforeCreatingOpen = [&](const std::string& key) {
+        if (key == kOwn) reg.SetRaw(kOwn, "OriginalValues", kRegMultiSz, theirs);
+    };
+    const KeptRecord kept = KeepOriginalValues(reg, L"mine");
+    EXPECT_EQ(kept.outcome, RecordOutcome::Kept);
+    ASSERT_TRUE(kept.record);
+    EXPECT_EQ(kept.record->capturedAt, L"theirs");
+    EXPECT_EQ(reg.Get(kOwn, "OriginalValues")->data, theirs);
+    EXPECT_TRUE(journal.empty()) << journal.front();
+}
+
+// The script never creates a key: one that does not exist now is left out, whatever it held.
+TEST_F(OriginalValues, AKeyThatDoesNotExistNowIsNotInTheScript) {
+    const OriginalRecord record = Capture(reg, L"t");
+    reg.DeleteKey(kWSearch);  // uninstalled since
+    reg.DeleteKey(kPower);
+    RestoreTarget target = kPc;
+    target.keysGone = KeysGone(reg, RestoreSteps(record, false));
+    // The policy key was missing at the first start already.
+    EXPECT_EQ(target.keysGone, (std::vector<Str>{L"SYSTEM\\CurrentControlSet\\services\\WSearch",
+                                                 L"SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore",
+                                                 L"SYSTEM\\CurrentControlSet\\Control\\Power"}));
+    const Str script = RestoreScriptText(record, target);
+    EXPECT_FALSE(Section(script, Header(kWSearch)));
+    EXPECT_FALSE(Section(script, Header(kPower)));
+    EXPECT_FALSE(Section(script, Header(kRestorePolicy)));
+    EXPECT_TRUE(Section(script, Header(kDefrag)));
+    EXPECT_TRUE(journal.empty()) << "only read: " << journal.front();
+    // A key that does not open for another reason is still there.
+    reg.refuseOpens.insert(kDefrag);
+    EXPECT_EQ(KeysGone(reg, RestoreSteps(record, false)).size(), 3u);
 }
 
 TEST_F(OriginalValues, RecordReadsBackAsItWasWritten) {
@@ -489,6 +535,34 @@ TEST_F(OriginalValues, ManyItemsBuildInLinearTime) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 5000);
     EXPECT_GT(script.size(), 20000u);
     EXPECT_FALSE(ParseRecord(kRegMultiSz, SerialiseRecord(record)));
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A key the apply creates (a policy key) joins the restore script at once, so that the script
+// takes back what the apply put there.
+TEST(RestoreScript, AKeyTheApplyCreatesJoinsTheScript) {
+    Machine w;
+    w.registry.DeleteKey(kRestorePolicy);
+    w.ForgetOriginalValues();
+    Tuner& t = w.Started();
+    const Str name = RestoreFileName(L"DESKTOP-1");
+    const std::string header = "[HKEY_LOCAL_MACHINE" + kRestorePolicy.substr(4) + "]";
+    auto script = [&] {
+        const std::string bytes = w.files.Content(name);
+        Bytes b(bytes.begin() + 2, bytes.end());
+        Str text;
+        for (size_t i = 0; i + 1 < b.size(); i += 2) text += static_cast<wchar_t>(b[i] | (b[i + 1] << 8));
+        return StrToUtf8(text);
+    };
+    EXPECT_EQ(script().find(header), std::string::npos);
+    t.Choose(Option::SystemRestore, true);
+    ASSERT_TRUE(w.Apply());
+    EXPECT_NE(script().find(header + "\r\n\"DisableSR\"=-\r\n"), std::string::npos) << script();
 }
 
 }  // namespace

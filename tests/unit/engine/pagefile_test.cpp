@@ -34,8 +34,8 @@ TEST(PageFileDetection, OnlyANonEmptyFirstItemIsAPageFile) {
              r.SetRaw(kMM, "PagingFiles", kRegMultiSz, {'C', 0});
          },
          false},
-        // the detection's open is the first of the key at start
-        {"key that does not open", [](FakeRegistry& r) { r.refuseNextOpens[kMM] = 1; }, false},
+        // the detection's open is the second of the key at start, after the restore script's look
+        {"key that does not open", [](FakeRegistry& r) { r.refuseNextOpens[kMM] = 2; }, false},
     };
     for (const auto& s : shapes) {
         Machine w;
@@ -120,7 +120,8 @@ TEST(PageFileRoute, WmicFirstThenPowerShellElseNotOffered) {
         auto pageFileStarts = [&] {
             std::vector<std::string> out;
             for (const auto& s : w.processes.started)
-                if (s.find("WMIC.exe") != std::string::npos || s.find("powershell") != std::string::npos) out.push_back(s);
+                if (s.find("WMIC.exe") != std::string::npos || s.find("powershell") != std::string::npos)
+                    out.push_back(s);
             return out;
         };
         EXPECT_EQ(pageFileStarts(), r.atApply.empty() ? std::vector<std::string>{} : std::vector{r.atApply});

@@ -32,8 +32,8 @@ TEST(ProgramEnvironment, MachineVariablesCleanedAndSorted) {
         L"Path=C:\\Planted;C:\\Windows\\system32;C:\\Windows;C:\\Windows\\System32\\Wbem",
         L"PATHEXT=.COM;.EXE;.BAT;.CMD",
         L"PSModulePath=C:\\Users\\Public\\Modules;%ProgramFiles%\\WindowsPowerShell\\Modules",
-        L"TEMP=C:\\Windows\\TEMP",
-        L"TMP=C:\\Windows\\TEMP",
+        L"TEMP=D:\\Temp",  // the machine's own: kept
+        L"TMP=D:\\Temp",
         L"USERPROFILE=C:\\Users\\Default",
         L"no equals sign",
     };
@@ -48,8 +48,8 @@ TEST(ProgramEnvironment, MachineVariablesCleanedAndSorted) {
                   "PATHEXT=.COM;.EXE;.BAT;.CMD",
                   "PSModulePath=C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\Modules",
                   "SystemRoot=C:\\Windows",
-                  "TEMP=C:\\Windows\\TEMP",
-                  "TMP=C:\\Windows\\TEMP",
+                  "TEMP=D:\\Temp",
+                  "TMP=D:\\Temp",
                   "USERPROFILE=C:\\Users\\Default",
                   "windir=C:\\Windows",
               }));

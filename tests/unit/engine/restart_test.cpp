@@ -94,6 +94,20 @@ TEST(ExitSteps, StartSysMainWhenAnApplyLeftSuperfetchOn) {
     }
 }
 
+// The last apply decides: cleared and applied, then ticked and applied again, the service stays off.
+TEST(ExitSteps, TheLastApplyDecidesWhetherSysMainStarts) {
+    Machine w;
+    w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
+    Tuner& t = w.Started();
+    t.Choose(Option::Superfetch, false);
+    ASSERT_TRUE(w.Apply());
+    t.Choose(Option::Superfetch, true);
+    ASSERT_TRUE(w.Apply());
+    w.ClearJournal();
+    EXPECT_TRUE(t.RunExitSteps());
+    EXPECT_EQ(w.processes.Commands(), std::vector<std::string>{});
+}
+
 TEST(ExitSteps, NothingWithoutAnApply) {
     Machine w;
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);

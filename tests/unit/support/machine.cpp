@@ -132,6 +132,7 @@ long FakeRegistry::OpenKey(RootKey root, const Str& path, std::uint32_t access, 
     std::string full = std::string(root == RootKey::LocalMachine ? "HKLM" : "HKCU") + "\\" + Narrow(path);
     opened.push_back(full);
     if (!path.empty() && path[0] == L'\\') return 161;  // ERROR_BAD_PATHNAME, as Windows answers a leading backslash
+    if (create && beforeCreatingOpen) beforeCreatingOpen(full);
     for (const auto& r : refuseOpens)
         if (Lower(r) == Lower(full)) return kErrAccessDenied;
     for (auto& [key, count] : refuseNextOpens)
@@ -333,6 +334,8 @@ ProcessApi::Started FakeProcesses::StartHidden(const Str& application, const Str
     std::string app = Narrow(application);
     started.push_back(app + "|" + line + "|" + Narrow(directory));
     EXPECT_EQ(Narrow(directory), "C:\\Windows\\system32");
+    for (const std::string& w : cannotStart)
+        if (line.find(w) != std::string::npos) return journal.push_back("not started " + line), 0;
     // Every hidden program starts by its full path, which also begins its command line.
     EXPECT_EQ(line.rfind("\"" + app + "\" ", 0), 0u) << line;
     if (app == "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe") {
@@ -366,9 +369,12 @@ bool FakeProcesses::WaitFor(Started program, unsigned timeoutMs) {
 std::optional<std::uint32_t> FakeProcesses::ExitCode(Started program) {
     if (program == 0 || program > startedEntries.size()) return std::nullopt;
     if (hang) return std::nullopt;
+    for (const std::string& w : endUnknown)
+        if (startedEntries[program - 1].find(w) != std::string::npos) return std::nullopt;
     for (const auto& [text, code] : exitCodes)
         if (startedEntries[program - 1].find(text) != std::string::npos) return code;
-    return 0;
+    auto answer = answers.find(program);
+    return answer == answers.end() ? 0 : answer->second;
 }
 bool FakeProcesses::WaitForStarted(unsigned timeoutMs) {
     waits.push_back(timeoutMs);
@@ -428,7 +434,9 @@ Machine::Machine() {
     // An earlier run already kept the original values and left its restore script: a start
     // touches neither unless a test forgets them (ForgetOriginalValues).
     const KeptRecord kept = KeepOriginalValues(registry, L"2026-12-01 09:00:00");
-    SyncRestoreFile(files, *kept.record, {*system.computerName, false});
+    RestoreTarget target{*system.computerName, false, {}};
+    target.keysGone = KeysGone(registry, RestoreSteps(*kept.record, false));
+    SyncRestoreFile(files, *kept.record, target);
     registry.opened.clear();
     registry.accessSeen.clear();
     ClearJournal();
@@ -441,10 +449,19 @@ void Machine::ToolEffect(const std::string& entry) {
         return true;
     };
     std::string rest;
+    for (const char* verb : {"stop", "start"})
+        if (after(std::string("cmd /c sc ") + verb + " ", &rest)) {
+            const std::uint32_t answer = ServiceControl(verb, rest);
+            if (answer) processes.answers[processes.startedEntries.size()] = answer;
+            return;
+        }
     if (after("cmd /c sc config ", &rest)) {
         const std::string service = rest.substr(0, rest.find(' '));
         const std::string key = "HKLM\\SYSTEM\\CurrentControlSet\\services\\" + service;
-        if (!registry.HasKey(key)) return;  // sc: no such service
+        if (!registry.HasKey(key)) {
+            processes.answers[processes.startedEntries.size()] = 1060;  // ERROR_SERVICE_DOES_NOT_EXIST
+            return;
+        }
         const std::string type = rest.substr(rest.find("start= ") + 7);
         const std::map<std::string, std::uint32_t> starts = {
             {"auto", 2}, {"delayed-auto", 2}, {"demand", 3}, {"disabled", 4}};
@@ -462,6 +479,26 @@ void Machine::ToolEffect(const std::string& entry) {
             files.files.erase(files.Full(hiberfil));
         registry.SetDword(kPower, "HibernateEnabled", rest == "on" ? 1 : 0);
     }
+}
+
+std::uint32_t Machine::ServiceControl(const std::string& verb, const std::string& service) {
+    const std::string key = "HKLM\\SYSTEM\\CurrentControlSet\\services\\" + service;
+    if (!registry.HasKey(key)) return 1060;  // ERROR_SERVICE_DOES_NOT_EXIST
+    std::string name = service;
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const RegValue* start = registry.Get(key, "Start");
+    const bool automatic = start && start->type == kRegDword && start->data.size() == 4 && start->data[0] == 2;
+    auto it = serviceRunning.find(name);
+    const bool running = it == serviceRunning.end() ? automatic : it->second;
+    if (verb == "stop") {
+        if (!running) return 1062;  // ERROR_SERVICE_NOT_ACTIVE
+        serviceRunning[name] = false;
+        return 0;
+    }
+    if (running) return 1056;                                                  // ERROR_SERVICE_ALREADY_RUNNING
+    if (start && start->data.size() == 4 && start->data[0] == 4) return 1058;  // ERROR_SERVICE_DISABLED
+    serviceRunning[name] = true;
+    return 0;
 }
 
 void Machine::ForgetOriginalValues() {

@@ -48,6 +48,9 @@ public:
     std::map<std::string, int> refuseNextOpens;  // keys whose next opens (this many) do not succeed
     std::vector<std::uint32_t> accessSeen;       // access masks of every open
     std::vector<std::string> opened;             // "HKLM\\path" of every open asked for, in order
+    // Runs before each open that may create its key, with the key's "HKLM\\path": what another
+    // process does meanwhile.
+    std::function<void(const std::string&)> beforeCreatingOpen;
     int openKeys() const { return static_cast<int>(handles_.size()); }
 
     long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) override;
@@ -159,8 +162,14 @@ struct FakeProcesses : ProcessApi {
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;
     bool WaitFor(Started program, unsigned timeoutMs) override;
     bool WaitForStarted(unsigned timeoutMs) override;
-    // Hidden commands that contain a key's text end with its exit code; the others with 0.
+    // Hidden commands that contain a key's text end with its exit code; the others with what the
+    // tool answered (answers, by token), else 0.
     std::map<std::string, std::uint32_t> exitCodes;
+    std::map<Started, std::uint32_t> answers;
+    std::vector<std::string> cannotStart;  // hidden commands containing one of these do not start ...
+    std::uint32_t startError = 2;          // ... with this error (ERROR_FILE_NOT_FOUND)
+    std::uint32_t StartError() override { return startError; }
+    std::vector<std::string> endUnknown;  // ... end, but their exit code cannot be read
     std::optional<std::uint32_t> ExitCode(Started program) override;
     // Hidden commands that contain one of these texts are still running when waited for; a wait
     // on such a command is journalled as "wait <its journal entry>" and lets it end (or, in
@@ -224,6 +233,9 @@ struct Machine {
     std::vector<std::string> Entries(const std::string& prefix) const;
     // The registry writes, commands and file deletions, in order.
     std::vector<std::string> Changes() const;
+    // A service's running state as sc sees it (lower-case name); unset, an automatic one runs.
+    std::map<std::string, bool> serviceRunning;
+
     void ClearJournal() {
         journal.clear();
         processes.captured.clear();
@@ -231,8 +243,11 @@ struct Machine {
     }
 
 private:
-    // sc config, fsutil behavior set and powercfg /h change the registry and files as they do.
+    // sc config, fsutil behavior set and powercfg /h change the registry and files as they do;
+    // sc answers as Windows' own: 1060 for a service not installed, 1062 for a stop of a stopped
+    // one, 1056 for a start of a running one, 1058 for a start of a disabled one.
     void ToolEffect(const std::string& entry);
+    std::uint32_t ServiceControl(const std::string& verb, const std::string& service);
     std::unique_ptr<Tuner> tuner_;
 };
 

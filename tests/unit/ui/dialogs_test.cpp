@@ -126,3 +126,79 @@ TEST(Notices, ShowingAgainCentresOverTheMainWindowEachTime) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+void DamageRecord(Desktop& w) { w.registry.SetString(kOwn, "OriginalValues", L"planted"); }
+void RecordNotStored(Desktop& w) {
+    w.ForgetOriginalValues();
+    w.registry.refuseWrites.insert(kOwn + "\\OriginalValues");
+}
+
+// Without the original values kept, the first Apply only tells the user so; the next one applies.
+TEST(NoWayBackNotice, TheFirstApplyTellsOnceAndTheNextGoesOn) {
+    for (auto broken : {DamageRecord, RecordNotStored}) {
+        Desktop w;
+        broken(w);
+        MainWindow& f = w.Opened();
+        NoWayBackNotice& d = w.windows->noWayBackNotice;
+        f.Box(Option::Prefetcher).Click();
+        f.applyButton.Click();
+        EXPECT_TRUE(d.shown);
+        EXPECT_FALSE(f.enabled);
+        EXPECT_EQ(d.message.caption, NoWayBackNotice::TextFor(f.tuner.state().keptValues.outcome));
+        EXPECT_TRUE(w.Changes().empty()) << "nothing written before the user knows: " << w.Changes().front();
+        d.okButton.Click();
+        EXPECT_TRUE(f.enabled);
+        f.applyButton.Click();
+        EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
+        EXPECT_TRUE(w.windows->appliedNotice.shown);
+        w.windows->appliedNotice.okButton.Click();
+        f.Box(Option::Prefetcher).Click();
+        f.applyButton.Click();
+        EXPECT_FALSE(d.shown) << "once";
+        EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 3u);
+    }
+    // With the record kept, Apply applies at once.
+    Desktop w;
+    MainWindow& f = w.Opened();
+    f.Box(Option::Prefetcher).Click();
+    f.applyButton.Click();
+    EXPECT_FALSE(w.windows->noWayBackNotice.shown);
+    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
+}
+
+// Each outcome has its own six lines, every one within the label, left-aligned over a centred button.
+TEST(NoWayBackNotice, LookAndTexts) {
+    Desktop w;
+    w.Open();
+    NoWayBackNotice& d = w.windows->noWayBackNotice;
+    EXPECT_FALSE(d.message.centred);
+    EXPECT_FALSE(d.message.autoSize);
+    EXPECT_EQ(d.okButton.caption, L"\u041E\u041A");
+    EXPECT_NEAR(d.okButton.left * 2 + d.okButton.width, d.clientWidth, 1);
+    EXPECT_LE(d.message.top + d.message.height, d.okButton.top);
+    EXPECT_LE(d.okButton.top + d.okButton.height, d.clientHeight);
+    const Str damaged = NoWayBackNotice::TextFor(RecordOutcome::Damaged);
+    const Str unstored = NoWayBackNotice::TextFor(RecordOutcome::NotStored);
+    EXPECT_NE(damaged, unstored);
+    EXPECT_TRUE(NoWayBackNotice::TextFor(RecordOutcome::Kept).empty());
+    EXPECT_TRUE(NoWayBackNotice::TextFor(RecordOutcome::Stored).empty());
+    for (const Str& text : {damaged, unstored}) {
+        std::vector<Str> lines(1);
+        for (wchar_t c : text) {
+            if (c == L'\n')
+                lines.emplace_back();
+            else if (c != L'\r')
+                lines.back() += c;
+        }
+        EXPECT_EQ(lines.size() * 17, static_cast<size_t>(d.message.height));
+        for (const Str& line : lines)
+            EXPECT_LE(w.ui.MeasureText(line, d.message.font), d.message.width) << Narrow(line);
+        EXPECT_NE(text.find(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane"), Str::npos);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
