@@ -5,12 +5,13 @@ import os
 import unittest
 
 from korvane import APPLIED, APPLY, EXIT, OK_CYR, Prefix, dismiss, main_window, seed, settle, visible_dialog
+from rig import REPO
 from test_undo import registry_state
 
 DEPLOY = r"C:\Deploy"
 FACTS_TITLE = "Korvane — накопитель"
 CLOSE = "Закрыть"
-SCREENSHOTS = os.path.join(os.path.dirname(__file__), "..", "..", "build", "e2e", "screenshots")
+SCREENSHOTS = os.path.join(REPO, "build", "e2e", "screenshots")
 
 OPTION_NAMES = ["trim", "superfetchOff", "prefetcherOff", "kernelInMemory", "largeSystemCache", "ntfsMemoryUnlimited",
                 "bootDefragOff", "layoutIniOff", "shortNamesOff", "indexingOff", "hibernationOff",
@@ -66,6 +67,24 @@ class FactsDialog(unittest.TestCase):
             settle(p, app, w)
             p.click(w.control(caption=EXIT))
             self.assertEqual(app.wait_exit(), 0)
+
+    def test_the_dialog_at_144_dpi(self):
+        with Prefix(dpi=144, desktop="1280x1000") as p:
+            seed(p)
+            app = p.start()
+            main_window(app)
+            p.key("ctrl+d")
+            d = facts_dialog(app)
+            self.assertEqual(d.dpi, 144)
+            self.assertLessEqual(abs(d.client.width - 540 * 1.5), 1)
+            for c in d.walk():
+                self.assertTrue(d.client.contains(c.rect), repr(c))
+            close = d.control(caption=CLOSE, cls="Button")
+            self.assertLessEqual(close.font.text_cx, close.client.width)
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            p.screenshot_settled(os.path.join(SCREENSHOTS, "drive-facts-144.png"))
+            p.key("Escape")
+            app.wait_for(lambda: main_window(app).enabled, 5, what="Esc to close the dialog")
 
     def test_apply_on_a_drive_of_unknown_type_asks_nothing(self):
         with Prefix() as p:
