@@ -18,6 +18,15 @@ const CommandLine::Mode kSlotModes[kLog] = {CommandLine::Mode::Save, CommandLine
 
 }  // namespace
 
+ExitCode WithLogLost(ExitCode code) {
+    switch (code) {
+        case ExitCode::Success:
+        case ExitCode::RestartRequired:
+        case ExitCode::Differs: return ExitCode::Failed;
+        default: return code;
+    }
+}
+
 std::vector<Str> SplitArguments(const Str& commandLine, const Str& programPath) {
     std::vector<Str> words;
     const size_t n = commandLine.size();

@@ -31,6 +31,10 @@ enum class ExitCode : int {
     Failed = 1603,
 };
 
+// The exit code of a run whose log lost a line: an outcome that says "done" (or, for /verify, "differs")
+// cannot be believed without its log, so it becomes Failed; a failure keeps its own code.
+ExitCode WithLogLost(ExitCode code);
+
 struct CommandLine {
     enum class Mode {
         Window,   // no word that starts with "/": the program as it always was

@@ -37,6 +37,12 @@ long LoggingRegistry::DeleteValue(Key key, const Str& name) {
 
 long LoggingRegistry::EnumSubKeys(Key key, std::vector<Str>* names) { return inner_.EnumSubKeys(key, names); }
 
+long LoggingRegistry::CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) {
+    long r = inner_.CreateKeyNotLink(root, path, access, out);
+    if (r == kErrSuccess) paths_[*out] = RootName(root) + L"\\" + path;
+    return r;
+}
+
 std::optional<Bytes> LoggingProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                                    unsigned timeoutMs, size_t maxBytes) {
     log_.Step(L"Запрос: " + commandLine);

@@ -17,6 +17,7 @@ public:
     long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) override;
     long DeleteValue(Key key, const Str& name) override;
     long EnumSubKeys(Key key, std::vector<Str>* names) override;
+    long CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) override;
 
 private:
     RegistryApi& inner_;

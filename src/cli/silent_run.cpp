@@ -47,7 +47,7 @@ Str RestoreFileLine(const SystemState& s) {
         case RestoreFileOutcome::Written: return record + L"; записан файл " + file + L".";
         case RestoreFileOutcome::Rewritten: return record + L"; файл " + file + L" отличался и записан заново.";
         case RestoreFileOutcome::Unchanged: return record + L"; файл " + file + L" уже есть.";
-        default: return record + L"; файл " + file + L" записать не удалось.";
+        default: return record + L".";
     }
 }
 
@@ -72,6 +72,17 @@ bool WayBackKept(const SystemState& s, StepLog& log) {
             return false;
         default: return true;
     }
+}
+
+// A file under the script's name that could not be made this PC's script: whatever it holds is
+// nobody's way back. The record is, so the exit code stays that of the action.
+void LogRestoreFileProblem(const SystemState& s, StepLog& log) {
+    if (s.restoreFileName.empty() || s.restoreFile != RestoreFileOutcome::NotWritten) return;
+    Str reason = s.restoreFileProblem;
+    while (!reason.empty() && reason.back() == L'.') reason.pop_back();
+    log.Failure(L"Файл \"" + s.restoreFileName + L"\" в рабочей папке не удалось записать как файл исходных настроек " +
+                L"этого компьютера (" + reason + L"). Не используйте его: в нём могут быть чужие настройки. " +
+                L"Исходные настройки возвращает ключ /restore.");
 }
 
 // Runs one of the engine's steps that may fail; false when it did, with the reason logged.
@@ -324,6 +335,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
 
     tuner.KeepOriginalValues();
     log.Step(RestoreFileLine(tuner.state()));
+    LogRestoreFileProblem(tuner.state(), log);
     if (command.mode == CommandLine::Mode::Apply && !WayBackKept(tuner.state(), log)) return ExitCode::Failed;
     tuner.StartTrimQuery();
     if (!Try(log, [&] { tuner.ReadState(); })) return ExitCode::Failed;

@@ -593,8 +593,7 @@ RestoreFileOutcome SyncRestoreFile(FileApi& files, const OriginalRecord& record,
         Bytes found;
         Str why;
         // One byte more than the script: a longer file differs without being read whole.
-        if (files.ReadAll(name, script.size() + 1, &found, &why) && found == script &&
-            files.OwnedByAdministrators(name))
+        if (files.ReadAll(name, script.size() + 1, &found, &why) && found == script && files.ProtectedAsWritten(name))
             return RestoreFileOutcome::Unchanged;
     }
     Str why;

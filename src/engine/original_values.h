@@ -127,11 +127,12 @@ Str RestoreFileName(const Str& computerName);
 enum class RestoreFileOutcome {
     Written,     // it was not there: created, open to administrators and SYSTEM only for writing
     Rewritten,   // something else stood under the name (edited, planted, foreign): replaced
-    Unchanged,   // byte for byte the script, owned by Administrators or SYSTEM
+    Unchanged,   // byte for byte the script, owned by Administrators or SYSTEM, with the protected rights
     NotWritten,  // could not be written (the old file, if any, is as it was)
 };
 // Makes the file under RestoreFileName in the working directory this PC's script, as the record
-// gives it: compared byte for byte, and replaced through a temporary file when it differs.
+// gives it: compared byte for byte, owner and access rights, and replaced through a temporary file
+// when any of them differs. NotWritten leaves whatever stood there: *reason says why.
 RestoreFileOutcome SyncRestoreFile(FileApi& files, const OriginalRecord& record, const RestoreTarget& target,
                                    Str* reason = nullptr);
 

@@ -45,6 +45,9 @@ public:
                           std::uint32_t size) = 0;
     virtual long DeleteValue(Key key, const Str& name) = 0;
     virtual long EnumSubKeys(Key key, std::vector<Str>* names) = 0;
+    // Opens the key itself, created when missing, never following a registry link at it: a key that
+    // is a link is refused (kErrAccessDenied) and nothing stays open.
+    virtual long CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) = 0;
 };
 
 enum class MutexOutcome { Acquired, Abandoned, TimedOut, Failed };
@@ -77,8 +80,10 @@ public:
     virtual ~FileApi() = default;
     virtual bool FileExists(const Str& path) = 0;          // a regular file (a directory does not count)
     virtual bool PathExists(const Str& path) = 0;          // file or directory
-    virtual bool CreateNewEmptyFile(const Str& path) = 0;  // create-new only, then closed
-    virtual bool DeleteFile(const Str& path) = 0;
+    // Create-new only, then closed; a bare name in the working folder as ReadAll finds it, a link
+    // under the name counting as taken.
+    virtual bool CreateNewEmptyFile(const Str& path) = 0;
+    virtual bool DeleteFile(const Str& path) = 0;  // a bare name: the name itself, never a link's target
     // Directory search including hidden and system files: the name found, if any.
     virtual std::optional<Str> FindFirstName(const Str& path) = 0;
     // Reads at most maxBytes of the file (a longer file gives its first maxBytes). A bare name is in
@@ -92,8 +97,10 @@ public:
     // As WriteAll, but the file takes a protected security descriptor of its own, whatever stood
     // under the name: full control for SYSTEM and Administrators, reading for Users.
     virtual bool WriteProtected(const Str& path, const Bytes& data, Str* reason) = 0;
-    // Whether the file's owner is the Administrators group or SYSTEM (a link under the name: false).
-    virtual bool OwnedByAdministrators(const Str& path) = 0;
+    // Whether the file is as WriteProtected leaves it: owned by the Administrators group or SYSTEM,
+    // with exactly the protected access rights it gives (a link under the name: false). The name is
+    // found as ReadAll finds it.
+    virtual bool ProtectedAsWritten(const Str& path) = 0;
     virtual unsigned AnsiCodePage() = 0;
     virtual Str FromCodePage(unsigned codePage, const Bytes& bytes) = 0;
     virtual Bytes ToCodePage(unsigned codePage, const Str& text) = 0;
@@ -132,7 +139,9 @@ public:
     // Starts a program shown normally, in the system directory; not waited for, result not examined.
     virtual void StartShown(const Str& application, const Str& commandLine) = 0;
     virtual std::vector<ProcessEntry> Snapshot() = 0;
-    virtual void Terminate(std::uint32_t pid) = 0;  // OpenProcess(PROCESS_TERMINATE) + TerminateProcess(0)
+    // Ends the process the last Snapshot listed under pid (OpenProcess, TerminateProcess); never
+    // one that took the id after the snapshot (process_tree.h, EndListed).
+    virtual void Terminate(std::uint32_t pid) = 0;
 };
 
 class ShellApi {

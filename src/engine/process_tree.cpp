@@ -29,4 +29,14 @@ std::vector<std::uint32_t> EndDescendants(ProcessTreeSteps& steps, std::uint32_t
     return ended;
 }
 
+bool EndListed(ProcessTreeSteps& steps, std::uint32_t pid, std::uint64_t snapshotTaken) {
+    ProcessTreeSteps::Handle process = 0;
+    std::uint64_t created = 0;
+    if (!steps.Open(pid, &process, &created)) return false;
+    const bool listed = created <= snapshotTaken;
+    if (listed) steps.Terminate(process);
+    steps.Close(process);
+    return listed;
+}
+
 }  // namespace korvane

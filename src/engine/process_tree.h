@@ -33,4 +33,9 @@ public:
 std::vector<std::uint32_t> EndDescendants(ProcessTreeSteps& steps, std::uint32_t root, std::uint64_t rootCreated,
                                           std::uint64_t snapshotTaken, const std::vector<ProcessRecord>& snapshot);
 
+// Ends the process a snapshot listed under pid, when what holds that id now was created no later than
+// snapshotTaken (the time read just before the snapshot): a younger one took the id after the listed
+// process ended. True when it ended one.
+bool EndListed(ProcessTreeSteps& steps, std::uint32_t pid, std::uint64_t snapshotTaken);
+
 }  // namespace korvane

@@ -33,6 +33,14 @@ bool RegistryKey::Open(const Str& key, std::uint32_t access, bool create) {
 
 bool RegistryKey::OpenKey(const Str& key, bool canCreate) { return Open(key, Access, canCreate); }
 
+bool RegistryKey::OpenKeyNotLink(const Str& key) {
+    RegistryApi::Key k = 0;
+    if (api_.CreateKeyNotLink(RootKey, StripRoot(key), Access, &k) != kErrSuccess) return false;
+    CloseKey();
+    current_ = k;
+    return true;
+}
+
 bool RegistryKey::OpenKeyReadOnly(const Str& key) { return Open(key, kKeyRead | (Access & kKeyWow64_64), false); }
 
 void RegistryKey::CloseKey() {

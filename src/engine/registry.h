@@ -22,6 +22,8 @@ public:
     bool OpenKey(const Str& key, bool canCreate);
     // Read access, keeping the 64-bit view flag of Access.
     bool OpenKeyReadOnly(const Str& key);
+    // Opened, or created, as the key itself: false when it is a registry link.
+    bool OpenKeyNotLink(const Str& key);
     void CloseKey();
     RegistryApi::Key CurrentKey() const { return current_; }
 

@@ -18,6 +18,8 @@ Str HelpFilePath(SystemApi& system) { return Join(system.CurrentDirectory(), kHe
 
 std::optional<Str> OpenHelp(Platform& platform) {
     const Str help = HelpFilePath(platform.system);
+    // Nothing to open: the shell would only report it in words of its own, or not at all.
+    if (!platform.files.FileExists(help)) return L"Нет файла справки: " + help;
     const Str system = platform.system.SystemDirectory();
     if (platform.shell.ExecuteUnelevated(L"open", help, L"", system, kSwShowNormal)) return std::nullopt;
     // A help file can run script: never an elevated viewer on a file from a folder users can write.

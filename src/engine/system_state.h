@@ -13,6 +13,7 @@ struct SystemState {
     KeptRecord keptValues;  // the system's values from before the first run changed anything
     Str restoreFileName;    // this PC's restore script in the working folder
     RestoreFileOutcome restoreFile = RestoreFileOutcome::NotWritten;
+    Str restoreFileProblem;  // NotWritten: the system's reason
 
     std::vector<Str> trimAnswer;  // the TRIM query's output, by line; empty without an answer
     bool trimOn = false;          // TRIM answered on, or was turned on by an apply

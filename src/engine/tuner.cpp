@@ -13,6 +13,8 @@ namespace {
 constexpr unsigned kEwxRebootForce = 6;  // EWX_REBOOT | EWX_FORCE
 }  // namespace
 
+const wchar_t* const kInstanceMutexName = L"KorvaneOneInstance32.Default";
+
 Tuner::Tuner(Platform& platform, BuildInfo build) : platform(platform), build(build) {}
 
 Tuner::~Tuner() = default;
@@ -32,9 +34,9 @@ void Tuner::RunHiddenCommand(const Str& parameters) {
 
 Tuner::Gate Tuner::PassGates(bool probeDirectory) {
     if (build.is32 && platform.system.IsWow64()) return Gate::Wow64;
-    const Str title = ApplicationTitle(platform.system.ProgramPath());
-    if (platform.system.CreateInstanceMutex(title + L"OneInstance32.Default") == MutexOutcome::TimedOut)
-        return Gate::AnotherInstance;
+    // One name for every copy, whatever its file is called: two copies at once could both take the
+    // first record of the original values.
+    if (platform.system.CreateInstanceMutex(kInstanceMutexName) == MutexOutcome::TimedOut) return Gate::AnotherInstance;
     if (probeDirectory && !WritableDirectoryGate()) return Gate::DirectoryNotWritable;
 
     RegistryKey reg(platform.registry);
@@ -70,8 +72,18 @@ RestoreTarget Tuner::ThisComputer() { return {platform.system.ComputerName().val
 void Tuner::KeepOriginalValues() {
     state_.keptValues = korvane::KeepOriginalValues(platform.registry, platform.system.LocalTimeText());
     const RecordOutcome outcome = state_.keptValues.outcome;
-    if (outcome != RecordOutcome::Stored && outcome != RecordOutcome::Kept) return;
-    state_.restoreFileName = RestoreFileName(ThisComputer().computerName);
+    const Str name = RestoreFileName(ThisComputer().computerName);
+    if (outcome != RecordOutcome::Stored && outcome != RecordOutcome::Kept) {
+        // Without a record no script can be written: a file under its name is nobody's way back,
+        // and the user is told so rather than left to trust it.
+        if (platform.files.FileExists(name)) {
+            state_.restoreFileName = name;
+            state_.restoreFile = RestoreFileOutcome::NotWritten;
+            state_.restoreFileProblem = L"записи исходных настроек нет или она повреждена";
+        }
+        return;
+    }
+    state_.restoreFileName = name;
     state_.restoreFile = SyncRestoreScript();
 }
 
@@ -79,7 +91,7 @@ RestoreFileOutcome Tuner::SyncRestoreScript() {
     RestoreTarget target = ThisComputer();
     const OriginalRecord& record = *state_.keptValues.record;
     target.keysGone = KeysGone(platform.registry, RestoreSteps(record, target.server));
-    return SyncRestoreFile(platform.files, record, target);
+    return SyncRestoreFile(platform.files, record, target, &state_.restoreFileProblem);
 }
 
 bool Tuner::RunExitSteps() {

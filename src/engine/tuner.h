@@ -143,6 +143,9 @@ private:
     unsigned saveEncoding_ = 0;                       // the system's ANSI code page, or the byte-order mark last loaded
 };
 
+// The single-instance mutex's name, the same for both builds and any file name.
+extern const wchar_t* const kInstanceMutexName;
+
 // How long leaving waits for the page file's apply command before deleting the settings.
 constexpr unsigned kPageFileCommandWaitMs = 60000;
 

@@ -45,7 +45,8 @@ void Tuner::OpenRegistryEditorAt(Option option) {
 
     reg.RootKey = RootKey::CurrentUser;
     reg.Access = kAccessRule;
-    if (!reg.OpenKey(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit", true))
+    // The user's own key: any process of theirs could make it a link to a key only this program may write.
+    if (!reg.OpenKeyNotLink(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit"))
         throw RegistryError(Format1(L"Failed to set data for '%s'", L"Lastkey"));
     reg.WriteString(L"Lastkey", rootWord + keyPath);
     reg.CloseKey();

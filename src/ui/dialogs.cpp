@@ -1,5 +1,8 @@
 #include "ui/dialogs.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/main_window.h"
 
 namespace korvane {
@@ -134,6 +137,37 @@ void NoWayBackNotice::Create() {
     SmallDialog::Create();
     message.SetCentred(false);
     PlaceMessage();
+}
+
+RestoreFileNotice::RestoreFileNotice(MainWindow& main) : Notice(main, "Form7", L"", L"ОК") {}
+
+bool RestoreFileNotice::Compose() {
+    const SystemState& s = main.tuner.state();
+    if (s.restoreFileName.empty() || s.restoreFile != RestoreFileOutcome::NotWritten) return false;
+    Str folder = main.tuner.platform.system.CurrentDirectory();
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    Str reason = s.restoreFileProblem;
+    while (!reason.empty() && reason.back() == L'.') reason.pop_back();
+    std::vector<Str> lines = {L"Не удалось записать файл исходных настроек этого компьютера:",
+                              folder + s.restoreFileName};
+    if (!reason.empty()) lines.push_back(L"(" + reason + L").");
+    lines.push_back(L"Не используйте этот файл: в нём могут быть чужие настройки.");
+    Str text;
+    int width = 310;
+    const FontSpec font{L"Arial", 10, kColorBlack, true};
+    for (const Str& line : lines) {
+        text += (text.empty() ? L"" : L"\n") + line;
+        width = std::max(width, main.ui.MeasureText(line, font) + 40);
+    }
+    constexpr int kLineHeight = 17;
+    const int textHeight = kLineHeight * static_cast<int>(lines.size());
+    clientWidth = width;
+    clientHeight = 15 + textHeight + 12 + 23 + 12;
+    message.caption = text;
+    message.SetBounds(0, 15, width, textHeight);
+    okButton.SetBounds((width - 77) / 2, 15 + textHeight + 12, 77, 23);
+    composed = true;
+    return true;
 }
 
 }  // namespace korvane

@@ -66,4 +66,14 @@ private:
     void PlaceMessage();
 };
 
+// Shown once after the start when the restore script could not be made this PC's: the file under
+// its name is named, and the user told not to use it. Sized to its lines before its window is made.
+class RestoreFileNotice : public Notice {
+public:
+    explicit RestoreFileNotice(MainWindow& main);
+    // From the engine's state; false (and nothing to show) unless the file could not be written.
+    bool Compose();
+    bool composed = false;
+};
+
 }  // namespace korvane

@@ -267,6 +267,7 @@ bool MainWindow::PassGates() {
         return false;
     }
     tuner.KeepOriginalValues();
+    if (restoreFileNotice) restoreFileNotice->Compose();
     // An unreadable colour file ends the program too: before the query, which then never runs.
     if (!Guarded([&] { handlers::LoadColour(*this); })) return false;
     tuner.StartTrimQuery();
@@ -277,6 +278,10 @@ bool MainWindow::ReadState() {
     if (!Guarded([&] { tuner.ReadState(); })) return false;
     Sync();
     return true;
+}
+
+void MainWindow::ShowStartNotice() {
+    if (restoreFileNotice && restoreFileNotice->composed) ShowNotice(*restoreFileNotice);
 }
 
 void MainWindow::Sync() {

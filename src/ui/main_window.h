@@ -13,6 +13,7 @@ class AppliedNotice;
 class SaveLoadNotice;
 class DamagedSaveNotice;
 class NoWayBackNotice;
+class RestoreFileNotice;
 class DriveFactsDialog;
 class DriveQuestion;
 
@@ -31,6 +32,7 @@ public:
     DamagedSaveNotice* damagedSaveNotice = nullptr;
     NoWayBackNotice* noWayBackNotice = nullptr;
     bool noWayBackTold = false;  // the notice is shown once, at the first Apply
+    RestoreFileNotice* restoreFileNotice = nullptr;
     DriveFactsDialog* driveFacts = nullptr;  // the system drive's facts, and Apply's question on them
     DriveQuestion* driveQuestion = nullptr;
 
@@ -48,6 +50,8 @@ public:
     // the program has ended (refused, or an error was shown).
     bool PassGates();
     bool ReadState();
+    // Once the window is shown: what the start found that the user must know before anything else.
+    void ShowStartNotice();
     // Every box, link and memo as the engine's state and plan have them now.
     void Sync();
 

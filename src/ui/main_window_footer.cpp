@@ -45,7 +45,7 @@ void MouseDown(MainWindow& w, MouseButton button) {
     w.lastChosenColour = *chosen;
     w.SetColor(*chosen);
     for (Form* dialog : std::initializer_list<Form*>{w.restartPrompt, w.appliedNotice, w.saveLoadNotice,
-                                                     w.damagedSaveNotice, w.noWayBackNotice})
+                                                     w.damagedSaveNotice, w.noWayBackNotice, w.restoreFileNotice})
         if (dialog) dialog->SetColor(*chosen);
     Str reason;
     if (!w.tuner.platform.files.WriteAll(kColourFile, WriteColourNumber(static_cast<std::int32_t>(*chosen)), &reason))

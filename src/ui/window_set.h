@@ -1,5 +1,6 @@
-// The program's windows in their creation order: the main window, then the dialogs; the
-// drive's two the program entry creates once the main window shows.
+// The program's windows in their creation order: the main window, then the dialogs, then the
+// restore script's notice, made only when the start has something to show in it; the drive's two
+// the program entry makes once the main window shows.
 #pragma once
 #include "ui/dialogs.h"
 #include "ui/drive_dialogs.h"
@@ -15,6 +16,7 @@ struct WindowSet {
           saveLoadNotice(mainWindow),
           damagedSaveNotice(mainWindow),
           noWayBackNotice(mainWindow),
+          restoreFileNotice(mainWindow),
           driveFacts(mainWindow),
           driveQuestion(mainWindow) {
         mainWindow.restartPrompt = &restartPrompt;
@@ -22,6 +24,7 @@ struct WindowSet {
         mainWindow.saveLoadNotice = &saveLoadNotice;
         mainWindow.damagedSaveNotice = &damagedSaveNotice;
         mainWindow.noWayBackNotice = &noWayBackNotice;
+        mainWindow.restoreFileNotice = &restoreFileNotice;
         mainWindow.driveFacts = &driveFacts;
         mainWindow.driveQuestion = &driveQuestion;
     }
@@ -35,14 +38,18 @@ struct WindowSet {
         for (SmallDialog* d : std::initializer_list<SmallDialog*>{&restartPrompt, &appliedNotice, &saveLoadNotice,
                                                                   &damagedSaveNotice, &noWayBackNotice})
             d->Create();
+        if (restoreFileNotice.composed) restoreFileNotice.Create();
         return true;
     }
+    // After the main window is shown.
+    void Shown() { mainWindow.ShowStartNotice(); }
     MainWindow mainWindow;
     RestartPrompt restartPrompt;
     AppliedNotice appliedNotice;
     SaveLoadNotice saveLoadNotice;
     DamagedSaveNotice damagedSaveNotice;
     NoWayBackNotice noWayBackNotice;
+    RestoreFileNotice restoreFileNotice;
     DriveFactsDialog driveFacts;
     DriveQuestion driveQuestion;
 };

@@ -134,6 +134,16 @@ Str FullPathOf(const Str& path) {
     return got && got < buf.size() ? Str(buf.data(), got) : Str();
 }
 
+Str GrowingCurrentDirectory() {
+    std::vector<wchar_t> buf(MAX_PATH + 1);
+    for (;;) {
+        const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
+        if (n == 0) return Str();
+        if (n < buf.size()) return Str(buf.data(), n);
+        buf.resize(n + 1);
+    }
+}
+
 }  // namespace
 
 // ---- the walk
@@ -149,21 +159,59 @@ PathWalkSteps::Found WinPathWalk::OpenRoot(const Str& root, Handle* out) {
     return Found::Folder;
 }
 
+namespace {
+
+// The start of the process parameters (winternl.h leaves it out): the current directory is the
+// path the system shows and the handle it keeps open on that folder.
+struct ProcessParameters {
+    ULONG maximumLength, length, flags, debugFlags;
+    HANDLE consoleHandle;
+    ULONG consoleFlags;
+    HANDLE standardInput, standardOutput, standardError;
+    UNICODE_STRING currentDirectoryPath;
+    HANDLE currentDirectoryHandle;
+};
+
+// A copy of the handle the process keeps on its current directory, taken under the lock that
+// guards it; null when there is none.
+HANDLE CurrentDirectoryHandle() {
+    using LockFn = void(NTAPI*)();
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto lock = ntdll ? reinterpret_cast<LockFn>(GetProcAddress(ntdll, "RtlAcquirePebLock")) : nullptr;
+    auto unlock = ntdll ? reinterpret_cast<LockFn>(GetProcAddress(ntdll, "RtlReleasePebLock")) : nullptr;
+    if (!lock || !unlock) return nullptr;
+    HANDLE copy = nullptr;
+    lock();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"  // the segment-relative read of the thread block looks like address 0
+    const auto* params =
+        reinterpret_cast<const ProcessParameters*>(NtCurrentTeb()->ProcessEnvironmentBlock->ProcessParameters);
+#pragma GCC diagnostic pop
+    if (params && params->currentDirectoryHandle &&
+        !DuplicateHandle(GetCurrentProcess(), params->currentDirectoryHandle, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        copy = nullptr;
+    unlock();
+    return copy;
+}
+
+}  // namespace
+
 bool WinPathWalk::OpenWorkingFolder(Handle* out) {
-    std::vector<wchar_t> buf(MAX_PATH + 1);
-    for (;;) {
-        const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
-        if (n == 0) {
-            error_ = GetLastError();
-            return false;
-        }
-        if (n < buf.size()) break;
-        buf.resize(n + 1);
+    // The folder itself, through the handle the process holds on it: never its path again, which a
+    // junction put on the way since would lead elsewhere.
+    HANDLE current = CurrentDirectoryHandle();
+    if (!current) {
+        error_ = ERROR_INVALID_HANDLE;
+        return false;
     }
-    HANDLE h = CreateFileW(buf.data(), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error_ = GetLastError();
+    HANDLE h = nullptr;
+    const NTSTATUS status =
+        OpenRelative(current, Str(), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen,
+                     kFileDirectory, &h);
+    CloseHandle(current);
+    if (status < 0) {
+        error_ = ErrorOf(status);
         return false;
     }
     *out = AsWalkHandle(h);
@@ -231,17 +279,24 @@ bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, W
         if (reason) *reason = *device;
         return false;
     }
+    Str full;
     if (IsBareName(path)) {
         PathWalkSteps::Handle folder = 0;
-        if (!steps.OpenWorkingFolder(&folder)) {
+        if (steps.OpenWorkingFolder(&folder)) {
+            walked->folders.push_back(folder);
+            *name = path;
+            return true;
+        }
+        // Without the handle, the working folder is walked like any other path.
+        Str cwd = GrowingCurrentDirectory();
+        if (cwd.empty()) {
             if (reason) *reason = L"не удалось открыть рабочую папку: " + steps.FailureText();
             return false;
         }
-        walked->folders.push_back(folder);
-        *name = path;
-        return true;
+        full = cwd + (cwd.back() == L'\\' ? L"" : L"\\") + path;
+    } else {
+        full = FullPathOf(path);
     }
-    const Str full = FullPathOf(path);
     if (!WalkToFolder(steps, full, createMissing, walked, reason)) return false;
     *name = SplitForWalk(full, nullptr)->file;
     return true;
@@ -253,6 +308,27 @@ bool OpenFileByWalk(WinPathWalk& steps, const Str& path, PathWalkSteps::Access a
     if (OpenWalkedFile(steps, walked, name, access, reason)) return true;
     ReleaseWalk(steps, walked);
     return false;
+}
+
+PSECURITY_DESCRIPTOR FileSecurity(const Str& path, PSID* owner, PACL* dacl) {
+    WinPathWalk steps;
+    Walked walked;
+    Str name, reason;
+    if (!WalkToFileFolder(steps, path, false, &walked, &name, &reason)) return nullptr;
+    HANDLE h = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const NTSTATUS status = OpenRelative(AsHandle(walked.Folder()), name, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen,
+                                         kFileNonDirectory | kFileOpenReparsePoint, &h);
+    if (status >= 0) {
+        if (NatureOf(h) == Nature::Plain &&
+            GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, owner, nullptr,
+                            dacl, nullptr, &sd) != ERROR_SUCCESS)
+            sd = nullptr;
+        CloseHandle(h);
+    }
+    ReleaseWalk(steps, &walked);
+    return sd;
 }
 
 // ---- replacing a file in its folder

@@ -16,7 +16,7 @@ public:
     Found OpenFile(Handle folder, const Str& name, Access access, Handle* out) override;
     void Close(Handle h) override;
     Str FailureText() override;
-    // The working folder, by its path as the process has it.
+    // The working folder through the handle the process keeps on it (never by its path).
     bool OpenWorkingFolder(Handle* out);
 
 private:
@@ -24,13 +24,19 @@ private:
 };
 
 // The folder of the file at path, held in walked; *name gets the file's name. A bare name is in
-// the working folder; any other path is walked (path_walk.h) after GetFullPathNameW, its missing
-// folders created when asked. False with the reason in Russian.
+// the working folder (through its handle; without one, its path walked); any other path is walked
+// (path_walk.h) after GetFullPathNameW, its missing folders created when asked. False with the
+// reason in Russian.
 bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, Walked* walked, Str* name,
                       Str* reason);
 
 // WalkToFileFolder, then the file opened in it (Append creates it).
 bool OpenFileByWalk(WinPathWalk& steps, const Str& path, PathWalkSteps::Access access, Walked* walked, Str* reason);
+
+// The owner and access rights of the file at path, found as WalkToFileFolder finds it and never
+// through a link under its name: the descriptor (LocalFree it) with *owner and *dacl in it; null
+// when there is no plain file or its descriptor cannot be read.
+PSECURITY_DESCRIPTOR FileSecurity(const Str& path, PSID* owner, PACL* dacl);
 
 // The replacement steps (file_replace.h) in one open folder.
 class WinFolderReplace : public FileReplaceSteps {

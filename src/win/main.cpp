@@ -48,15 +48,37 @@ int RunWithoutWindow(const CommandLine& command) {
         code = ExitCode::Failed;
     }
     log.Step(L"Код завершения " + std::to_wstring(static_cast<int>(code)));
+    // A line lost on the way (a full disk, a file made read-only meanwhile): the event log has it.
+    if (log.WriteFailed()) code = WithLogLost(code);
     return static_cast<int>(code);
 }
 
-// A deployment tool running as SYSTEM puts the program in a window station nobody sees: a box
-// there would wait for ever for an answer.
+// A deployment tool running as SYSTEM puts the program in a window station nobody sees, or in
+// session 0, where no user's desktop is: a window or a box there would wait for ever for an answer.
 bool SomeoneCanAnswer() {
+    DWORD session = 0;
+    if (ProcessIdToSessionId(GetCurrentProcessId(), &session) && session == 0) return false;
     USEROBJECTFLAGS flags{};
     return GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof(flags), nullptr) &&
            (flags.dwFlags & WSF_VISIBLE);
+}
+
+// Where nobody can answer, a start that would open the window or a box ends at once: the reason
+// goes to the event log (and to the log of /log, when one was parsed).
+int NobodyToAnswer(const CommandLine& command) {
+    Str reason =
+        L"Окно программы и окна сообщений здесь никто не увидит (служба или средство развёртывания "
+        L"от имени SYSTEM): программа завершена с кодом 1639, ничего не сделано. ";
+    switch (command.mode) {
+        case CommandLine::Mode::Usage: reason += L"Ключ /? показывает справку только в окне."; break;
+        case CommandLine::Mode::Invalid: reason += command.problem; break;
+        default: reason += L"Не указан ключ /save, /apply, /verify или /restore."; break;
+    }
+    reason += Str(L" Командная строка: ") + GetCommandLineW();
+    win::SilentLog log(command.log);
+    Str refused;
+    log.Failure(log.Open(&refused) ? reason : refused + L" " + reason);
+    return static_cast<int>(ExitCode::Usage);
 }
 
 }  // namespace
@@ -68,14 +90,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     const CommandLine command = ParseCommandLine(SplitArguments(GetCommandLineW(), win::WinSystem().ProgramPath()));
     switch (command.mode) {
-        case CommandLine::Mode::Window: break;
+        case CommandLine::Mode::Window:
         case CommandLine::Mode::Usage:
-            if (SomeoneCanAnswer()) MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
+            // Decided before any window exists and before the single-instance lock is taken.
+            if (!SomeoneCanAnswer()) return NobodyToAnswer(command);
+            if (command.mode == CommandLine::Mode::Window) break;
+            MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
             return static_cast<int>(ExitCode::Usage);
         case CommandLine::Mode::Invalid:
-            // With /log the deployment tool reads the log; where nobody can answer a box, the
-            // problem goes to the event log alone.
-            if (command.log.empty() && SomeoneCanAnswer()) {
+            if (!SomeoneCanAnswer()) return NobodyToAnswer(command);
+            // With /log the deployment tool reads the log.
+            if (command.log.empty()) {
                 MessageBoxW(nullptr, (command.problem + L"\n\n" + UsageText()).c_str(), L"Korvane",
                             MB_OK | MB_ICONWARNING);
             } else {
@@ -113,6 +138,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                          static_cast<Form*>(&windows->saveLoadNotice), static_cast<Form*>(&windows->damagedSaveNotice),
                          static_cast<Form*>(&windows->noWayBackNotice)})
         layer.Create({dialog, main.hwnd});
+    // Rarely needed: a start without it builds no window for it.
+    if (windows->restoreFileNotice.composed) layer.Create({&windows->restoreFileNotice, main.hwnd});
 
     running = false;
     layer.Guard([&] { running = windows->Finish(); });
@@ -122,5 +149,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Not needed to show the window: made once it shows.
     for (Form* dialog : {static_cast<Form*>(&windows->driveFacts), static_cast<Form*>(&windows->driveQuestion)})
         layer.Create({dialog, main.hwnd});
+    windows->Shown();
     return layer.Run();
 }

@@ -133,6 +133,30 @@ long WinRegistry::EnumSubKeys(Key key, std::vector<Str>* names) {
     }
 }
 
+long WinRegistry::CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) {
+    *out = 0;
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExW(RootHandle(root), path.c_str(), REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, &key);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        HKEY made = nullptr;
+        rc = RegCreateKeyExW(RootHandle(root), path.c_str(), 0, nullptr, 0, access, nullptr, &made, nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+        RegCloseKey(made);
+        // Opened again as itself: a link that took the name meanwhile is found below.
+        rc = RegOpenKeyExW(RootHandle(root), path.c_str(), REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, &key);
+    }
+    if (rc != ERROR_SUCCESS) return rc;
+    // A link is a key whose SymbolicLinkValue names its target.
+    DWORD type = 0, size = 0;
+    const LONG link = RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, &size);
+    if (link != ERROR_FILE_NOT_FOUND) {
+        RegCloseKey(key);
+        return ERROR_ACCESS_DENIED;
+    }
+    *out = reinterpret_cast<Key>(key);
+    return ERROR_SUCCESS;
+}
+
 // ---- system
 
 Str WinSystem::ProgramPath() {
@@ -280,14 +304,45 @@ bool WinFiles::FileExists(const Str& path) {
 
 bool WinFiles::PathExists(const Str& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+namespace {
+
+// A bare name in the working folder, as the folder's own handle reaches it; false when the folder
+// cannot be had.
+template <class F> bool InWorkingFolder(const Str& name, F step) {
+    WinPathWalk steps;
+    Walked walked;
+    Str inFolder, reason;
+    if (!WalkToFileFolder(steps, name, false, &walked, &inFolder, &reason)) return false;
+    WinFolderReplace folder(reinterpret_cast<HANDLE>(walked.Folder()));
+    const bool ok = step(folder, inFolder);
+    ReleaseWalk(steps, &walked);
+    return ok;
+}
+
+}  // namespace
+
 bool WinFiles::CreateNewEmptyFile(const Str& path) {
+    // The working folder's probe: made in the folder itself, and a link under the name counts as
+    // taken, never followed.
+    if (IsBareName(path))
+        return InWorkingFolder(path, [](WinFolderReplace& folder, const Str& name) {
+            FileReplaceSteps::Handle file = 0;
+            if (folder.CreateNew(name, &file) != FileReplaceSteps::Created::Yes) return false;
+            folder.Close(file);
+            return true;
+        });
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     CloseHandle(h);
     return true;
 }
 
-bool WinFiles::DeleteFile(const Str& path) { return DeleteFileW(path.c_str()) != FALSE; }
+bool WinFiles::DeleteFile(const Str& path) {
+    // The name itself: a link is deleted, never what it points at.
+    if (IsBareName(path))
+        return InWorkingFolder(path, [](WinFolderReplace& folder, const Str& name) { return folder.Remove(name); });
+    return DeleteFileW(path.c_str()) != FALSE;
+}
 
 std::optional<Str> WinFiles::FindFirstName(const Str& path) {
     WIN32_FIND_DATAW fd;
@@ -373,23 +428,51 @@ bool WinFiles::WriteProtected(const Str& path, const Bytes& data, Str* reason) {
     return ok;
 }
 
-bool WinFiles::OwnedByAdministrators(const Str& path) {
-    // The name itself, never what a link under it points at.
-    HANDLE h = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    bool owned = false;
+namespace {
+
+bool IsAdministrators(PSID sid) {
+    return sid && (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid));
+}
+
+// The access rights of kProtectedFile, in any order, and nothing else: no inherited entry, no other
+// trustee, no more rights.
+bool HasTheProtectedEntries(PACL dacl) {
+    struct Wanted {
+        WELL_KNOWN_SID_TYPE sid;
+        ACCESS_MASK rights;
+        bool seen;
+    } wanted[] = {{WinLocalSystemSid, FILE_ALL_ACCESS, false},
+                  {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS, false},
+                  {WinBuiltinUsersSid, FILE_GENERIC_READ, false}};
+    ACL_SIZE_INFORMATION size{};
+    if (!dacl || !GetAclInformation(dacl, &size, sizeof(size), AclSizeInformation) || size.AceCount != 3) return false;
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) return false;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || allowed->Header.AceFlags != 0) return false;
+        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        bool matched = false;
+        for (Wanted& w : wanted)
+            if (!w.seen && IsWellKnownSid(sid, w.sid) && allowed->Mask == w.rights) matched = w.seen = true;
+        if (!matched) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WinFiles::ProtectedAsWritten(const Str& path) {
     PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) ==
-            ERROR_SUCCESS &&
-        owner)
-        owned = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
-    if (sd) LocalFree(sd);
-    CloseHandle(h);
-    return owned;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = FileSecurity(path, &owner, &dacl);
+    if (!sd) return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool as = IsAdministrators(owner) && GetSecurityDescriptorControl(sd, &control, &revision) &&
+                    (control & SE_DACL_PROTECTED) && HasTheProtectedEntries(dacl);
+    LocalFree(sd);
+    return as;
 }
 
 unsigned WinFiles::AnsiCodePage() { return GetACP(); }
@@ -720,6 +803,10 @@ void WinProcesses::StartShown(const Str& application, const Str& commandLine) {
 
 std::vector<ProcessEntry> WinProcesses::Snapshot() {
     std::vector<ProcessEntry> list;
+    // Read before the snapshot: a process created later is not the one listed, whatever id it holds.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    snapshotTaken_ = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snap == INVALID_HANDLE_VALUE) return list;
     PROCESSENTRY32W pe{};
@@ -731,10 +818,8 @@ std::vector<ProcessEntry> WinProcesses::Snapshot() {
 }
 
 void WinProcesses::Terminate(std::uint32_t pid) {
-    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-    if (!h) return;
-    TerminateProcess(h, 0);
-    CloseHandle(h);
+    WinProcessTree steps;
+    EndListed(steps, pid, snapshotTaken_);
 }
 
 // ---- shell

@@ -24,6 +24,7 @@ public:
     long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) override;
     long DeleteValue(Key key, const Str& name) override;
     long EnumSubKeys(Key key, std::vector<Str>* names) override;
+    long CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) override;
 };
 
 class WinSystem : public SystemApi {
@@ -49,7 +50,7 @@ public:
     bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) override;
     bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
     bool WriteProtected(const Str& path, const Bytes& data, Str* reason) override;
-    bool OwnedByAdministrators(const Str& path) override;
+    bool ProtectedAsWritten(const Str& path) override;
     unsigned AnsiCodePage() override;
     Str FromCodePage(unsigned codePage, const Bytes& bytes) override;
     Bytes ToCodePage(unsigned codePage, const Str& text) override;
@@ -81,6 +82,7 @@ private:
         HANDLE process;
     };
     std::vector<Running> started_;
+    std::uint64_t snapshotTaken_ = 0;             // FILETIME read just before the last Snapshot
     std::map<Started, std::uint32_t> exitCodes_;  // of the started programs that have ended
     Started lastToken_ = 0;
     std::uint32_t startError_ = 0;

@@ -426,7 +426,7 @@ LRESULT WindowLayer::FormProc(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp) {
             SetBkMode(item->hDC, TRANSPARENT);
             RECT r = item->rcItem;
             DrawTextW(item->hDC, cw->model->caption.c_str(), static_cast<int>(cw->model->caption.size()), &r,
-                      DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+                      DT_CENTER | DT_NOPREFIX | (cw->model->caption.find(L'\n') == Str::npos ? DT_SINGLELINE : 0));
             SelectObject(item->hDC, oldFont);
             return TRUE;
         }

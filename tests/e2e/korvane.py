@@ -200,6 +200,12 @@ PAGE_LINE = "Сайт автора: " + AUTHOR_PAGE
 
 def help_line(folder):
     return "Справка: %s\\Korvane.chm" % folder
+
+
+def no_help_line(folder):
+    return "Нет файла справки: %s\\Korvane.chm" % folder
+
+
 SAVE_LINK = "Сохранить состояние опций."
 LOAD_LINK = "Загрузить состояние опций. "
 REFUSED = "Кнопка \"Применить изменения\" не была нажата."

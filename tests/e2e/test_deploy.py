@@ -127,7 +127,7 @@ class Apply(unittest.TestCase):
         with Prefix() as p:
             seed(p)
             held = r"C:\e2e\mutex-held.txt"
-            squatter = threading.Thread(target=p.helper, args=("hold-mutex", "Korvane x64OneInstance32.Default", held),
+            squatter = threading.Thread(target=p.helper, args=("hold-mutex", "KorvaneOneInstance32.Default", held),
                                         kwargs={"timeout": 150})
             squatter.start()
             try:
@@ -337,13 +337,18 @@ class CommandLine(unittest.TestCase):
             self.assertIn("ОШИБКА", p.read_file(log, binary=True).decode("utf-8"))
             self.assertEqual(p.commands().lines, [], "nothing was started")
 
-    def test_where_nobody_can_answer_no_box_is_shown(self):
+    def test_where_nobody_can_answer_no_window_or_box_is_shown(self):
+        """A forgotten switch (a file alone, or no word at all) would open the window: where nobody
+        sees it, the start ends at once, before the lock, the record or the TRIM query."""
         with Prefix() as p:
             seed(p)
-            for args in (("/unknown",), ("/?",), ("/apply",)):
+            p.write_file(r"C:\Korvane\office.save", "01000000000000")
+            for args in (("office.save",), (), ("/unknown",), ("/?",), ("/apply",)):
                 with self.subTest(args=args):
                     self.assertEqual(p.run(*args, unseen=True), {"exit": 1639, "windows": []})
             self.assertEqual(p.commands().lines, [], "nothing was started")
+            self.assertIsNone(p.reg_list(r"HKLM\SOFTWARE\Korvane"), "no record was taken")
+            self.assertEqual(sorted(p.listdir(r"C:\Korvane")), ["Korvane x64.exe", "office.save"])
 
     def test_without_a_log_the_usage_is_shown(self):
         with Prefix() as p:

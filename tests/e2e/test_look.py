@@ -4,7 +4,8 @@ import os
 import unittest
 
 from korvane import (APPLIED, APPLY, DAMAGED, EXIT, LOAD_LINK, LOADED, OK_LAT, PAGE_LINE, REFUSED, RESTART, RESTING,
-                     SAVE_LINK, SAVED, Prefix, box, dismiss, help_line, main_window, seed, visible_dialog)
+                     SAVE_LINK, SAVED, Prefix, box, dismiss, help_line, main_window, no_help_line, seed,
+                     visible_dialog)
 from rig import REPO
 
 SHOTS = os.path.join(REPO, "build", "e2e", "screenshots")
@@ -95,6 +96,9 @@ class Look(unittest.TestCase):
                 p.write_file(r"C:\Korvane\Save", b"damaged")
                 p.click(w.control(caption=LOAD_LINK))
                 check(DAMAGED, "notice-damaged", OK_LAT)
+                p.key("F1")
+                check(no_help_line(r"C:\Korvane"), "notice-no-help")
+                p.write_file(r"C:\Korvane\Korvane.chm", b"ITSF")
                 p.key("F1")  # no desktop shell under Wine: where help and the page are
                 check(help_line(r"C:\Korvane"), "notice-help")
                 p.click(w.control(caption=RESTING[0]))

@@ -1,10 +1,11 @@
 """The right-click jump into the registry editor, with the recording regedit."""
 import unittest
 
-from korvane import LANGUAGE, LASTKEY, Prefix, box, main_window, seed, settle, states
+from korvane import LANGUAGE, LASTKEY, Prefix, box, main_window, seed, settle, states, visible_dialog
 
 WSEARCH_PATH = r"\HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\services\WSearch"
 EDITOR = r"C:\windows\regedit.exe"
+TARGET = r"HKLM\SOFTWARE\Target"
 
 
 class Jump(unittest.TestCase):
@@ -53,6 +54,23 @@ class Jump(unittest.TestCase):
             p.wait_command("regedit")
             self.assertTrue(p.reg_get(LASTKEY, "Lastkey")[1].endswith(WSEARCH_PATH))
 
+    def test_an_editor_key_made_a_registry_link_is_never_written_through(self):
+        """Any process of the user can make the editor's key a link to a machine key: the jump
+        refuses it and writes nothing there, nor starts the editor."""
+        with Prefix() as p:
+            seed(p, (LASTKEY,), (TARGET, "Lastkey", "sz", "untouched"))
+            self.assertEqual(p.helper("reg-link", LASTKEY[len("HKCU\\"):], r"\Registry\Machine\SOFTWARE\Target"),
+                             {"linked": True})
+            self.assertEqual(p.reg_get(LASTKEY, "Lastkey"), ("sz", "untouched"), "the link leads to the target")
+            app = p.start()
+            w = main_window(app)
+            p.right_click(box(w, 6))
+            # As any failed write of the editor's key: the error, then the end.
+            error = visible_dialog(app, "Failed to set data for 'Lastkey'. Программа будет закрыта.")
+            self.assertEqual(p.reg_get(TARGET, "Lastkey"), ("sz", "untouched"))
+            self.assertEqual(p.commands().of("regedit"), [])
+            p.click(error.control(caption="OK"))
+            app.wait_exit(timeout=10)
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,4 +1,6 @@
 """Start-up gates, the window's controls, and the two exits of the real program."""
+import os
+import shutil
 import unittest
 
 from korvane import APPLY, CAPTIONS, EXIT, NT, Prefix, box, main_window, restore_script, seed, visible_dialog
@@ -54,6 +56,17 @@ class Gates(unittest.TestCase):
             p.clear_commands()
             p.start(wait_window=False).wait_exit(timeout=15)
             self.assertEqual(p.commands().lines, [], "the refused start ran no query")
+
+    def test_a_copy_under_another_name_is_the_same_instance(self):
+        with Prefix() as p:
+            seed(p)
+            first = p.start()
+            main_window(first)
+            shutil.copy2(p.install_program(), os.path.join(p.path, "Korvane", "ssd.exe"))
+            p.clear_commands()
+            p.start(exe=r"C:\Korvane\ssd.exe", wait_window=False).wait_exit(timeout=15)
+            self.assertEqual(p.commands().lines, [], "the copy ended before its TRIM query")
+            self.assertTrue(first.alive())
 
     def test_versions_before_61_end_silently(self):
         for version in ("6.0", ""):

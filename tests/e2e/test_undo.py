@@ -2,12 +2,13 @@
 own registry editor imports, judged by reading the registry back: everything the program changed
 comes back, and nothing that arrived since is taken."""
 import os
+import threading
 import unittest
 
 from korvane import (APPLIED, APPLY, BOOT, CAPTIONS, DEFRAG, EXIT, FS, LAYOUT, MM, OK_CYR, PAGEFILE_LINK, PREFETCH,
                      RESTART, SR, SYSMAIN, WSEARCH, Prefix, dismiss, main_window, no_visible_dialog, restore_script,
                      seed, states, visible_dialog)
-from rig import REPO
+from rig import REPO, wait_for
 
 POWER = r"HKLM\SYSTEM\CurrentControlSet\Control\Power"
 OWN_KEY = r"HKLM\SOFTWARE\Korvane"
@@ -132,6 +133,56 @@ class Restore(unittest.TestCase):
             self.assertEqual(p.read_file(path, binary=True), genuine)
             p.import_reg(path)
             self.assertIsNone(p.reg_list(r"HKLM\SOFTWARE\Foreign"))
+
+    def test_a_planted_script_held_open_is_named_as_not_to_be_used(self):
+        """Another process holds the planted file open, shared for reading but not for deleting: it
+        cannot be replaced. /save says so in an error line and still succeeds (the record is the way
+        back); the window names the file in a notice."""
+        with Prefix() as p:
+            seed(p, *WINDOWS7)
+            p.install_program()
+            self.assertEqual(p.run("/save", r"C:\Korvane\first.save")["exit"], 0)  # the record is kept
+            name = restore_script(p)
+            path = r"C:\Korvane" + "\\" + name
+            planted = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Foreign]\r\n"
+            p.write_file(path, planted.encode("utf-16-le"))
+            held = r"C:\e2e\file-held.txt"
+            holder = threading.Thread(target=p.helper, args=("hold-file", path, held), kwargs={"timeout": 150})
+            holder.start()
+            try:
+                wait_for(lambda: p.exists(held), 30, what="the script to be held open")
+                log = r"C:\Korvane\save.log"
+                self.assertEqual(p.run("/save", r"C:\Korvane\s.save", "/log", log), {"exit": 0, "windows": []})
+                text = p.read_file(log, binary=True).decode("utf-8")
+                self.assertIn("ОШИБКА: Файл \"%s\" в рабочей папке не удалось записать как файл исходных настроек "
+                              "этого компьютера (" % name, text)
+                self.assertIn("Не используйте его: в нём могут быть чужие настройки.", text)
+                self.assertIn("Код завершения 0", text)
+
+                app = p.start()
+                said = "\n".join(["Не удалось записать файл исходных настроек этого компьютера:", path])
+
+                def notice():
+                    for w in app.windows():
+                        if w.visible and any(c.caption.startswith(said) for c in w.walk()):
+                            return w
+                    return None
+                n = app.wait_for(notice, 10, what="the restore script's notice")
+                label = next(c for c in n.walk() if c.caption.startswith(said))
+                self.assertTrue(label.caption.endswith("\nНе используйте этот файл: в нём могут быть чужие настройки."),
+                                label.caption)
+                self.assertTrue(n.client.contains(label.rect))
+                self.assertFalse(main_window(app).enabled)
+                os.makedirs(os.path.join(REPO, "build", "e2e", "screenshots"), exist_ok=True)
+                p.screenshot_settled(os.path.join(REPO, "build", "e2e", "screenshots", "notice-restore-file.png"))
+                p.click(n.control(caption=OK_CYR))
+                app.wait_for(lambda: main_window(app).enabled, 10, what="the window enabled again")
+                p.click(main_window(app).control(caption=EXIT))
+                app.wait_exit()
+            finally:
+                p.remove(held)
+                holder.join()
+            self.assertEqual(p.read_file(path, binary=True), planted.encode("utf-16-le"), "held: left as it was")
 
 
 class NoWayBack(unittest.TestCase):

@@ -4,7 +4,7 @@ import unittest
 
 from korvane import (APPLY, BACKGROUND, CAPTIONS, LINK_HINT, PAGE_LINE, PAGEFILE_LINK, RESTING, SAVE_LINK, SAVED,
                      SHORT_NAMES_ROW, TRIM_ON, WSEARCH, Prefix, box, client_point, dismiss, footer, help_line,
-                     main_window, marker, pixel, seed, settle, states, visible_dialog, wait_footer)
+                     main_window, marker, no_help_line, pixel, seed, settle, states, visible_dialog, wait_footer)
 
 
 class Hover(unittest.TestCase):
@@ -136,6 +136,17 @@ class Keys(unittest.TestCase):
             self.assertEqual(p.running("hh.exe"), [])
             self.assertEqual(p.commands().of("hh"), [])
             dismiss(p, app, help_line(r"C:\work"))
+
+    def test_f1_without_the_help_file_says_it_is_missing_and_where_it_was_looked_for(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(r"C:\work\Save", "")  # the folder exists, the help file is elsewhere
+            p.write_file(r"C:\Korvane\Korvane.chm", b"ITSF")
+            app = p.start(cwd=r"C:\work")
+            main_window(app)
+            p.key("F1")
+            dismiss(p, app, no_help_line(r"C:\work"))
+            self.assertEqual(p.commands().of("hh"), [])
 
     def test_about_caption_without_a_desktop_shell_shows_the_address_and_starts_nothing(self):
         with Prefix() as p:

@@ -45,6 +45,10 @@ public:
     long SetValue(Key, const Str&, std::uint32_t, const std::uint8_t*, std::uint32_t) override { return kErrSuccess; }
     long DeleteValue(Key, const Str&) override { return kErrSuccess; }
     long EnumSubKeys(Key, std::vector<Str>*) override { return kErrSuccess; }
+    long CreateKeyNotLink(RootKey, const Str&, std::uint32_t, Key* out) override {
+        *out = 1;
+        return kErrSuccess;
+    }
 };
 
 void CheckWalk(const std::uint8_t* data, std::size_t size) {

@@ -10,6 +10,11 @@
 //   dacl PATH [SDDL]  the file's access rights as SDDL, after setting them from SDDL when given
 //   hold-mutex NAME FILE  creates the mutex NAME, owned and with no security of its own (as any
 //                     user could), writes FILE, and holds it until FILE is gone (at most 120 s)
+//   reg-link KEY TARGET  makes KEY under HKEY_CURRENT_USER a registry link to TARGET (an NT path,
+//                     \Registry\Machine\...), as any process of the user could
+//   hold-file PATH FILE  opens PATH for reading, shared for reading and writing but not for
+//                     deleting (as an editor or a virus scanner may), writes FILE, and holds PATH
+//                     open until FILE is gone (at most 120 s)
 // Copied as sc.exe, fsutil.exe, powercfg.exe, wmic.exe, dfrgui.exe, regedit.exe or hh.exe it
 // records its command line and environment into C:\e2e\commands.log instead.
 //
@@ -715,6 +720,31 @@ std::string cmd_hold_mutex(const std::vector<Str>& a) {
     return "{\"held\":true}";
 }
 
+std::string cmd_reg_link(const std::vector<Str>& a) {
+    if (a.size() < 2) return "{\"error\":\"usage: reg-link KEY TARGET\"}";
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, a[0].c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &key, nullptr);
+    if (rc != ERROR_SUCCESS) return "{\"error\":\"create\",\"code\":" + num(rc) + "}";
+    rc = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(a[1].data()),
+                        static_cast<DWORD>(a[1].size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return "{\"error\":\"set\",\"code\":" + num(rc) + "}";
+    return "{\"linked\":true}";
+}
+
+std::string cmd_hold_file(const std::vector<Str>& a) {
+    if (a.size() < 2) return "{\"error\":\"usage: hold-file PATH FILE\"}";
+    HANDLE held =
+        CreateFileW(a[0].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return "{\"error\":\"cannot open\",\"code\":" + num(GetLastError()) + "}";
+    HANDLE f = CreateFileW(a[1].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    for (int i = 0; i < 12000 && GetFileAttributesW(a[1].c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+    CloseHandle(held);
+    return "{\"held\":true}";
+}
+
 std::string dispatch(const std::vector<Str>& a) {
     if (a.empty()) return "{\"error\":\"usage: inspect|reg|ps|run\"}";
     std::vector<Str> rest(a.begin() + 1, a.end());
@@ -726,6 +756,8 @@ std::string dispatch(const std::vector<Str>& a) {
     if (a[0] == L"launch") return cmd_launch(rest);
     if (a[0] == L"env") return environment_json();
     if (a[0] == L"hold-mutex") return cmd_hold_mutex(rest);
+    if (a[0] == L"hold-file") return cmd_hold_file(rest);
+    if (a[0] == L"reg-link") return cmd_reg_link(rest);
     if (a[0] == L"dacl") return cmd_dacl(rest);
     return "{\"error\":\"unknown command\"}";
 }

@@ -143,9 +143,12 @@ TEST(WayBack, ApplyRefusesWithoutARecordBeforeWritingOrStartingAnything) {
             EXPECT_TRUE(e.rfind("file create ", 0) == 0 || e.rfind("file delete ", 0) == 0 ||
                         e.rfind("mutex ", 0) == 0 || e == "reg create " + kOwn)
                 << e;
-        ASSERT_EQ(log.failures.size(), 1u);
-        EXPECT_NE(log.failures[0].find(b.says), std::string::npos) << log.failures[0];
-        EXPECT_NE(log.failures[0].find("ничего не изменено"), std::string::npos);
+        // The refusal last; before it at most the line that the script already there is nobody's way back.
+        ASSERT_FALSE(log.failures.empty());
+        ASSERT_LE(log.failures.size(), 2u);
+        if (log.failures.size() == 2) EXPECT_NE(log.failures[0].find("Не используйте его"), std::string::npos);
+        EXPECT_NE(log.failures.back().find(b.says), std::string::npos) << log.failures.back();
+        EXPECT_NE(log.failures.back().find("ничего не изменено"), std::string::npos);
     }
 }
 

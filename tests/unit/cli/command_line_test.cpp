@@ -219,5 +219,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldersCase{L"\\\\.\\pipe\\p", {}},    // a device, refused when opened
                       FoldersCase{L"log.txt", {}}, FoldersCase{L"", {}}));
 
+// A run whose log lost a line cannot report "done": only its own failure codes survive.
+TEST(WithLogLost, EveryOutcomeThatSaysDoneBecomesAFailure) {
+    const std::pair<ExitCode, ExitCode> cases[] = {
+        {ExitCode::Success, ExitCode::Failed},
+        {ExitCode::RestartRequired, ExitCode::Failed},
+        {ExitCode::Differs, ExitCode::Failed},
+        {ExitCode::Failed, ExitCode::Failed},
+        {ExitCode::FileUnreadable, ExitCode::FileUnreadable},
+        {ExitCode::FileDamaged, ExitCode::FileDamaged},
+        {ExitCode::AnotherInstance, ExitCode::AnotherInstance},
+        {ExitCode::Usage, ExitCode::Usage},
+    };
+    for (const auto& [code, want] : cases) EXPECT_EQ(WithLogLost(code), want) << static_cast<int>(code);
+}
+
 }  // namespace
 }  // namespace korvane::test

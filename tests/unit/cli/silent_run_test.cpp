@@ -152,5 +152,47 @@ TEST(SilentRun, TakesTheOriginalValuesOnTheFirstRun) {
     EXPECT_TRUE(log.Has("Исходные значения сохранены"));
 }
 
+// A planted script that cannot be replaced is named as a failure, also when it came first; the
+// action still runs, its exit code its own: the record, not the file, is the way back.
+TEST(SilentRun, ARestoreScriptThatCannotBeMadeThisPcsIsAFailureLineNotAFailedRun) {
+    const Str name = RestoreFileName(L"DESKTOP-1");
+    for (bool firstRun : {false, true}) {
+        SCOPED_TRACE(firstRun ? "first run" : "record kept earlier");
+        Machine w;
+        if (firstRun) w.ForgetOriginalValues();
+        w.files.Put(name, "planted");
+        w.files.readOnly.insert(w.files.Full(name));
+        RecordingLog log;
+        EXPECT_EQ(RunSilentOn(w, Save("C:\\Deploy\\s.txt"), log), ExitCode::Success);
+        ASSERT_EQ(log.failures.size(), 1u);
+        EXPECT_NE(log.failures[0].find("Файл \"" + Narrow(name) + "\" в рабочей папке не удалось записать"),
+                  std::string::npos);
+        EXPECT_TRUE(log.Failed("Не используйте его"));
+        EXPECT_TRUE(log.Failed("Access is denied"));
+        EXPECT_EQ(w.files.Content(name), "planted");
+        EXPECT_EQ(w.files.Content(L"C:\\Deploy\\s.txt").size(), 14u);
+    }
+}
+
+// Without a usable record no script can be written: a file already under its name is named as
+// nobody's way back, and left as it is.
+TEST(SilentRun, AFileUnderTheScriptsNameIsNamedWhenNoRecordCanBeKept) {
+    const Str name = RestoreFileName(L"DESKTOP-1");
+    for (bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a file under the name" : "no file");
+        Machine w;
+        w.registry.SetString(kOwn, "OriginalValues", L"planted");
+        if (planted)
+            w.files.Put(name, "planted");
+        else
+            w.files.files.erase(w.files.Full(name));
+        RecordingLog log;
+        EXPECT_EQ(RunSilentOn(w, Save("C:\\Deploy\\s.txt"), log), ExitCode::Success);
+        EXPECT_EQ(log.Failed("Не используйте его"), planted);
+        EXPECT_EQ(log.Failed("записи исходных настроек нет или она повреждена"), planted);
+        if (planted) EXPECT_EQ(w.files.Content(name), "planted");
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -486,6 +486,12 @@ TEST_F(OriginalValues, RestoreFileIsThisPcsScriptWhateverStoodUnderItsName) {
              f.userOwned.insert(f.Full(name));
          },
          RestoreFileOutcome::Rewritten},
+        {"the same bytes, with access rights of their own (anyone may write)",
+         [&](FakeFiles& f) {
+             f.Put(name, genuine);
+             f.foreignRights.insert(f.Full(name));
+         },
+         RestoreFileOutcome::Rewritten},
         {"an unreadable file",
          [&](FakeFiles& f) {
              f.Put(name, genuine);
@@ -495,6 +501,12 @@ TEST_F(OriginalValues, RestoreFileIsThisPcsScriptWhateverStoodUnderItsName) {
         {"a directory of that name", [&](FakeFiles& f) { f.directories.insert(f.Full(name)); },
          RestoreFileOutcome::NotWritten},
         {"an unwritable folder", [](FakeFiles& f) { f.cannotCreateInCurrentDir = true; },
+         RestoreFileOutcome::NotWritten},
+        {"a planted script that cannot be replaced (held open, read-only)",
+         [&](FakeFiles& f) {
+             f.Put(name, "planted");
+             f.readOnly.insert(f.Full(name));
+         },
          RestoreFileOutcome::NotWritten},
     };
     for (const Place& p : places) {
@@ -510,7 +522,7 @@ TEST_F(OriginalValues, RestoreFileIsThisPcsScriptWhateverStoodUnderItsName) {
             continue;
         }
         EXPECT_EQ(f.files.at(f.Full(name)), script);
-        EXPECT_TRUE(f.OwnedByAdministrators(name));
+        EXPECT_TRUE(f.ProtectedAsWritten(name));
         EXPECT_EQ(f.protectedFiles.count(f.Full(name)), p.outcome == RestoreFileOutcome::Unchanged ? 0u : 1u);
     }
 }

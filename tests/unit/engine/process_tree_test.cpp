@@ -75,5 +75,28 @@ TEST(EndDescendants, EndedOnesAndCyclesOfReusedIdsStop) {
     EXPECT_EQ(std::count(t.calls.begin(), t.calls.end(), "open 100"), 0);
 }
 
+// The registry editors a snapshot listed: one that ended meanwhile may have left its id to another.
+TEST(EndListed, OnlyWhatHeldTheIdAtTheSnapshot) {
+    struct Case {
+        const char* what;
+        bool alive;
+        std::uint64_t created;
+        bool ended;
+    };
+    for (const Case& c :
+         {Case{"the listed process", true, kSnapshot - 1, true},
+          Case{"created at the snapshot's time", true, kSnapshot, true},
+          Case{"the id reused after the snapshot", true, kSnapshot + 1, false}, Case{"gone", false, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        FakeTree t;
+        if (c.alive) t.alive = {{700, c.created}};
+        EXPECT_EQ(EndListed(t, 700, kSnapshot), c.ended);
+        std::vector<std::string> calls = {"open 700"};
+        if (c.ended) calls.push_back("end 700");
+        if (c.alive) calls.push_back("close 700");
+        EXPECT_EQ(t.calls, calls);
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test

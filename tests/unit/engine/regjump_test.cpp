@@ -148,5 +148,23 @@ TEST(RegistryJump, UnwritableEditorKeyFails) {
     }
 }
 
+// The editor's key belongs to the user, who can make it a registry link to a machine key: never
+// written through one, whatever the link points at.
+TEST(RegistryJump, AnEditorKeyThatIsARegistryLinkIsNeverWrittenThrough) {
+    Machine w;
+    w.registry.SetString("HKLM\\SOFTWARE\\Target", "Lastkey", L"untouched");
+    Tuner& t = w.Started();
+    w.registry.links.insert(kRegeditKey);
+    try {
+        t.OpenRegistryEditorAt(Option::ShortNames);
+        ADD_FAILURE() << "no error";
+    } catch (const RegistryError& e) {
+        EXPECT_EQ(e.Message(), L"Failed to set data for 'Lastkey'");
+    }
+    EXPECT_TRUE(w.Entries("reg ").empty());
+    EXPECT_TRUE(w.Entries("start ").empty());
+    EXPECT_EQ(w.registry.String("HKLM\\SOFTWARE\\Target", "Lastkey"), L"untouched");
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -2,6 +2,7 @@
 // shell process's token; never elevated. Without either, the window is given the line to show.
 #include <gtest/gtest.h>
 
+#include "engine/shell_open.h"
 #include "machine.h"
 
 namespace korvane::test {
@@ -31,7 +32,9 @@ TEST(OpenHelp, DesktopShellThenTheShellsUserElseTheFilesPath) {
         Machine w;
         w.shell.desktopShell = r.desktopShell;
         w.shell.shellToken = r.shellToken;
-        const std::optional<Str> line = w.Started().OpenHelp();
+        Tuner& t = w.Started();
+        w.files.Put(L"Korvane.chm", "ITSF");
+        const std::optional<Str> line = t.OpenHelp();
         const std::string help = "C:\\Users\\me\\Downloads\\Korvane.chm";
         std::vector<std::string> tried = {"desktop shell " + std::string(r.desktopShell ? "" : "(none) ") +
                                           "verb=open file=" + help + " params= dir=C:\\Windows\\system32 show=1"};
@@ -59,10 +62,26 @@ TEST(OpenHelp, ThePathFollowsTheWorkingDirectoryAndTheViewerTheWindowsDirectory)
         Machine w;
         w.system.currentDir = c.currentDir;
         w.system.windowsDir = c.windowsDir;
-        EXPECT_EQ(w.Started().OpenHelp(), std::optional<Str>(c.line));
+        Tuner& t = w.Started();
+        w.files.Put(HelpFilePath(w.system), "ITSF");
+        EXPECT_EQ(t.OpenHelp(), std::optional<Str>(c.line));
         EXPECT_EQ(w.Entries("as shell user"),
                   c.shellUser.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shellUser});
         ExpectNothingElevated(w);
+    }
+}
+
+TEST(OpenHelp, WithoutTheFileSaysWhereItWasLookedForAndStartsNothing) {
+    for (const Route& r : kRoutes) {
+        SCOPED_TRACE(r.what);
+        Machine w;
+        w.shell.desktopShell = r.desktopShell;
+        w.shell.shellToken = r.shellToken;
+        w.system.currentDir = L"D:\\Tools";
+        Tuner& t = w.Started();
+        w.files.directories.insert(w.files.Full(L"Korvane.chm"));  // a folder is no help file
+        EXPECT_EQ(t.OpenHelp(), std::optional<Str>(L"Нет файла справки: D:\\Tools\\Korvane.chm"));
+        EXPECT_EQ(w.journal, std::vector<std::string>{});
     }
 }
 

@@ -31,7 +31,7 @@ TEST(StartUp, PlainSystemPassesEveryGate) {
     Tuner& t = w.Start();
     EXPECT_EQ(w.gate, Tuner::Gate::Passed);
     EXPECT_FALSE(w.error);
-    EXPECT_EQ(w.system.mutexNames, std::vector<Str>{L"Korvane x64OneInstance32.Default"});
+    EXPECT_EQ(w.system.mutexNames, std::vector<Str>{L"KorvaneOneInstance32.Default"});
     EXPECT_EQ(t.state().windowsVersion, L"6.3");
     EXPECT_FALSE(t.state().isServer);
 }
@@ -82,7 +82,17 @@ TEST(Gates, The32BitBuildOn32BitWindowsRuns) {
     w.system.programPath = L"C:\\Korvane x32.exe";
     w.Start(BuildInfo{true});
     EXPECT_EQ(w.gate, Tuner::Gate::Passed);
-    EXPECT_EQ(w.system.mutexNames, std::vector<Str>{L"Korvane x32OneInstance32.Default"});
+}
+
+// Copies under other names, or the other build, are the same instance: never two at once.
+TEST(Gates, EveryCopyTakesTheSameMutexWhateverItsFileIsCalled) {
+    for (const wchar_t* path : {L"C:\\Korvane x64.exe", L"C:\\Korvane x32.exe", L"D:\\Tools\\ssd.exe",
+                                L"C:\\Users\\me\\Downloads\\Korvane x64 (1).EXE"}) {
+        Machine w;
+        w.system.programPath = path;
+        w.Start(BuildInfo{Str(path).find(L"x32") != Str::npos});
+        EXPECT_EQ(w.system.mutexNames, std::vector<Str>{L"KorvaneOneInstance32.Default"});
+    }
 }
 
 TEST(Gates, SecondInstanceIsRefused) {

@@ -146,6 +146,15 @@ long FakeRegistry::OpenKey(RootKey root, const Str& path, std::uint32_t access, 
     handles_[*out] = Find(full)->display;
     return kErrSuccess;
 }
+long FakeRegistry::CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) {
+    const std::string full = std::string(root == RootKey::LocalMachine ? "HKLM" : "HKCU") + "\\" + Narrow(path);
+    for (const auto& l : links)
+        if (Lower(l) == Lower(full)) {
+            opened.push_back(full);
+            return kErrAccessDenied;
+        }
+    return OpenKey(root, path, access, true, out);
+}
 void FakeRegistry::CloseKey(Key key) { handles_.erase(key); }
 long FakeRegistry::QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
     std::string path = PathOf(key);
@@ -275,13 +284,14 @@ bool FakeFiles::WriteProtected(const Str& path, const Bytes& data, Str* reason) 
     }
     files[f] = data;
     userOwned.erase(f);
+    foreignRights.erase(f);
     protectedFiles.insert(f);
     journal.push_back("file write-protected " + f);
     return true;
 }
-bool FakeFiles::OwnedByAdministrators(const Str& path) {
+bool FakeFiles::ProtectedAsWritten(const Str& path) {
     std::string f = Full(path);
-    return files.count(f) && !userOwned.count(f);
+    return files.count(f) && !userOwned.count(f) && !foreignRights.count(f);
 }
 Str FakeFiles::FromCodePage(unsigned codePage, const Bytes& bytes) {
     Str s;

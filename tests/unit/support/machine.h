@@ -59,6 +59,8 @@ public:
     long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) override;
     long DeleteValue(Key key, const Str& name) override;
     long EnumSubKeys(Key key, std::vector<Str>* names) override;
+    long CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) override;
+    std::set<std::string> links;  // keys that are registry links ("HKCU\\..."), refused where not followed
 
 private:
     struct KeyNode {
@@ -114,6 +116,7 @@ struct FakeFiles : FileApi {
     std::set<std::string> unreadable;
     std::set<std::string> userOwned;       // files owned by neither Administrators nor SYSTEM
     std::set<std::string> protectedFiles;  // written with the protected security descriptor
+    std::set<std::string> foreignRights;   // files whose access rights are not the protected ones
     std::vector<std::size_t> readLimits;   // maxBytes of every ReadAll, in order
     std::vector<std::string> reads;        // the full path of every ReadAll, in order
     bool cannotCreateInCurrentDir = false;
@@ -131,7 +134,7 @@ struct FakeFiles : FileApi {
     bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) override;
     bool WriteAll(const Str& path, const Bytes& data, Str* reason) override;
     bool WriteProtected(const Str& path, const Bytes& data, Str* reason) override;
-    bool OwnedByAdministrators(const Str& path) override;
+    bool ProtectedAsWritten(const Str& path) override;
     unsigned AnsiCodePage() override { return 1251; }
     Str FromCodePage(unsigned codePage, const Bytes& bytes) override;
     Bytes ToCodePage(unsigned codePage, const Str& text) override;

@@ -17,6 +17,7 @@ std::string Boxes(MainWindow& f) {
 TEST(KeyDown, F1OpensTheHelpFileFromEveryFocusHolder) {
     Desktop w;
     w.shell.desktopShell = true;
+    w.files.Put(L"Korvane.chm", "ITSF");
     MainWindow& f = w.Opened();
     f.onKeyDown(112);
     f.Box(Option::SystemCache).onKeyDown(112);
@@ -29,16 +30,22 @@ TEST(KeyDown, F1OpensTheHelpFileFromEveryFocusHolder) {
     EXPECT_TRUE(f.enabled);
 }
 
-// With no way to open it for the desktop's user, F1 starts nothing and says where the file is.
+// With no way to open it for the desktop's user, F1 starts nothing and says where the file is; with
+// no file, that it is missing there.
 TEST(KeyDown, F1WithoutADesktopShellShowsTheHelpFilesPath) {
-    Desktop w;
-    MainWindow& f = w.Opened();
-    f.exitButton.onKeyDown(112);
-    EXPECT_EQ(Narrow(w.windows->saveLoadNotice.message.caption), "Справка: C:\\Users\\me\\Downloads\\Korvane.chm");
-    EXPECT_TRUE(w.windows->saveLoadNotice.shown);
-    EXPECT_FALSE(f.enabled);
-    EXPECT_TRUE(w.Entries("start").empty());
-    EXPECT_EQ(w.Entries("show"), std::vector<std::string>{"show Form5"});
+    for (bool there : {true, false}) {
+        SCOPED_TRACE(there ? "help file there" : "no help file");
+        Desktop w;
+        if (there) w.files.Put(L"Korvane.chm", "ITSF");
+        MainWindow& f = w.Opened();
+        f.exitButton.onKeyDown(112);
+        EXPECT_EQ(Narrow(w.windows->saveLoadNotice.message.caption),
+                  std::string(there ? "Справка: " : "Нет файла справки: ") + "C:\\Users\\me\\Downloads\\Korvane.chm");
+        EXPECT_TRUE(w.windows->saveLoadNotice.shown);
+        EXPECT_FALSE(f.enabled);
+        EXPECT_TRUE(w.Entries("start").empty());
+        EXPECT_EQ(w.Entries("show"), std::vector<std::string>{"show Form5"});
+    }
 }
 
 TEST(KeyPress, CtrlAAndCtrlZActFromEveryFocusHolder) {

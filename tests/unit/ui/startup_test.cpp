@@ -85,6 +85,40 @@ TEST(StartUp, ADamagedRecordOfTheOriginalValuesShowsNothing) {
     EXPECT_TRUE(w.ui.messages.empty());
 }
 
+// A restore script that cannot be made this PC's is named in a notice over the shown window, once;
+// a free name, or one the start could rewrite, shows nothing.
+TEST(StartUp, ARestoreScriptThatCannotBeReplacedIsNamedInANotice) {
+    const Str name = RestoreFileName(L"DESKTOP-1");
+    for (const char* stood : {"nothing", "a planted file it rewrites", "a planted file held open"}) {
+        SCOPED_TRACE(stood);
+        Desktop w;
+        const bool held = std::string(stood) == "a planted file held open";
+        if (std::string(stood) != "nothing") w.files.Put(name, "planted");
+        if (held) w.files.readOnly.insert(w.files.Full(name));
+        w.Open();
+        ASSERT_FALSE(w.form().Terminated());
+        RestoreFileNotice& n = w.windows->restoreFileNotice;
+        EXPECT_EQ(n.shown, held);
+        EXPECT_EQ(w.form().enabled, !held);
+        EXPECT_EQ(w.Entries("show Form7").size(), held ? 1u : 0u);
+        if (!held) continue;
+        EXPECT_EQ(w.files.Content(name), "planted");
+        EXPECT_EQ(n.message.caption,
+                  L"Не удалось записать файл исходных настроек этого компьютера:\n"
+                  L"C:\\Users\\me\\Downloads\\" +
+                      name +
+                      L"\n(Access is denied).\n"
+                      L"Не используйте этот файл: в нём могут быть чужие настройки.");
+        EXPECT_EQ(n.message.width, n.clientWidth);
+        EXPECT_GT(n.clientWidth, 310);  // the path's line is the widest
+        EXPECT_EQ(n.message.height, 4 * 17);
+        EXPECT_GE(n.clientHeight, n.okButton.top + n.okButton.height);
+        n.okButton.Click();
+        EXPECT_FALSE(n.shown);
+        EXPECT_TRUE(w.form().enabled);
+    }
+}
+
 TEST(Exit, WithNothingAppliedEndsAtOnce) {
     Desktop w;
     w.Opened().Box(Option::Superfetch).Click();  // changed, never applied

@@ -33,9 +33,10 @@ WindowSet& Desktop::Open(BuildInfo build) {
     engine_ = std::make_unique<Tuner>(platform, build);
     windows = std::make_unique<WindowSet>(*engine_, ui);
     for (Form* f : std::initializer_list<Form*>{&windows->mainWindow, &windows->restartPrompt, &windows->appliedNotice,
-                                                &windows->saveLoadNotice, &windows->damagedSaveNotice})
+                                                &windows->saveLoadNotice, &windows->damagedSaveNotice,
+                                                &windows->restoreFileNotice})
         f->sink = &ui;
-    windows->Create();
+    if (windows->Create()) windows->Shown();
     return *windows;
 }
 
