@@ -97,6 +97,10 @@ DriveQuestion::DriveQuestion(MainWindow& main)
     noButton.isDefault = true;  // the safe answer
     yesButton.onClick = [this] { Yes(); };
     noButton.onClick = [this] { No(); };
+    auto escape = [this](unsigned vk) {
+        if (vk == kVkEscape) No();
+    };
+    onKeyDown = yesButton.onKeyDown = noButton.onKeyDown = escape;
     onCloseQuery = [this] {
         No();
         return false;

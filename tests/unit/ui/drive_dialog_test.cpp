@@ -73,6 +73,11 @@ TEST(DriveQuestion, AHardDiskIsAskedAboutBeforeApply) {
 
     f.applyButton.Click();
     ASSERT_TRUE(q.shown);
+    q.yesButton.onKeyDown(27);  // Esc answers "Нет"
+    EXPECT_FALSE(q.shown);
+    EXPECT_TRUE(w.Changes().empty());
+    f.applyButton.Click();
+    ASSERT_TRUE(q.shown);
     q.yesButton.Click();
     EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
     EXPECT_TRUE(w.windows->appliedNotice.shown);
