@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/log_texts.h"
 
 namespace korvane {
 
@@ -96,12 +97,12 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         const Str& word = args[i];
         if (!IsSwitch(word)) {
-            fail(L"Лишний параметр \"" + word + L"\".");
+            fail(Fill(logtext::kExtraWord, {word}));
             continue;
         }
         const Str name = AsciiUpper(word);
         if (name == L"/?") {
-            if (usage) fail(L"Ключ /? указан более одного раза.");
+            if (usage) fail(Fill(logtext::kSwitchTwice, {L"/?"}));
             usage = true;
             continue;
         }
@@ -109,18 +110,18 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         for (int s = 0; s < kSlots; ++s)
             if (name == AsciiUpper(kSlotNames[s])) slot = s;
         if (slot < 0) {
-            fail(L"Неизвестный ключ \"" + word + L"\".");
+            fail(Fill(logtext::kUnknownSwitch, {word}));
             continue;
         }
         const bool repeated = seen[slot];
         seen[slot] = true;
-        if (repeated) fail(Str(L"Ключ ") + kSlotNames[slot] + L" указан более одного раза.");
+        if (repeated) fail(Fill(logtext::kSwitchTwice, {kSlotNames[slot]}));
         if (slot == kRestore || slot == kAnyDrive) continue;  // no FILE
         if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != L'/') {
             if (!repeated) files[slot] = args[i + 1];
             ++i;
         } else {
-            fail(Str(L"После ключа ") + kSlotNames[slot] + L" не указан файл.");
+            fail(Fill(logtext::kNoFileAfter, {kSlotNames[slot]}));
             if (i + 1 < args.size() && args[i + 1].empty()) ++i;  // the empty word was meant as the file
         }
     }
@@ -132,19 +133,18 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         if (seen[s]) actions.push_back(s);
     if (problem.empty()) {
         if (usage && (!actions.empty() || seen[kLog]))
-            problem = L"Ключ /? указывается без других параметров.";
+            problem = logtext::kUsageAlone;
         else if (actions.size() > 1)
-            problem = Str(L"Ключи ") + kSlotNames[actions[0]] + L" и " + kSlotNames[actions[1]] +
-                      L" нельзя указывать вместе.";
+            problem = Fill(logtext::kSwitchesTogether, {kSlotNames[actions[0]], kSlotNames[actions[1]]});
         else if (usage)
             result.mode = CommandLine::Mode::Usage;
         else if (seen[kAnyDrive] && !seen[kApply])
-            problem = L"Ключ /anydrive указывается только вместе с /apply.";
+            problem = logtext::kAnyDriveAlone;
         else if (actions.size() == 1) {
             result.mode = kSlotModes[actions[0]];
             result.file = files[actions[0]];
         } else
-            problem = L"Ключ /log указывается только вместе с /save, /apply, /verify, /restore или /report.";
+            problem = logtext::kLogAlone;
     }
     if (!problem.empty()) {
         result.mode = CommandLine::Mode::Invalid;
@@ -153,36 +153,6 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
     return result;
 }
 
-Str UsageText() {
-    return L"Запуск без ключей (слов, начинающихся с \"/\") открывает окно программы.\n"
-           L"\n"
-           L"Без окна и без вопросов, для развёртывания на многих компьютерах:\n"
-           L"/save ФАЙЛ — записать в ФАЙЛ состояние опций системы в формате файла \"Save\".\n"
-           L"/apply ФАЙЛ — загрузить состояние опций из ФАЙЛА (формат файла \"Save\") и применить его, "
-           L"как кнопка \"Применить изменения\". Windows программа не перезагружает.\n"
-           L"/verify ФАЙЛ — только сравнить систему с ФАЙЛОМ, ничего не меняя.\n"
-           L"/restore — вернуть исходные настройки из записи программы в реестре.\n"
-           L"/report ФАЙЛ — записать в ФАЙЛ отчёт для инвентаризации (JSON, UTF-8): компьютер, Windows, "
-           L"накопитель, опции; ничего не меняя.\n"
-           L"/anydrive — вместе с /apply: применять и на жёстком диске (без него /apply на системном жёстком диске "
-           L"отказывается с кодом 1603).\n"
-           L"/log ФАЙЛ — дописывать в ФАЙЛ (UTF-8) строку о каждом шаге; ошибки также попадают "
-           L"в журнал Windows \"Приложение\" (источник \"Korvane\"). Необязателен.\n"
-           L"/? — показать эту справку.\n"
-           L"Путь с пробелами заключайте в кавычки.\n"
-           L"\n"
-           L"Коды завершения:\n"
-           L"0 — выполнено; для /verify: система совпадает с ФАЙЛОМ;\n"
-           L"1 — /verify: система отличается от ФАЙЛА;\n"
-           L"3010 — выполнено, нужна перезагрузка Windows;\n"
-           L"1639 — неверная командная строка или /?;\n"
-           L"1618 — уже запущена другая копия программы;\n"
-           L"1633 — Windows старше 7 или 32-битная программа на 64-битной Windows;\n"
-           L"1632 — нет права записи в рабочую папку;\n"
-           L"1619 — ФАЙЛ не найден или не читается;\n"
-           L"1620 — ФАЙЛ повреждён;\n"
-           L"1603 — другая ошибка (реестр, команда завершилась с ошибкой, журнал /log, нет записи исходных "
-           L"настроек для /restore и прочее).";
-}
+Str UsageText() { return logtext::kUsage; }
 
 }  // namespace korvane

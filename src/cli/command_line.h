@@ -47,9 +47,9 @@ struct CommandLine {
         Invalid,  // anything else; problem says why
     };
     Mode mode = Mode::Window;
-    Str file;     // FILE of /save, /apply, /verify or /report
-    Str log;      // FILE of /log; kept for Invalid too when it was parsed, so the failure can be logged there
-    Str problem;  // Invalid only: one Russian sentence
+    Str file;               // FILE of /save, /apply, /verify or /report
+    Str log;                // FILE of /log; kept for Invalid too when it was parsed, so the failure can be logged there
+    Str problem;            // Invalid only: one Russian sentence
     bool anyDrive = false;  // /anydrive: /apply also on a rotating system drive
 };
 

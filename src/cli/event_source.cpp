@@ -1,5 +1,6 @@
 #include "cli/event_source.h"
 
+#include "engine/codec.h"
 #include "engine/registry.h"
 
 namespace korvane {
@@ -13,11 +14,8 @@ bool RegisterEventLogSource(RegistryApi& registry) {
     try {
         reg.OpenKey(kEventSourceKey, true);
         Bytes file;
-        for (const wchar_t* c = kEventMessageFile; *c; ++c) {
-            file.push_back(static_cast<std::uint8_t>(*c & 0xFF));
-            file.push_back(static_cast<std::uint8_t>(*c >> 8));
-        }
-        file.insert(file.end(), {0, 0});
+        PutUtf16(file, kEventMessageFile);
+        PutUtf16Unit(file, 0);
         reg.WriteRaw(L"EventMessageFile", kRegExpandSz, file);
         reg.WriteInteger(L"TypesSupported", 7);  // errors, warnings, information
         reg.WriteInteger(L"CustomSource", 1);    // as eventcreate marks the sources it registers

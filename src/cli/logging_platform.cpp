@@ -1,4 +1,5 @@
 #include "cli/logging_platform.h"
+#include "cli/log_texts.h"
 
 namespace korvane {
 
@@ -25,13 +26,14 @@ long LoggingRegistry::QueryValue(Key key, const Str& name, std::uint32_t* type, 
 long LoggingRegistry::SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data,
                                std::uint32_t size) {
     long r = inner_.SetValue(key, name, type, data, size);
-    log_.Step(L"Реестр: " + paths_[key] + L"\\" + name + (r == kErrSuccess ? L" записан" : L" не записан"));
+    log_.Step(logtext::kRegistry + paths_[key] + L"\\" + name +
+              (r == kErrSuccess ? logtext::kWritten : logtext::kNotWritten));
     return r;
 }
 
 long LoggingRegistry::DeleteValue(Key key, const Str& name) {
     long r = inner_.DeleteValue(key, name);
-    if (r == kErrSuccess) log_.Step(L"Реестр: " + paths_[key] + L"\\" + name + L" удалён");
+    if (r == kErrSuccess) log_.Step(logtext::kRegistry + paths_[key] + L"\\" + name + logtext::kDeleted);
     return r;
 }
 
@@ -45,14 +47,14 @@ long LoggingRegistry::CreateKeyNotLink(RootKey root, const Str& path, std::uint3
 
 std::optional<Bytes> LoggingProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                                    unsigned timeoutMs, size_t maxBytes) {
-    log_.Step(L"Запрос: " + commandLine);
+    log_.Step(logtext::kQuery + commandLine);
     return inner_.RunCaptured(application, commandLine, directory, timeoutMs, maxBytes);
 }
 
 std::unique_ptr<ProcessApi::Capture> LoggingProcesses::StartCaptured(const Str& application, const Str& commandLine,
                                                                      const Str& directory, unsigned timeoutMs,
                                                                      size_t maxBytes) {
-    log_.Step(L"Запрос: " + commandLine);
+    log_.Step(logtext::kQuery + commandLine);
     return inner_.StartCaptured(application, commandLine, directory, timeoutMs, maxBytes);
 }
 
@@ -61,11 +63,11 @@ ProcessApi::Started LoggingProcesses::StartHidden(const Str& application, const 
     Started s = inner_.StartHidden(application, commandLine, directory);
     // One that could not start (a missing interpreter, an application-control policy) did nothing.
     if (s)
-        log_.Step(L"Команда: " + commandLine);
+        log_.Step(logtext::kCommand + commandLine);
     else if (const std::uint32_t error = inner_.StartError())
-        log_.Failure(L"Команда не запущена (ошибка " + std::to_wstring(error) + L"): " + commandLine);
+        log_.Failure(Fill(logtext::kCommandNotStartedError, {std::to_wstring(error), commandLine}));
     else
-        log_.Failure(L"Команда не запущена: " + commandLine);
+        log_.Failure(logtext::kCommandNotStarted + commandLine);
     runs_.push_back({s, commandLine});
     return s;
 }

@@ -1,28 +1,11 @@
 #include "cli/report.h"
 
 #include "cli/json_writer.h"
+#include "cli/log_texts.h"
 
 namespace korvane {
 
 namespace {
-
-// In option order.
-const wchar_t* const kPropertyNames[kOptionCount] = {
-    L"trim",
-    L"superfetchOff",
-    L"prefetcherOff",
-    L"kernelInMemory",
-    L"largeSystemCache",
-    L"ntfsMemoryUnlimited",
-    L"bootDefragOff",
-    L"layoutIniOff",
-    L"shortNamesOff",
-    L"indexingOff",
-    L"hibernationOff",
-    L"systemRestoreOff",
-    L"defragServiceOff",
-    L"pageFileClearingOff",
-};
 
 const wchar_t* BusKey(const DeviceIdentity& id) {
     switch (id.bus) {
@@ -128,7 +111,7 @@ const wchar_t* KindKey(DriveKind k) {
 
 }  // namespace
 
-const wchar_t* OptionPropertyName(Option option) { return kPropertyNames[static_cast<int>(option)]; }
+Str OptionPropertyName(Option option) { return Utf8ToStr(Info(option).property); }
 
 std::string ReportDocument(const ReportData& r) {
     JsonWriter j;
@@ -171,7 +154,8 @@ std::string ReportDocument(const ReportData& r) {
 
     j.Key(L"options").BeginObject();
     for (int i = 0; i < kOptionCount; ++i)
-        j.Key(kPropertyNames[i]).Bool(i < static_cast<int>(r.options.size()) && r.options[i] == L'1');
+        j.Key(OptionPropertyName(static_cast<Option>(i)))
+            .Bool(i < static_cast<int>(r.options.size()) && r.options[i] == L'1');
     j.EndObject();
 
     j.Key(L"originalValues").BeginObject();
@@ -189,7 +173,7 @@ std::string ReportDocument(const ReportData& r) {
 }
 
 void LogDriveFacts(const DriveFacts& facts, std::optional<bool> trimInWindows, StepLog& log) {
-    for (const Str& line : DescribeDriveFacts(facts, trimInWindows)) log.Step(L"Накопитель: " + line + L".");
+    for (const Str& line : DescribeDriveFacts(facts, trimInWindows)) log.Step(Fill(logtext::kDriveFact, {line}));
 }
 
 }  // namespace korvane

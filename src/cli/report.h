@@ -10,9 +10,8 @@
 
 namespace korvane {
 
-// The option's name as a property of the documents the command line writes, in option order:
-// "trim", "superfetchOff", ...
-const wchar_t* OptionPropertyName(Option option);
+// The option's name as a property of the documents the command line writes (its catalogue row's).
+Str OptionPropertyName(Option option);
 
 struct ReportData {
     Str program;  // "Korvane x64 2.10"

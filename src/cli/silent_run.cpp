@@ -1,4 +1,5 @@
 #include "cli/silent_run.h"
+#include "cli/log_texts.h"
 
 #include "cli/logging_platform.h"
 #include "cli/report.h"
@@ -16,18 +17,13 @@ namespace {
 // A gate's refusal: its own exit code and line.
 ExitCode Refused(Tuner::Gate gate, const Tuner& tuner, StepLog& log) {
     switch (gate) {
-        case Tuner::Gate::Wow64:
-            log.Failure(L"32-разрядная программа не работает в 64-разрядной Windows: запустите Korvane x64.exe.");
-            return ExitCode::UnsupportedPlatform;
+        case Tuner::Gate::Wow64: log.Failure(logtext::kWow64); return ExitCode::UnsupportedPlatform;
         case Tuner::Gate::OldWindows:
-            log.Failure(L"Версия Windows " + tuner.state().windowsVersion +
-                        L" не поддерживается: нужна Windows 7 или новее.");
+            log.Failure(Fill(logtext::kOldWindows, {tuner.state().windowsVersion}));
             return ExitCode::UnsupportedPlatform;
-        case Tuner::Gate::AnotherInstance:
-            log.Failure(L"Уже работает другая копия Korvane.");
-            return ExitCode::AnotherInstance;
+        case Tuner::Gate::AnotherInstance: log.Failure(logtext::kAnotherInstance); return ExitCode::AnotherInstance;
         case Tuner::Gate::DirectoryNotWritable:
-            log.Failure(L"Запуск программы невозможен: нет права записи в рабочую папку.");
+            log.Failure(logtext::kDirectoryNotWritable);
             return ExitCode::DirectoryNotWritable;
         case Tuner::Gate::Passed: break;
     }
@@ -36,17 +32,16 @@ ExitCode Refused(Tuner::Gate gate, const Tuner& tuner, StepLog& log) {
 
 Str RestoreFileLine(const SystemState& s) {
     switch (s.keptValues.outcome) {
-        case RecordOutcome::Damaged: return L"Запись исходных значений повреждена: она не заменяется.";
-        case RecordOutcome::NotStored: return L"Исходные значения прочитаны, но не сохранены в реестре.";
+        case RecordOutcome::Damaged: return logtext::kRecordDamagedKept;
+        case RecordOutcome::NotStored: return logtext::kRecordNotStored;
         default: break;
     }
-    const Str record = s.keptValues.outcome == RecordOutcome::Stored ? L"Исходные значения сохранены"
-                                                                     : L"Исходные значения были сохранены ранее";
+    const Str record = s.keptValues.outcome == RecordOutcome::Stored ? logtext::kRecordStored : logtext::kRecordKept;
     const Str file = L"\"" + s.restoreFileName + L"\"";
     switch (s.restoreFile) {
-        case RestoreFileOutcome::Written: return record + L"; записан файл " + file + L".";
-        case RestoreFileOutcome::Rewritten: return record + L"; файл " + file + L" отличался и записан заново.";
-        case RestoreFileOutcome::Unchanged: return record + L"; файл " + file + L" уже есть.";
+        case RestoreFileOutcome::Written: return record + Fill(logtext::kScriptWritten, {file});
+        case RestoreFileOutcome::Rewritten: return record + Fill(logtext::kScriptRewritten, {file});
+        case RestoreFileOutcome::Unchanged: return record + Fill(logtext::kScriptUnchanged, {file});
         default: return record + L".";
     }
 }
@@ -57,19 +52,8 @@ const wchar_t* const kRecordPlace = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane";
 // or command, with what the administrator can do.
 bool WayBackKept(const SystemState& s, StepLog& log) {
     switch (s.keptValues.outcome) {
-        case RecordOutcome::Damaged:
-            log.Failure(Str(L"Запись исходных настроек (") + kRecordPlace +
-                        L", значение OriginalValues) не читается или повреждена: без неё изменения нельзя будет "
-                        L"отменить, поэтому ничего не изменено. Программа эту запись не заменяет. Если система сейчас "
-                        L"в исходном состоянии, удалите это значение: следующий запуск сохранит текущие значения "
-                        L"как исходные.");
-            return false;
-        case RecordOutcome::NotStored:
-            log.Failure(Str(L"Исходные значения не удалось сохранить в ") + kRecordPlace +
-                        L": без них изменения нельзя будет отменить, поэтому ничего не изменено. Проверьте, что "
-                        L"программа запущена от имени администратора или SYSTEM и может писать в этот раздел, и "
-                        L"запустите её снова.");
-            return false;
+        case RecordOutcome::Damaged: log.Failure(Fill(logtext::kApplyRecordDamaged, {kRecordPlace})); return false;
+        case RecordOutcome::NotStored: log.Failure(Fill(logtext::kApplyRecordNotStored, {kRecordPlace})); return false;
         default: return true;
     }
 }
@@ -80,9 +64,7 @@ void LogRestoreFileProblem(const SystemState& s, StepLog& log) {
     if (s.restoreFileName.empty() || s.restoreFile != RestoreFileOutcome::NotWritten) return;
     Str reason = s.restoreFileProblem;
     while (!reason.empty() && reason.back() == L'.') reason.pop_back();
-    log.Failure(L"Файл \"" + s.restoreFileName + L"\" в рабочей папке не удалось записать как файл исходных настроек " +
-                L"этого компьютера (" + reason + L"). Не используйте его: в нём могут быть чужие настройки. " +
-                L"Исходные настройки возвращает ключ /restore.");
+    log.Failure(Fill(logtext::kScriptProblem, {s.restoreFileName, reason}));
 }
 
 // Runs one of the engine's steps that may fail; false when it did, with the reason logged.
@@ -93,7 +75,7 @@ template <class F> bool Try(StepLog& log, F&& work) {
     } catch (const Exception& e) {
         log.Failure(e.Message());
     } catch (const std::bad_alloc&) {
-        log.Failure(L"Недостаточно памяти.");
+        log.Failure(logtext::kOutOfMemory);
     }
     return false;
 }
@@ -107,19 +89,18 @@ Str Caption(Option o) {
 
 void LogDifferences(const std::vector<Tuner::Difference>& differences, StepLog& log, bool failure) {
     for (const Tuner::Difference& d : differences) {
-        const Str line =
-            Caption(d.option) + L": нужно " + (d.wanted ? L"1" : L"0") + L", сейчас " + (d.found ? L"1" : L"0") + L".";
+        const Str line = Fill(logtext::kDifference, {Caption(d.option), d.wanted ? L"1" : L"0", d.found ? L"1" : L"0"});
         if (failure)
-            log.Failure(L"Не действует после применения: " + line);
+            log.Failure(logtext::kNotInForce + line);
         else
-            log.Step(L"Отличается: " + line);
+            log.Step(logtext::kDiffers + line);
     }
 }
 
 // A device or a volume is no file: refused before anything opens it (a serial port's read never ends).
 bool RefusedAsDevice(const CommandLine& command, StepLog& log) {
     const std::optional<Str> device = DevicePathRefusal(command.file);
-    if (device) log.Failure(L"Файл \"" + command.file + L"\": " + *device + L".");
+    if (device) log.Failure(Fill(logtext::kFileRefused, {command.file, *device}));
     return device.has_value();
 }
 
@@ -129,15 +110,15 @@ ExitCode ReadFile(const Tuner& tuner, const CommandLine& command, StepLog& log, 
     Str reason;
     if (RefusedAsDevice(command, log)) return ExitCode::FileUnreadable;
     if (!files.FileExists(command.file)) {
-        log.Failure(L"Файл \"" + command.file + L"\" не найден.");
+        log.Failure(Fill(logtext::kFileMissing, {command.file}));
         return ExitCode::FileUnreadable;
     }
     if (!files.ReadAll(command.file, kSnapshotFileMaxBytes + 1, bytes, &reason)) {
-        log.Failure(L"Не удалось прочитать файл \"" + command.file + L"\": " + reason);
+        log.Failure(Fill(logtext::kFileUnreadable, {command.file, reason}));
         return ExitCode::FileUnreadable;
     }
     if (!tuner.SnapshotIn(*bytes)) {
-        log.Failure(L"Файл \"" + command.file + L"\" повреждён: ничего не сделано.");
+        log.Failure(Fill(logtext::kFileDamaged, {command.file}));
         return ExitCode::FileDamaged;
     }
     return ExitCode::Success;
@@ -147,7 +128,7 @@ ExitCode ReadFile(const Tuner& tuner, const CommandLine& command, StepLog& log, 
 // it; false when one could not start, did not end, ended with an error, or its end is unknown.
 bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
     if (!tuner.WaitForCommands(kSilentCommandsWaitMs)) {
-        log.Failure(L"Запущенные команды не завершились за 2 минуты.");
+        log.Failure(logtext::kCommandsTimedOut);
         return false;
     }
     bool ok = true;
@@ -159,17 +140,17 @@ bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog&
         const std::optional<std::uint32_t> code = tuner.platform.processes.ExitCode(run.program);
         if (!code) {
             ok = false;
-            log.Failure(L"Код завершения команды неизвестен: " + run.commandLine);
+            log.Failure(logtext::kExitCodeUnknown + run.commandLine);
             continue;
         }
-        const Str line = L"Команда завершилась с кодом " + std::to_wstring(*code);
+        const Str number = std::to_wstring(*code);
         if (!CommandSucceeded(run.commandLine, *code)) {
             ok = false;
-            log.Failure(line + L": " + run.commandLine);
+            log.Failure(Fill(logtext::kCommandEnded, {number, run.commandLine}));
         } else if (*code != 0) {
-            log.Step(line + L" (служба уже в нужном состоянии): " + run.commandLine);
+            log.Step(Fill(logtext::kCommandEndedAsWanted, {number, run.commandLine}));
         } else {
-            log.Step(line + L": " + run.commandLine);
+            log.Step(Fill(logtext::kCommandEnded, {number, run.commandLine}));
         }
     }
     return ok;
@@ -179,10 +160,10 @@ ExitCode Save(Tuner& tuner, const CommandLine& command, StepLog& log) {
     if (RefusedAsDevice(command, log)) return ExitCode::FileUnreadable;
     Str reason;
     if (!tuner.platform.files.WriteAll(command.file, tuner.SnapshotFileContent(), &reason)) {
-        log.Failure(L"Не удалось записать файл \"" + command.file + L"\": " + reason);
+        log.Failure(Fill(logtext::kFileNotWritten, {command.file, reason}));
         return ExitCode::FileUnreadable;
     }
-    log.Step(L"Состояние опций записано в файл \"" + command.file + L"\".");
+    log.Step(Fill(logtext::kSaved, {command.file}));
     return ExitCode::Success;
 }
 
@@ -191,9 +172,9 @@ ExitCode Apply(Tuner& tuner, const LoggingProcesses& processes, const CommandLin
     if (ExitCode code = ReadFile(tuner, command, log, &bytes); code != ExitCode::Success) return code;
     const Str wanted = *tuner.SnapshotIn(bytes);
     tuner.LoadSnapshotFile(bytes);
-    log.Step(L"Загружено из файла \"" + command.file + L"\"; опции теперь: " + tuner.TickedStates());
+    log.Step(Fill(logtext::kLoaded, {command.file, tuner.TickedStates()}));
     if (!Try(log, [&] { tuner.Apply(); })) return ExitCode::Failed;
-    log.Step(L"Изменения применены.");
+    log.Step(logtext::kApplied);
     tuner.RunExitSteps();
     const bool restart = tuner.RestartWanted();
     // What failed is reported after the rest is done: every command, then a fresh reading.
@@ -203,7 +184,7 @@ ExitCode Apply(Tuner& tuner, const LoggingProcesses& processes, const CommandLin
     differences = tuner.Compare(wanted);
     LogDifferences(differences, log, true);
     if (!ok || !differences.empty()) return ExitCode::Failed;
-    log.Step(restart ? L"Нужна перезагрузка Windows." : L"Перезагрузка не нужна.");
+    log.Step(restart ? logtext::kRestartNeeded : logtext::kNoRestartNeeded);
     return restart ? ExitCode::RestartRequired : ExitCode::Success;
 }
 
@@ -219,28 +200,26 @@ ExitCode Verify(Tuner& tuner, const CommandLine& command, StepLog& log, const Dr
     const Str wanted = *tuner.SnapshotIn(bytes);
     if (!Try(log, [&] { tuner.CheckState(); })) return ExitCode::Failed;
     LogDriveFacts(facts, TrimInWindows(tuner.state()), log);
-    log.Step(L"Состояние опций в системе: " + tuner.TickedStates() + L"; в файле: " + wanted);
+    log.Step(Fill(logtext::kSystemAndFile, {tuner.TickedStates(), wanted}));
     const std::vector<Tuner::Difference> differences = tuner.Compare(wanted);
     LogDifferences(differences, log, false);
-    log.Step(differences.empty() ? L"Система совпадает с файлом." : L"Система отличается от файла.");
+    log.Step(differences.empty() ? logtext::kSystemMatches : logtext::kSystemDiffers);
     return differences.empty() ? ExitCode::Success : ExitCode::Differs;
 }
 
 // Settings for an SSD slow a hard disk down: /apply stops there before it changes anything,
 // unless the administrator says it is meant.
 bool RefusedForTheDrive(const DriveFacts& facts, const CommandLine& command, StepLog& log) {
-    const Str volume = L"Системный том " + Str(1, facts.driveLetter) + L": на " + DisksText(facts);
+    const Str letter(1, facts.driveLetter), disks = DisksText(facts);
     switch (facts.Kind()) {
         case DriveKind::Rotating:
             if (command.anyDrive) {
-                log.Step(volume + L" — жёстком диске; применяется, как велит /anydrive.");
+                log.Step(Fill(logtext::kDriveRotatingAnyway, {letter, disks}));
                 return false;
             }
-            log.Failure(volume +
-                        L" — жёстком диске: настройки для SSD его замедлят. Ничего не изменено; "
-                        L"чтобы применить их всё же, добавьте /anydrive.");
+            log.Failure(Fill(logtext::kDriveRotating, {letter, disks}));
             return true;
-        case DriveKind::Unknown: log.Step(L"Тип системного накопителя неизвестен: применяется без проверки."); break;
+        case DriveKind::Unknown: log.Step(logtext::kDriveUnknown); break;
         case DriveKind::SolidState: break;
     }
     return false;
@@ -279,10 +258,10 @@ ExitCode Report(Tuner& tuner, const DriveFacts& facts, const CommandLine& comman
     const std::string text = ReportDocument(r);
     Str reason;
     if (!platform.files.WriteAll(command.file, Bytes(text.begin(), text.end()), &reason)) {
-        log.Failure(L"Не удалось записать файл \"" + command.file + L"\": " + reason);
+        log.Failure(Fill(logtext::kFileNotWritten, {command.file, reason}));
         return ExitCode::FileUnreadable;
     }
-    log.Step(L"Отчёт записан в файл \"" + command.file + L"\".");
+    log.Step(Fill(logtext::kReportWritten, {command.file}));
     return ExitCode::Success;
 }
 
@@ -290,29 +269,22 @@ ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) 
     Tuner::Restored restored = Tuner::Restored::NoRecord;
     std::vector<Str> leftOut;
     const bool done = Try(log, [&] { restored = tuner.RestoreOriginalValues(&leftOut); });
-    for (const Str& key : leftOut)
-        log.Step(L"Раздела HKEY_LOCAL_MACHINE\\" + key +
-                 L" сейчас нет: он не создаётся, его значения не возвращаются.");
+    for (const Str& key : leftOut) log.Step(Fill(logtext::kKeyGone, {key}));
     if (!done) {
         CommandsSucceeded(tuner, processes, log);
         return ExitCode::Failed;
     }
     switch (restored) {
-        case Tuner::Restored::NoRecord:
-            log.Failure(L"Записи исходных настроек нет: возвращать нечего, ничего не изменено.");
-            return ExitCode::Failed;
+        case Tuner::Restored::NoRecord: log.Failure(logtext::kNoRecord); return ExitCode::Failed;
         case Tuner::Restored::RecordDamaged:
-            log.Failure(Str(L"Запись исходных настроек (") + kRecordPlace +
-                        L", значение OriginalValues) не читается или повреждена: возвращать не из чего, ничего не "
-                        L"изменено. Программа эту запись не заменяет; верните настройки вручную или, если система "
-                        L"уже в исходном состоянии, удалите это значение.");
+            log.Failure(Fill(logtext::kRecordDamaged, {kRecordPlace}));
             return ExitCode::Failed;
-        case Tuner::Restored::AlreadyAsRecorded: log.Step(L"Всё уже как в записи исходных настроек."); break;
-        case Tuner::Restored::Changed: log.Step(L"Исходные настройки возвращены."); break;
+        case Tuner::Restored::AlreadyAsRecorded: log.Step(logtext::kAlreadyAsRecorded); break;
+        case Tuner::Restored::Changed: log.Step(logtext::kRestored); break;
     }
     if (!CommandsSucceeded(tuner, processes, log)) return ExitCode::Failed;
     if (restored == Tuner::Restored::AlreadyAsRecorded) return ExitCode::Success;
-    log.Step(L"Нужна перезагрузка Windows.");
+    log.Step(logtext::kRestartNeeded);
     return ExitCode::RestartRequired;
 }
 
@@ -339,7 +311,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
     if (command.mode == CommandLine::Mode::Apply && !WayBackKept(tuner.state(), log)) return ExitCode::Failed;
     tuner.StartTrimQuery();
     if (!Try(log, [&] { tuner.ReadState(); })) return ExitCode::Failed;
-    log.Step(L"Состояние опций в системе: " + tuner.Snapshot());
+    log.Step(logtext::kSystemState + tuner.Snapshot());
     LogDriveFacts(facts, TrimInWindows(tuner.state()), log);
 
     if (command.mode == CommandLine::Mode::Save) return Save(tuner, command, log);

@@ -1,4 +1,5 @@
 #include "cli/step_log.h"
+#include "cli/log_texts.h"
 
 namespace korvane {
 
@@ -42,7 +43,7 @@ size_t RootLength(const Str& path) {
 Str StepLogLine(const LogTime& t, bool failure, const Str& text) {
     Str line = Digits(t.year, 4) + L"-" + Digits(t.month, 2) + L"-" + Digits(t.day, 2) + L" " + Digits(t.hour, 2) +
                L":" + Digits(t.minute, 2) + L":" + Digits(t.second, 2) + L" ";
-    if (failure) line += L"ОШИБКА: ";
+    if (failure) line += logtext::kFailureMark;
     for (wchar_t c : text) line += c < 0x20 || c == 0x7F ? L' ' : c;
     return line + L"\r\n";
 }

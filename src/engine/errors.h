@@ -32,4 +32,21 @@ class FileOpenError : public Exception {
 // "%s" replaced by the argument, as the messages are quoted.
 Str Format1(const Str& pattern, const Str& arg);
 
+// The engine's texts for the user, each once ("%s": the value's name).
+namespace messages {
+extern const wchar_t* const kGetDataFailed;
+extern const wchar_t* const kInvalidDataType;
+extern const wchar_t* const kSetDataFailed;
+extern const wchar_t* const kDeleteFailed;
+// Why the restore script could not be made: no record, or a damaged one.
+extern const wchar_t* const kNoRecordForScript;
+extern const wchar_t* const kListGetDataFailed;  // a multi-string value; the name follows
+extern const wchar_t* const kListInvalidType;
+extern const wchar_t* const kListWriteFailed;
+// Where help and the author's page are when neither could be opened; the place follows.
+extern const wchar_t* const kNoHelpFile;
+extern const wchar_t* const kHelpIsAt;
+extern const wchar_t* const kAuthorPageIsAt;
+}  // namespace messages
+
 }  // namespace korvane

@@ -12,7 +12,7 @@ namespace korvane {
 
 class DriveApi;  // engine/drive_facts.h
 
-// Win32 values the core speaks in.
+// Win32 values the engine speaks in.
 enum : std::uint32_t {
     kRegNone = 0,
     kRegSz = 1,
@@ -39,7 +39,7 @@ public:
     // path never starts with a backslash
     virtual long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) = 0;
     virtual void CloseKey(Key key) = 0;
-    // RegQueryValueExW: data may be null to ask only for type and size; *size is in bytes
+    // data may be null to ask only for type and size; *size is in bytes
     virtual long QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) = 0;
     virtual long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data,
                           std::uint32_t size) = 0;
@@ -54,32 +54,32 @@ enum class MutexOutcome { Acquired, Abandoned, TimedOut, Failed };
 
 struct ProcessEntry {
     std::uint32_t pid = 0;
-    Str exeFile;  // szExeFile as the snapshot gives it
+    Str exeFile;  // the program file's name as the process list gives it
 };
 
 class SystemApi {
 public:
     virtual ~SystemApi() = default;
     virtual Str ProgramPath() = 0;       // full path of the running program file
-    virtual Str WindowsDirectory() = 0;  // GetWindowsDirectoryW; empty on failure
-    virtual Str SystemDirectory() = 0;   // GetSystemDirectoryW; empty on failure
+    virtual Str WindowsDirectory() = 0;  // empty on failure
+    virtual Str SystemDirectory() = 0;   // empty on failure
     virtual Str CurrentDirectory() = 0;
-    virtual bool IsWow64() = 0;  // the 32-bit build asks the thread environment block
-    // The mutex of that name in the administrators' private namespace (instance_lock.h), then
-    // WaitForSingleObject(mutex, 0); the handle is kept for the process's life.
+    virtual bool IsWow64() = 0;  // a 32-bit program on 64-bit Windows
+    // Takes the one-per-machine mutex of that name, in a namespace only administrators can make,
+    // without waiting; held for the process's life.
     virtual MutexOutcome CreateInstanceMutex(const Str& name) = 0;
     virtual std::optional<Str> ComputerName() = 0;
     // The local date and time as "YYYY-MM-DD hh:mm:ss".
     virtual Str LocalTimeText() = 0;
-    // Enables the shutdown privilege, then ExitWindowsEx(flags, 0).
+    // Ends the Windows session as the flags say (EWX_*), with the shutdown privilege.
     virtual bool ExitWindowsPrivileged(unsigned flags) = 0;
 };
 
 class FileApi {
 public:
     virtual ~FileApi() = default;
-    virtual bool FileExists(const Str& path) = 0;          // a regular file (a directory does not count)
-    virtual bool PathExists(const Str& path) = 0;          // file or directory
+    virtual bool FileExists(const Str& path) = 0;  // a regular file (a directory does not count)
+    virtual bool PathExists(const Str& path) = 0;  // file or directory
     // Create-new only, then closed; a bare name in the working folder as ReadAll finds it, a link
     // under the name counting as taken.
     virtual bool CreateNewEmptyFile(const Str& path) = 0;
@@ -139,25 +139,22 @@ public:
     // Starts a program shown normally, in the system directory; not waited for, result not examined.
     virtual void StartShown(const Str& application, const Str& commandLine) = 0;
     virtual std::vector<ProcessEntry> Snapshot() = 0;
-    // Ends the process the last Snapshot listed under pid (OpenProcess, TerminateProcess); never
-    // one that took the id after the snapshot (process_tree.h, EndListed).
+    // Ends the process the last Snapshot listed under pid; never one that took the id after the
+    // snapshot (process_tree.h, EndListed).
     virtual void Terminate(std::uint32_t pid) = 0;
 };
 
 class ShellApi {
 public:
     virtual ~ShellApi() = default;
-    // IShellDispatch2::ShellExecute of the desktop's shell window, which runs unelevated (found
-    // through IShellWindows::FindWindowSW(SWC_DESKTOP) and its shell view's dispatch, and only when
-    // it belongs to the process of the shell window, GetShellWindow). False when no desktop shell is
-    // reachable; then nothing was started.
+    // Opens the file with the verb through the desktop's shell, which runs unelevated. False when
+    // no desktop shell is reachable; then nothing was started.
     virtual bool ExecuteUnelevated(const Str& verb, const Str& file, const Str& parameters, const Str& directory,
                                    int show) = 0;
-    // Starts a program shown normally as the desktop's user: CreateProcessWithTokenW with a primary
-    // duplicate of the token of the shell window's process (GetShellWindow), in that user's environment.
-    // False, with nothing started, when there is no shell window or its token is elevated or unusable.
+    // Starts a program shown normally as the desktop's user, in that user's environment. False, with
+    // nothing started, when there is no desktop's user or their token is elevated or unusable.
     virtual bool StartAsShellUser(const Str& application, const Str& commandLine, const Str& directory) = 0;
-    // ShellExecuteExW with the "Properties" verb on the path.
+    // The shell's properties window of the path.
     virtual void ShowProperties(const Str& path) = 0;
 };
 

@@ -1,47 +1,40 @@
 #include "engine/registry.h"
 
-namespace korvane {
+#include "engine/codec.h"
 
-Str Format1(const Str& pattern, const Str& arg) {
-    Str r = pattern;
-    size_t p = r.find(L"%s");
-    if (p != Str::npos) r.replace(p, 2, arg);
-    return r;
-}
+namespace korvane {
 
 namespace {
 Str StripRoot(const Str& key) { return !key.empty() && key[0] == L'\\' ? key.substr(1) : key; }
-void Put16(Bytes& b, unsigned u) {
-    b.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    b.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFF));
-}
 Bytes EncodeSz(const Str& s) {
     Bytes b;
-    for (wchar_t c : s) Put16(b, static_cast<unsigned>(c));
-    Put16(b, 0);
+    PutUtf16(b, s);
+    PutUtf16Unit(b, 0);
     return b;
 }
 }  // namespace
 
-bool RegistryKey::Open(const Str& key, std::uint32_t access, bool create) {
+long RegistryKey::OpenWith(const Str& key, std::uint32_t access, bool create) {
     RegistryApi::Key k = 0;
-    if (api_.OpenKey(RootKey, StripRoot(key), access, create, &k) != kErrSuccess) return false;
+    const long r = api_.OpenKey(root_, StripRoot(key), access, create, &k);
+    if (r != kErrSuccess) return r;
     CloseKey();
     current_ = k;
-    return true;
+    return r;
 }
 
-bool RegistryKey::OpenKey(const Str& key, bool canCreate) { return Open(key, Access, canCreate); }
+long RegistryKey::Open(const Str& key, bool canCreate) { return OpenWith(key, kAccessRule, canCreate); }
+long RegistryKey::OpenReadOnly(const Str& key) { return OpenWith(key, kKeyRead | kKeyWow64_64, false); }
+bool RegistryKey::OpenKey(const Str& key, bool canCreate) { return Open(key, canCreate) == kErrSuccess; }
+bool RegistryKey::OpenKeyReadOnly(const Str& key) { return OpenReadOnly(key) == kErrSuccess; }
 
 bool RegistryKey::OpenKeyNotLink(const Str& key) {
     RegistryApi::Key k = 0;
-    if (api_.CreateKeyNotLink(RootKey, StripRoot(key), Access, &k) != kErrSuccess) return false;
+    if (api_.CreateKeyNotLink(root_, StripRoot(key), kAccessRule, &k) != kErrSuccess) return false;
     CloseKey();
     current_ = k;
     return true;
 }
-
-bool RegistryKey::OpenKeyReadOnly(const Str& key) { return Open(key, kKeyRead | (Access & kKeyWow64_64), false); }
 
 void RegistryKey::CloseKey() {
     if (current_) api_.CloseKey(current_);
@@ -63,10 +56,9 @@ std::int32_t RegistryKey::ReadInteger(const Str& name) {
     std::uint8_t buf[4] = {0, 0, 0, 0};
     std::uint32_t type = 0, size = sizeof buf;
     if (api_.QueryValue(current_, name, &type, buf, &size) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to get data for '%s'", name));
-    if (type != kRegDword) throw RegistryError(Format1(L"Invalid data type for '%s'", name));
-    return static_cast<std::int32_t>(buf[0] | (buf[1] << 8) | (buf[2] << 16) |
-                                     (static_cast<std::uint32_t>(buf[3]) << 24));
+        throw RegistryError(Format1(messages::kGetDataFailed, name));
+    if (type != kRegDword) throw RegistryError(Format1(messages::kInvalidDataType, name));
+    return static_cast<std::int32_t>(DwordFrom(buf));
 }
 
 Str RegistryKey::ReadString(const Str& name) {
@@ -75,34 +67,48 @@ Str RegistryKey::ReadString(const Str& name) {
     Bytes buf(static_cast<size_t>(len) + 2, 0);
     std::uint32_t type = 0, size = static_cast<std::uint32_t>(len);
     if (api_.QueryValue(current_, name, &type, buf.data(), &size) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to get data for '%s'", name));
-    if (type != kRegSz && type != kRegExpandSz) throw RegistryError(Format1(L"Invalid data type for '%s'", name));
-    Str s;
-    for (size_t i = 0; i + 1 < size; i += 2) {
-        wchar_t c = static_cast<wchar_t>(buf[i] | (buf[i + 1] << 8));
-        if (c == 0) break;
-        s += c;
-    }
-    return s;
+        throw RegistryError(Format1(messages::kGetDataFailed, name));
+    if (type != kRegSz && type != kRegExpandSz) throw RegistryError(Format1(messages::kInvalidDataType, name));
+    const Str s = Utf16Units(buf.data(), size);
+    return s.substr(0, s.find(L'\0'));
 }
 
 void RegistryKey::WriteInteger(const Str& name, std::int32_t value) {
-    auto v = static_cast<std::uint32_t>(value);
-    std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    if (api_.SetValue(current_, name, kRegDword, b, 4) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to set data for '%s'", name));
+    const auto b = DwordBytes(static_cast<std::uint32_t>(value));
+    if (api_.SetValue(current_, name, kRegDword, b.data(), 4) != kErrSuccess)
+        throw RegistryError(Format1(messages::kSetDataFailed, name));
 }
 
 void RegistryKey::WriteString(const Str& name, const Str& value) {
     Bytes b = EncodeSz(value);
     if (api_.SetValue(current_, name, kRegSz, b.data(), static_cast<std::uint32_t>(b.size())) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to set data for '%s'", name));
+        throw RegistryError(Format1(messages::kSetDataFailed, name));
 }
 
 void RegistryKey::WriteRaw(const Str& name, std::uint32_t type, const Bytes& data) {
-    if (api_.SetValue(current_, name, type, data.data(), static_cast<std::uint32_t>(data.size())) != kErrSuccess)
-        throw RegistryError(Format1(L"Failed to set data for '%s'", name));
+    if (SetRaw(name, type, data) != kErrSuccess) throw RegistryError(Format1(messages::kSetDataFailed, name));
+}
+
+long RegistryKey::SetRaw(const Str& name, std::uint32_t type, const Bytes& data) {
+    return api_.SetValue(current_, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
+}
+
+long RegistryKey::ReadBounded(const Str& name, std::uint32_t limit, std::uint32_t* type, Bytes* data) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::uint32_t size = 0;
+        long r = api_.QueryValue(current_, name, type, nullptr, &size);
+        if (r != kErrSuccess) return r;
+        if (size > limit) return kErrMoreData;
+        Bytes buf(size + 1u);  // never an empty buffer: a null one asks only for the size
+        r = api_.QueryValue(current_, name, type, buf.data(), &size);
+        if (r == kErrMoreData) continue;  // it grew between the two calls
+        if (r != kErrSuccess) return r;
+        if (size > limit || size >= buf.size()) return kErrMoreData;
+        buf.resize(size);
+        *data = std::move(buf);
+        return kErrSuccess;
+    }
+    return kErrMoreData;
 }
 
 bool RegistryKey::DeleteValue(const Str& name) { return api_.DeleteValue(current_, name) == kErrSuccess; }
@@ -117,8 +123,7 @@ void RegistryKey::GetKeyNames(std::vector<Str>& names) {
 std::vector<Str> DecodeMultiString(const std::uint8_t* data, std::size_t bytes) {
     std::vector<Str> list;
     Str item;
-    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
-        wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+    for (wchar_t c : Utf16Units(data, bytes)) {
         if (c == 0) {
             list.push_back(item);
             item.clear();
@@ -132,10 +137,10 @@ std::vector<Str> DecodeMultiString(const std::uint8_t* data, std::size_t bytes) 
 Bytes EncodeMultiString(const std::vector<Str>& list) {
     Bytes b;
     for (const Str& item : list) {
-        for (wchar_t c : item) Put16(b, static_cast<unsigned>(c));
-        Put16(b, 0);
+        PutUtf16(b, item);
+        PutUtf16Unit(b, 0);
     }
-    Put16(b, 0);
+    PutUtf16Unit(b, 0);
     return b;
 }
 
@@ -145,8 +150,8 @@ std::vector<Str> RegistryKey::ReadStringList(const Str& name) {
     Bytes buf(static_cast<size_t>(size), 0);  // released on every path by its destructor
     std::uint32_t type = 0, got = static_cast<std::uint32_t>(size);
     if (api_.QueryValue(current_, name, &type, buf.data(), &got) != kErrSuccess)
-        throw RegistryError(L"Error RegistryExt Get Data Failed on " + name);
-    if (type != kRegMultiSz) throw RegistryError(L"Error RegistryExt Invalid RegType on " + name);
+        throw RegistryError(messages::kListGetDataFailed + name);
+    if (type != kRegMultiSz) throw RegistryError(messages::kListInvalidType + name);
     if (got > buf.size()) got = static_cast<std::uint32_t>(buf.size());
     return DecodeMultiString(buf.data(), got);
 }
@@ -154,7 +159,7 @@ std::vector<Str> RegistryKey::ReadStringList(const Str& name) {
 void RegistryKey::WriteStringList(const Str& name, const std::vector<Str>& list) {
     Bytes b = EncodeMultiString(list);
     if (api_.SetValue(current_, name, kRegMultiSz, b.data(), static_cast<std::uint32_t>(b.size())) != kErrSuccess)
-        throw RegistryError(L"Error RegistryExt Write Param " + name);
+        throw RegistryError(messages::kListWriteFailed + name);
 }
 
 }  // namespace korvane

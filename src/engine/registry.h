@@ -1,4 +1,6 @@
-// The registry class: the usual registry object plus multi-string values.
+// The registry key the program reads and writes through: one key open at a time, closed by the
+// next open and at the end of its scope; typed reads and writes that throw with the message the
+// user sees, and raw ones that answer with the registry's code.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -9,19 +11,19 @@ namespace korvane {
 
 class RegistryKey {
 public:
-    explicit RegistryKey(RegistryApi& api, korvane::RootKey root = korvane::RootKey::LocalMachine)
-        : RootKey(root), api_(api) {}
+    // Keys are opened below root; the 64-bit view always.
+    explicit RegistryKey(RegistryApi& api, RootKey root = RootKey::LocalMachine) : api_(api), root_(root) {}
     ~RegistryKey() { CloseKey(); }
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
 
-    korvane::RootKey RootKey = korvane::RootKey::LocalMachine;
-    std::uint32_t Access = kAccessRule;
-
     // A leading backslash starts the path at the root key; it is stripped before the call.
+    // Full access (kAccessRule); a failed open keeps the key open before.
     bool OpenKey(const Str& key, bool canCreate);
-    // Read access, keeping the 64-bit view flag of Access.
     bool OpenKeyReadOnly(const Str& key);
+    // The same opens, answering with the registry's code (kErrFileNotFound: no such key).
+    long Open(const Str& key, bool canCreate);
+    long OpenReadOnly(const Str& key);
     // Opened, or created, as the key itself: false when it is a registry link.
     bool OpenKeyNotLink(const Str& key);
     void CloseKey();
@@ -33,8 +35,12 @@ public:
     Str ReadString(const Str& name);
     void WriteInteger(const Str& name, std::int32_t value);
     void WriteString(const Str& name, const Str& value);
-    // A value of any type, its data exactly as given.
+    // A value of any type, its data exactly as given; SetRaw answers instead of throwing.
     void WriteRaw(const Str& name, std::uint32_t type, const Bytes& data);
+    long SetRaw(const Str& name, std::uint32_t type, const Bytes& data);
+    // kErrSuccess with the value's type and data, kErrFileNotFound, or another error (kErrMoreData:
+    // over limit bytes, or still growing).
+    long ReadBounded(const Str& name, std::uint32_t limit, std::uint32_t* type, Bytes* data);
     bool DeleteValue(const Str& name);
     void GetKeyNames(std::vector<Str>& names);
 
@@ -42,8 +48,9 @@ public:
     void WriteStringList(const Str& name, const std::vector<Str>& list);
 
 private:
-    bool Open(const Str& key, std::uint32_t access, bool create);
+    long OpenWith(const Str& key, std::uint32_t access, bool create);
     RegistryApi& api_;
+    const RootKey root_;
     RegistryApi::Key current_ = 0;
 };
 

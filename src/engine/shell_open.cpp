@@ -1,5 +1,7 @@
 #include "engine/shell_open.h"
 
+#include "engine/errors.h"
+
 namespace korvane {
 
 namespace {
@@ -19,7 +21,7 @@ Str HelpFilePath(SystemApi& system) { return Join(system.CurrentDirectory(), kHe
 std::optional<Str> OpenHelp(Platform& platform) {
     const Str help = HelpFilePath(platform.system);
     // Nothing to open: the shell would only report it in words of its own, or not at all.
-    if (!platform.files.FileExists(help)) return L"Нет файла справки: " + help;
+    if (!platform.files.FileExists(help)) return messages::kNoHelpFile + help;
     const Str system = platform.system.SystemDirectory();
     if (platform.shell.ExecuteUnelevated(L"open", help, L"", system, kSwShowNormal)) return std::nullopt;
     // A help file can run script: never an elevated viewer on a file from a folder users can write.
@@ -28,7 +30,7 @@ std::optional<Str> OpenHelp(Platform& platform) {
         const Str viewer = Join(windows, L"hh.exe");
         if (platform.shell.StartAsShellUser(viewer, Quoted(viewer) + L" " + Quoted(help), system)) return std::nullopt;
     }
-    return L"Справка: " + help;
+    return messages::kHelpIsAt + help;
 }
 
 std::optional<Str> OpenAuthorPage(Platform& platform, const Str& url) {
@@ -40,7 +42,7 @@ std::optional<Str> OpenAuthorPage(Platform& platform, const Str& url) {
         if (platform.shell.StartAsShellUser(handler, Quoted(handler) + L" url.dll,FileProtocolHandler " + url, system))
             return std::nullopt;
     }
-    return L"Сайт автора: " + url;
+    return messages::kAuthorPageIsAt + url;
 }
 
 }  // namespace korvane

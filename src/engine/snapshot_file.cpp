@@ -1,8 +1,8 @@
 #include "engine/snapshot_file.h"
 
-namespace korvane {
+#include "engine/codec.h"
 
-const wchar_t* const kSnapshotTemplate = L"00000000000001";
+namespace korvane {
 
 namespace {
 
@@ -14,22 +14,6 @@ bool StartsWith(const Bytes& b, std::initializer_list<std::uint8_t> mark) {
     return true;
 }
 
-Str DecodeUtf16(const Bytes& b, size_t from, bool bigEndian) {
-    Str s;
-    for (size_t i = from; i + 1 < b.size(); i += 2)
-        s += static_cast<wchar_t>(bigEndian ? (b[i] << 8) | b[i + 1] : b[i] | (b[i + 1] << 8));
-    return s;
-}
-
-void PutUtf16(Bytes& out, const Str& s, bool bigEndian) {
-    for (wchar_t c : s) {
-        const auto u = static_cast<std::uint16_t>(c);
-        const auto hi = static_cast<std::uint8_t>(u >> 8), lo = static_cast<std::uint8_t>(u & 0xFF);
-        out.push_back(bigEndian ? hi : lo);
-        out.push_back(bigEndian ? lo : hi);
-    }
-}
-
 }  // namespace
 
 DecodedSnapshotFile DecodeSnapshotFile(const Bytes& bytes, const AnsiDecoder& ansi) {
@@ -39,10 +23,10 @@ DecodedSnapshotFile DecodeSnapshotFile(const Bytes& bytes, const AnsiDecoder& an
         r.text = Utf8ToStr(std::string(bytes.begin() + 3, bytes.end()));
     } else if (StartsWith(bytes, {0xFF, 0xFE})) {
         r.encoding = kSnapshotUtf16LE;
-        r.text = DecodeUtf16(bytes, 2, false);
+        r.text = Utf16Units(bytes.data() + 2, bytes.size() - 2);
     } else if (StartsWith(bytes, {0xFE, 0xFF})) {
         r.encoding = kSnapshotUtf16BE;
-        r.text = DecodeUtf16(bytes, 2, true);
+        r.text = Utf16Units(bytes.data() + 2, bytes.size() - 2, true);
     } else {
         r.encoding = kSnapshotAnsi;
         r.text = ansi(bytes);

@@ -1,22 +1,19 @@
-// The file "Save": fourteen "0"/"1" characters, one per option box, in a fixed order.
+// The file "Save": one "0"/"1" character per option, in the catalogue's order.
 #pragma once
-#include "engine/text.h"
-#include <array>
 #include <cstddef>
 #include <functional>
+#include "engine/catalogue.h"
+#include "engine/text.h"
 
 namespace korvane {
 
-constexpr int kSnapshotLength = 14;
+constexpr int kSnapshotLength = kOptionCount;
 
-// A valid file is at most 30 bytes (a UTF-16 mark and fourteen characters) plus whatever follows
+// A valid file is at most 30 bytes (a UTF-16 mark and the fourteen characters) plus whatever follows
 // its first line; a file longer than this margin counts as damaged, and no more of it is read.
 constexpr std::size_t kSnapshotFileMaxBytes = 4096;
 
-// Position p holds the option at catalogue index p - 1 (the boxes' order on screen).
-
-// Every save starts from this: a position whose condition fails keeps its character.
-extern const wchar_t* const kSnapshotTemplate;
+// Position p holds the option at catalogue index p - 1 (their order on screen).
 
 // How the file is encoded; the kind of the last file loaded is kept for later saves.
 enum SnapshotEncoding : unsigned {
@@ -41,7 +38,7 @@ DecodedSnapshotFile DecodeSnapshotFile(const Bytes& bytes, const AnsiDecoder& an
 // The snapshot in its file: the encoding's byte-order mark, the text, no line break.
 Bytes EncodeSnapshotFile(const Str& snapshot, unsigned encoding, const AnsiEncoder& ansi);
 
-// The first line when it is exactly fourteen "0"/"1"; false for anything else.
+// The first line when it is exactly kSnapshotLength "0"/"1"; false for anything else.
 bool ParseSnapshot(const Str& text, Str* snapshot);
 
 }  // namespace korvane

@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 #include "engine/catalogue.h"
-#include "engine/hidden_command.h"
-#include "engine/original_values.h"
+#include "engine/restore_script.h"
+#include "engine/page_file.h"
 
 namespace korvane {
 
@@ -18,10 +18,10 @@ struct SystemState {
     std::vector<Str> trimAnswer;  // the TRIM query's output, by line; empty without an answer
     bool trimOn = false;          // TRIM answered on, or was turned on by an apply
 
-    bool indexingServicePresent = true;
-    bool defragServicePresent = true;
-    // Three values that Windows may lack: their options write only once the value exists.
-    bool autoLayoutValuePresent = false, disableSRValuePresent = false, bootOptimizeValuePresent = false;
+    OptionSet servicesMissing;  // the options whose service is not installed
+    // The options whose value Windows may lack (WhenMissing::CreatedByApply) and has: they write
+    // only once the value exists.
+    OptionSet valuesPresent;
 
     PageFileState pageFile = PageFileState::Present;
     PageFileRoute pageFileRoute = PageFileRoute::None;
@@ -30,32 +30,29 @@ struct SystemState {
     // The manual action that switches off scheduled defragmentation: not while the service is off.
     bool defragScheduleOffered = true;
 
-    // Whether an option can be changed on this system (its box is greyed out otherwise).
+    // Whether an option can be changed on this system.
     bool Available(Option option) const {
-        switch (option) {
-            case Option::Indexing: return indexingServicePresent;
-            case Option::SystemRestore: return !isServer;
-            case Option::DefragService: return defragServicePresent;
+        switch (Info(option).available) {
+            case Availability::Always: return true;
+            case Availability::NotOnServer: return !isServer;
+            case Availability::ServicePresent: return !servicesMissing.Has(option);
             // Without a page file there is nothing to clear; after its removal the value is fixed at 0.
-            case Option::ClearPageFile: return pageFile == PageFileState::Present;
-            default: return true;
+            case Availability::PageFilePresent: return pageFile == PageFileState::Present;
         }
+        return true;
     }
-    // Whether the option's value exists; only three options' values may be missing.
+    // Whether the option's value exists; only those created by apply may be missing.
     bool ValuePresent(Option option) const {
-        switch (option) {
-            case Option::LayoutIni: return autoLayoutValuePresent;
-            case Option::SystemRestore: return disableSRValuePresent;
-            case Option::BootDefrag: return bootOptimizeValuePresent;
-            default: return true;
-        }
+        return Info(option).missing != WhenMissing::CreatedByApply || valuesPresent.Has(option);
     }
+    // Whether apply writes the option: it can be changed here and its value exists.
+    bool Writable(Option option) const { return Available(option) && ValuePresent(option); }
 };
 
-// What the user has asked for: the boxes, what changed since start, and the special actions.
+// What the user has asked for: the options on, what changed since start, and the special actions.
 struct Plan {
     OptionSet ticked;
-    OptionSet touched;  // options whose change needs a restart, changed since start
+    OptionSet needsRestart;  // options changed since start whose change needs a restart
     bool pageFileRemovalRequested = false;
     bool ahciRequested = false;
     bool pendingChanges = false;  // something not yet applied and confirmed: saving is refused

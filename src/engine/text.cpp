@@ -1,5 +1,7 @@
 #include "engine/text.h"
 
+#include <optional>
+
 namespace korvane {
 
 Str AsciiUpper(const Str& s) {
@@ -48,47 +50,49 @@ std::vector<Str> SplitLines(const Str& text) {
     return lines;
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at i, and how many bytes follow its first; nullopt for
+// what is no character there.
+std::optional<unsigned> SequenceAt(const std::string& s, size_t i, int* extra) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    unsigned cp;
+    if (c < 0x80) {
+        cp = c, *extra = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+        cp = c & 0x1F, *extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+        cp = c & 0x0F, *extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+        cp = c & 0x07, *extra = 3;
+    } else {
+        return std::nullopt;
+    }
+    for (int k = 1; k <= *extra; ++k) {
+        if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    // Over-long forms, surrogates and values past U+10FFFF are no characters, as Windows decodes them.
+    static const unsigned kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[*extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return std::nullopt;
+    return cp;
+}
+
+}  // namespace
+
 Str Utf8ToStr(const std::string& s) {
     Str out;
     size_t i = 0;
     while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        unsigned cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
+        int extra = 0;
+        const std::optional<unsigned> found = SequenceAt(s, i, &extra);
+        if (!found) {
             out += static_cast<wchar_t>(0xFFFD);
             ++i;
             continue;
         }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        // Over-long forms, surrogates and values past U+10FFFF are no characters, as Windows decodes them.
-        static const unsigned kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))) ok = false;
-        if (!ok) {
-            out += static_cast<wchar_t>(0xFFFD);
-            ++i;
-            continue;
-        }
-        i += extra + 1;
+        i += static_cast<size_t>(extra) + 1;
+        unsigned cp = *found;
         if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<wchar_t>(0xD800 + (cp >> 10));

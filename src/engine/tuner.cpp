@@ -79,7 +79,7 @@ void Tuner::KeepOriginalValues() {
         if (platform.files.FileExists(name)) {
             state_.restoreFileName = name;
             state_.restoreFile = RestoreFileOutcome::NotWritten;
-            state_.restoreFileProblem = L"записи исходных настроек нет или она повреждена";
+            state_.restoreFileProblem = messages::kNoRecordForScript;
         }
         return;
     }
@@ -105,7 +105,7 @@ bool Tuner::RunExitSteps() {
 bool Tuner::RestartWanted() const {
     if (!changesApplied_) return false;
     for (const OptionInfo& row : kCatalogue) {
-        if (!row.restart || !plan_.touched.Has(row.option)) continue;
+        if (!row.restart || !plan_.needsRestart.Has(row.option)) continue;
         // A value that still does not exist was not written.
         if (!state_.ValuePresent(row.option)) continue;
         return true;

@@ -2,6 +2,7 @@
 // the exit steps. The window and the silent command line both drive it; it shows nothing, and a
 // failure is an Exception that its caller reports.
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include "engine/build.h"
@@ -10,6 +11,13 @@
 #include "engine/system_state.h"
 
 namespace korvane {
+
+class RegistryKey;
+// A value of the way back, and whether it was not as recorded and is now.
+struct RestoredStep {
+    const RestoreValue* value = nullptr;
+    bool putBack = false;
+};
 
 class Tuner {
 public:
@@ -61,11 +69,11 @@ public:
     Restored RestoreOriginalValues(std::vector<Str>* keysLeftOut = nullptr);
 
     // ---- what the user asks for
-    // A box's click: the option is asked on or off. False when it already was, or when this system
-    // cannot change it: nothing changed.
+    // The option asked on or off. False when it already was, or when this system cannot change
+    // it: nothing changed.
     bool Choose(Option option, bool on);
-    void TickAll();   // Ctrl+A: every option, those this system cannot change left as they are
-    void ClearAll();  // Ctrl+Z: the same, and TRIM only while it is not on
+    void TickAll();   // every option asked on, those this system cannot change left as they are
+    void ClearAll();  // every option asked off, the same way, and TRIM only while it is not on
     bool PageFileRemovalOffered() const;
     bool AhciOffered() const;
     // Requests a special action; false when it is not offered (then nothing changes).
@@ -87,17 +95,17 @@ public:
     bool RestartWanted() const;
     // Waits (serving the windows' messages) for every command started so far; false on time-out.
     bool WaitForCommands(unsigned timeoutMs);
-    void RestartWindows();  // by force, as the restart prompt's "Да" asks
+    void RestartWindows();  // by force, as a yes to the restart question asks
 
     // ---- the "Save" file
-    Str Snapshot() const;      // fourteen "0"/"1" as save writes them
-    Str TickedStates() const;  // fourteen "0"/"1": the boxes as they stand
-    // A box ticked whose tweak is not in force yet, or anything unapplied, must not be saved.
+    Str Snapshot() const;      // one "0"/"1" per option as save writes them
+    Str TickedStates() const;  // one "0"/"1" per option: the options as they stand
+    // An option asked on that is not in force yet, or anything unapplied, must not be saved.
     bool SaveRefused() const;
     Bytes SnapshotFileContent() const;  // in the encoding of the last file loaded
     // Ticks and clears from the file's content; false: damaged, nothing changed.
     bool LoadSnapshotFile(const Bytes& bytes);
-    // The fourteen "0"/"1" a file's content holds; nullopt when it is damaged. Changes nothing.
+    // The "0"/"1" a file's content holds; nullopt when it is damaged. Changes nothing.
     std::optional<Str> SnapshotIn(const Bytes& bytes) const;
 
     // ---- manual actions and guidance
@@ -117,10 +125,29 @@ public:
 
 private:
     void RunHiddenCommand(const Str& parameters);
+    void MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps);
     void ApplyOptions();
     // The restore script made this PC's, for the keys that exist now; needs the record.
     RestoreFileOutcome SyncRestoreScript();
     void ReadOptions(bool writes);
+    void ReadCommandOption(const OptionInfo& row);
+    void ReadServicePresence(const OptionInfo& row);
+    void ReadValueOption(const OptionInfo& row, bool writes);
+    std::int32_t ReadNumber(const OptionInfo& row, bool writes);
+    void WriteMissingDefault(const OptionInfo& row);
+    void ApplyOption(const OptionInfo& row);
+    void MarkCreatedValues();
+    bool WaitsForApply(const OptionInfo& row) const;
+    // The named hooks (tuner_hooks.cpp), each the one place of its special case.
+    bool ReadByHook(const OptionInfo& row);
+    void ReadTrim(const OptionInfo& row);
+    void AfterReading(const OptionInfo& row, bool writes);
+    bool BeforeApplying(const OptionInfo& row, bool on);
+    void AfterWriting(const OptionInfo& row, bool on, RegistryKey& key);
+    void AfterApplying(const OptionInfo& row, bool on);
+    bool OnlyTurnedOn(const OptionInfo& row) const;
+    bool StaysOn(const OptionInfo& row) const;
+    bool InForce(const OptionInfo& row) const;
     ProcessApi::Started RunPageFileStep(PageFileStep step);
     bool WritableDirectoryGate();
     void DetectAhci();

@@ -9,34 +9,21 @@ bool Tuner::Choose(Option option, bool on) {
     // An option this system cannot change stays as the state reading found it.
     if (plan_.Ticked(option) == on || !state_.Available(option)) return false;
     plan_.ticked.Set(option, on);
-    // TRIM is only ever turned on, and by apply: asking for it marks nothing.
-    if (option == Option::Trim) return true;
-    if (Info(option).restart) plan_.touched.Add(option);
+    // One only ever turned on, and by apply: asking for it marks nothing.
+    if (OnlyTurnedOn(Info(option))) return true;
+    if (Info(option).restart) plan_.needsRestart.Add(option);
     // A value that does not exist yet is only marked by apply, which creates it.
     if (state_.ValuePresent(option)) plan_.pendingChanges = true;
     return true;
 }
 
 void Tuner::TickAll() {
-    for (Option o :
-         {Option::Superfetch, Option::Prefetcher, Option::Trim, Option::PagingExecutive, Option::SystemCache,
-          Option::LayoutIni, Option::BootDefrag, Option::Hibernation, Option::ShortNames, Option::NtfsMemory})
-        Choose(o, true);
-    for (Option o : {Option::Indexing, Option::DefragService, Option::SystemRestore, Option::ClearPageFile})
-        if (state_.Available(o)) Choose(o, true);
+    for (const OptionInfo& row : kCatalogue) Choose(row.option, true);
 }
 
 void Tuner::ClearAll() {
-    for (Option o :
-         {Option::Superfetch, Option::Prefetcher, Option::PagingExecutive, Option::SystemCache, Option::LayoutIni,
-          Option::BootDefrag, Option::Hibernation, Option::ShortNames, Option::NtfsMemory})
-        Choose(o, false);
-    for (Option o : {Option::Indexing, Option::DefragService})
-        if (state_.Available(o)) Choose(o, false);
-    // TRIM found on stays on: clearing it would switch nothing off anyway.
-    if (!state_.trimOn) Choose(Option::Trim, false);
-    for (Option o : {Option::SystemRestore, Option::ClearPageFile})
-        if (state_.Available(o)) Choose(o, false);
+    for (const OptionInfo& row : kCatalogue)
+        if (!StaysOn(row)) Choose(row.option, false);
 }
 
 bool Tuner::PageFileRemovalOffered() const {
@@ -82,90 +69,49 @@ void Tuner::Apply() {
 }
 
 void Tuner::ApplyOptions() {
-    auto ticked = [this](Option o) { return plan_.Ticked(o); };
-    // A ticked option whose value does not exist yet creates it now.
-    const bool layoutNew = !state_.autoLayoutValuePresent && ticked(Option::LayoutIni);
-    const bool restoreNew =
-        !state_.disableSRValuePresent && ticked(Option::SystemRestore) && state_.Available(Option::SystemRestore);
-    const bool bootNew = !state_.bootOptimizeValuePresent && ticked(Option::BootDefrag);
-    if (layoutNew || restoreNew || bootNew) plan_.pendingChanges = true;
-    if (layoutNew) state_.autoLayoutValuePresent = true;
-    if (restoreNew) state_.disableSRValuePresent = true;
-    if (bootNew) state_.bootOptimizeValuePresent = true;
-
-    // Layout.ini lives in the Windows directory's Prefetch folder, wherever Windows is.
-    // Without a Windows directory there is no file to delete: a bare \Prefetch path would hit the current drive.
-    const Str win = WindowsDirectory();
-    const Str layoutIni = win.empty() ? Str() : win + L"\\Prefetch\\Layout.ini";
-
-    if (!state_.trimOn && ticked(Option::Trim)) {
-        RunHiddenCommand(commands::TrimOn);
-        state_.trimOn = true;
-        plan_.touched.Add(Option::Trim);
-        plan_.pendingChanges = true;
-    }
-    RunHiddenCommand(ticked(Option::Hibernation) ? commands::HibernationOff : commands::HibernationOn);
-
-    auto writeOption = [&](Option o) {
-        const OptionInfo& row = Info(o);
-        RegistryKey reg(platform.registry);
-        reg.OpenKey(row.key, true);
-        if (row.kind == ValueKind::String)
-            reg.WriteString(row.value, ticked(o) ? row.tickedText : row.clearedText);
-        else
-            reg.WriteInteger(row.value, ticked(o) ? row.applyTicked : row.applyCleared);
-        reg.CloseKey();
-    };
-
+    MarkCreatedValues();
+    for (Option o : kApplyOrder)
+        if (Info(o).kind == OptionKind::Command) ApplyOption(Info(o));
     ApplyPageFileRemoval();
     ApplyAhci();
-    if (state_.Available(Option::Indexing)) writeOption(Option::Indexing);
-    if (state_.autoLayoutValuePresent) {
-        if (ticked(Option::LayoutIni)) {
-            if (!layoutIni.empty()) platform.files.DeleteFile(layoutIni);
-            const OptionInfo& row = Info(Option::LayoutIni);
-            RegistryKey reg(platform.registry);
-            reg.OpenKey(row.key, true);
-            reg.WriteInteger(row.value, row.applyTicked);
-            reg.DeleteValue(L"LayoutFilePath");
-            reg.CloseKey();
-        } else {
-            writeOption(Option::LayoutIni);
-        }
-    }
-    if (state_.bootOptimizeValuePresent) writeOption(Option::BootDefrag);
-    writeOption(Option::SystemCache);
-    writeOption(Option::PagingExecutive);
-    // The service follows the Superfetch value; stopped now, or started again when the program ends.
-    if (ticked(Option::Superfetch)) {
-        RunHiddenCommand(commands::StopSysMain);
-        writeOption(Option::Superfetch);
-        RunHiddenCommand(commands::DisableSysMain);
-        startSysMainOnExit_ = false;
-    } else {
-        RunHiddenCommand(commands::AutoSysMain);
-        writeOption(Option::Superfetch);
-        startSysMainOnExit_ = true;
-    }
-    writeOption(Option::Prefetcher);
-    if (!state_.isServer && state_.disableSRValuePresent) writeOption(Option::SystemRestore);
-    writeOption(Option::ShortNames);
-    writeOption(Option::NtfsMemory);
-    if (state_.Available(Option::DefragService)) {
-        if (ticked(Option::DefragService)) {
-            RunHiddenCommand(commands::StopDefrag);
-            RunHiddenCommand(commands::DisableDefrag);
-            state_.defragScheduleOffered = false;
-        } else {
-            RunHiddenCommand(commands::DemandDefrag);
-            state_.defragScheduleOffered = true;
-        }
-    }
-    if (state_.Available(Option::ClearPageFile)) writeOption(Option::ClearPageFile);
+    for (Option o : kApplyOrder)
+        if (Info(o).kind != OptionKind::Command && state_.Writable(o)) ApplyOption(Info(o));
 
     // Hibernation, system protection and the defragmentation service take effect at once:
     // they are never counted as changes that want a restart.
-    changesApplied_ = plan_.touched.Any() || plan_.pageFileRemovalRequested || plan_.ahciRequested;
+    changesApplied_ = plan_.needsRestart.Any() || plan_.pageFileRemovalRequested || plan_.ahciRequested;
+}
+
+// An option asked on whose value does not exist yet: apply creates it.
+bool Tuner::WaitsForApply(const OptionInfo& row) const {
+    return !state_.ValuePresent(row.option) && plan_.Ticked(row.option) && state_.Available(row.option);
+}
+
+void Tuner::MarkCreatedValues() {
+    for (const OptionInfo& row : kCatalogue) {
+        if (!WaitsForApply(row)) continue;
+        plan_.pendingChanges = true;
+        state_.valuesPresent.Add(row.option);
+    }
+}
+
+void Tuner::ApplyOption(const OptionInfo& row) {
+    const bool on = plan_.Ticked(row.option);
+    if (!BeforeApplying(row, on)) return;
+    const Setting& setting = on ? row.ticked : row.cleared;
+    if (setting.before) RunHiddenCommand(setting.before);
+    if (row.kind == OptionKind::RegistryValue) {
+        RegistryKey reg(platform.registry);
+        reg.OpenKey(row.key, true);
+        if (row.type == ValueType::String)
+            reg.WriteString(row.value, setting.text);
+        else
+            reg.WriteInteger(row.value, setting.number);
+        AfterWriting(row, on, reg);
+        reg.CloseKey();
+    }
+    if (setting.after) RunHiddenCommand(setting.after);
+    AfterApplying(row, on);
 }
 
 void Tuner::ApplyPageFileRemoval() {
@@ -175,8 +121,9 @@ void Tuner::ApplyPageFileRemoval() {
     RegistryKey reg(platform.registry);
     reg.OpenKey(keys::MemoryManagement, true);
     reg.WriteInteger(L"ClearPageFileAtShutdown", 0);
-    // As if the user had ticked it: a change is marked when it was clear. Then it is fixed.
-    Choose(Option::ClearPageFile, true);
+    // As if the user had asked it on: a change is marked when it was off. Then it is fixed.
+    for (const OptionInfo& row : kCatalogue)
+        if (row.available == Availability::PageFilePresent) Choose(row.option, true);
     reg.CloseKey();
     state_.pageFile = PageFileState::RemovalApplied;
 }
@@ -210,17 +157,17 @@ void Tuner::ApplyAhci() {
 
 void Tuner::EnableMsahciDriver() {
     RegistryKey reg(platform.registry);
-    reg.OpenKey(L"\\SYSTEM\\CurrentControlSet\\services\\msahci", true);
+    reg.OpenKey(keys::Msahci, true);
     reg.WriteInteger(L"Start", 0);
     reg.CloseKey();
 }
 
 void Tuner::EnableStorahciDriver() {
     RegistryKey reg(platform.registry);
-    reg.OpenKey(L"\\SYSTEM\\CurrentControlSet\\Services\\storahci", true);
+    reg.OpenKey(keys::Storahci, true);
     reg.WriteInteger(L"ErrorControl", 0);
     reg.CloseKey();
-    reg.OpenKey(L"\\SYSTEM\\CurrentControlSet\\Services\\storahci\\StartOverride", true);
+    reg.OpenKey(keys::StorahciStartOverride, true);
     reg.WriteInteger(L"0", 0);
     reg.CloseKey();
 }

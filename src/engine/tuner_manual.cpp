@@ -36,20 +36,19 @@ void Tuner::OpenRegistryEditorAt(Option option) {
     if (keyPath.empty()) return;
     // The editor reads its last key when it starts: a running one would not move.
     KillProcessByName(L"regedit.exe");
-    RegistryKey reg(platform.registry, RootKey::LocalMachine);
+    RegistryKey machine(platform.registry, RootKey::LocalMachine);
     Str language;
-    if (reg.OpenKeyReadOnly(L"\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language"))
-        language = reg.ReadString(L"InstallLanguage");
+    if (machine.OpenKeyReadOnly(L"\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language"))
+        language = machine.ReadString(L"InstallLanguage");
     const Str rootWord = language == L"0419" ? L"Компьютер" : L"Computer";
-    reg.CloseKey();
+    machine.CloseKey();
 
-    reg.RootKey = RootKey::CurrentUser;
-    reg.Access = kAccessRule;
+    RegistryKey user(platform.registry, RootKey::CurrentUser);
     // The user's own key: any process of theirs could make it a link to a key only this program may write.
-    if (!reg.OpenKeyNotLink(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit"))
-        throw RegistryError(Format1(L"Failed to set data for '%s'", L"Lastkey"));
-    reg.WriteString(L"Lastkey", rootWord + keyPath);
-    reg.CloseKey();
+    if (!user.OpenKeyNotLink(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit"))
+        throw RegistryError(Format1(messages::kSetDataFailed, L"Lastkey"));
+    user.WriteString(L"Lastkey", rootWord + keyPath);
+    user.CloseKey();
 
     // By full path: an elevated program must not pick up a "regedit.exe" from a search path.
     const Str windows = WindowsDirectory();

@@ -2,6 +2,7 @@
 #include <map>
 #include <set>
 
+#include "engine/codec.h"
 #include "engine/registry.h"
 #include "engine/tuner.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 std::optional<std::uint32_t> Dword(const RestoreValue& v) {
     if (v.action != RestoreValue::Action::Set || v.type != kRegDword || v.data.size() != 4) return std::nullopt;
-    return v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<std::uint32_t>(v.data[3]) << 24);
+    return DwordFrom(v.data.data());
 }
 
 // sc's word for a service start type; empty for the types sc should not be asked to set.
@@ -24,10 +25,25 @@ const wchar_t* StartWord(std::uint32_t start, bool delayed) {
     }
 }
 
-struct Step {
-    const RestoreValue* value;
-    bool putBack;  // it was not as recorded, and is now
-};
+using Step = RestoredStep;
+
+// Puts one value back where it differs from the record; true when it did.
+bool PutBack(RegistryApi& registry, const Str& key, const RestoreValue& v) {
+    if (v.action == RestoreValue::Action::Unreadable) return false;
+    StoredValue now;
+    const long r = ReadValue(registry, key, v.name, &now);
+    RegistryKey reg(registry);
+    if (v.action == RestoreValue::Action::Remove) {
+        if (r == kErrFileNotFound) return false;
+        reg.OpenKey(key, false);
+        if (!reg.DeleteValue(v.name)) throw RegistryError(Format1(messages::kDeleteFailed, v.name));
+    } else {
+        if (r == kErrSuccess && now.type == v.type && now.data == v.data) return false;
+        reg.OpenKey(key, false);  // never created: gone meanwhile, the write fails
+        reg.WriteRaw(v.name, v.type, v.data);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -43,50 +59,39 @@ Tuner::Restored Tuner::RestoreOriginalValues(std::vector<Str>* keysLeftOut) {
         if (keysLeftOut) keysLeftOut->push_back(key);
     }
     std::map<Str, Step> steps;  // by key and name, as the registry compares them
-    auto id = [](const Str& key, const Str& name) { return AsciiUpper(key) + L'\0' + AsciiUpper(name); };
     bool changed = false;
     for (const RestoreKey& key : keysBack) {
         if (gone.count(AsciiUpper(key.key))) continue;
         for (const RestoreValue& v : key.values) {
-            Step& step = steps[id(key.key, v.name)] = {&v, false};
-            if (v.action == RestoreValue::Action::Unreadable) continue;
-            StoredValue now;
-            const long r = ReadValue(platform.registry, key.key, v.name, &now);
-            RegistryKey reg(platform.registry);
-            if (v.action == RestoreValue::Action::Remove) {
-                if (r == kErrFileNotFound) continue;
-                reg.OpenKey(key.key, false);
-                if (!reg.DeleteValue(v.name)) throw RegistryError(Format1(L"Failed to delete '%s'", v.name));
-            } else {
-                if (r == kErrSuccess && now.type == v.type && now.data == v.data) continue;
-                reg.OpenKey(key.key, false);  // never created: gone meanwhile, the write fails
-                reg.WriteRaw(v.name, v.type, v.data);
-            }
-            step.putBack = changed = true;
+            const bool putBack = PutBack(platform.registry, key.key, v);
+            steps[PlaceId(key.key, v.name)] = {&v, putBack};
+            changed = changed || putBack;
         }
     }
+    MakeRestoredTakeEffect(steps);
+    return changed ? Restored::Changed : Restored::AlreadyAsRecorded;
+}
 
-    // What makes the values put back take effect now, as they were recorded.
+// What makes the values put back take effect now, as they were recorded.
+void Tuner::MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps) {
     auto putBack = [&](const Str& key, const Str& name) -> const RestoreValue* {
-        auto it = steps.find(id(key, name));
+        auto it = steps.find(PlaceId(key, name));
         return it != steps.end() && it->second.putBack ? it->second.value : nullptr;
     };
-    if (const RestoreValue* v = putBack(L"SYSTEM\\CurrentControlSet\\Control\\Power", L"HibernateEnabled"))
+    if (const RestoreValue* v = putBack(keys::Power, L"HibernateEnabled"))
         if (auto on = Dword(*v)) RunHiddenCommand(*on ? commands::HibernationOn : commands::HibernationOff);
     if (const RestoreValue* v = putBack(keys::FileSystem, L"DisableDeleteNotification"))
-        if (auto off = Dword(*v))
-            RunHiddenCommand(Str(L"/c fsutil behavior set disabledeletenotify ") + (*off ? L"1" : L"0"));
+        if (auto off = Dword(*v)) RunHiddenCommand(commands::DeleteNotification(*off != 0));
     for (auto [key, service] : {std::pair{keys::SysMain, L"SysMain"}, std::pair{keys::DefragSvc, L"defragsvc"},
                                 std::pair{keys::WSearch, L"WSearch"}}) {
         const RestoreValue* start = putBack(key, L"Start");
         if (!start) continue;
-        auto delayed = steps.find(id(key, L"DelayedAutoStart"));
+        auto delayed = steps.find(PlaceId(key, L"DelayedAutoStart"));
         const bool isDelayed = delayed != steps.end() && Dword(*delayed->second.value).value_or(0) != 0;
         const std::optional<std::uint32_t> type = Dword(*start);
         const Str word = type ? StartWord(*type, isDelayed) : L"";
-        if (!word.empty()) RunHiddenCommand(L"/c sc config " + Str(service) + L" start= " + word);
+        if (!word.empty()) RunHiddenCommand(commands::ServiceStartType(service, word));
     }
-    return changed ? Restored::Changed : Restored::AlreadyAsRecorded;
 }
 
 }  // namespace korvane

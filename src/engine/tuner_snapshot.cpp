@@ -5,42 +5,18 @@
 namespace korvane {
 
 namespace {
-
 // Position p of the snapshot holds the option at catalogue index p - 1.
 Option At(int position) { return static_cast<Option>(position - 1); }
-
-// Save writes a position's option only when this holds; otherwise the template's character stays.
-bool SaveCondition(const SystemState& s, Option option) {
-    switch (option) {
-        case Option::BootDefrag:
-        case Option::LayoutIni: return s.ValuePresent(option);
-        case Option::SystemRestore: return s.Available(option) && s.disableSRValuePresent;
-        case Option::Indexing:
-        case Option::DefragService:
-        case Option::ClearPageFile: return s.Available(option);
-        default: return true;
-    }
-}
-
-// Load sets a position's option only when this holds.
-bool LoadCondition(const SystemState& s, Option option) {
-    switch (option) {
-        case Option::Trim: return !s.trimOn;
-        case Option::Indexing:
-        case Option::SystemRestore:
-        case Option::DefragService:
-        case Option::ClearPageFile: return s.Available(option);
-        default: return true;
-    }
-}
-
 }  // namespace
 
+// Save writes what is known of each option, and the row's own character where nothing is: for an
+// option this system cannot change, or whose value does not exist. Nothing while a change waits.
 Str Tuner::Snapshot() const {
-    Str snapshot = kSnapshotTemplate;
-    if (!plan_.pendingChanges)
-        for (int p = 1; p <= kSnapshotLength; ++p)
-            if (SaveCondition(state_, At(p))) snapshot[p - 1] = plan_.Ticked(At(p)) ? L'1' : L'0';
+    Str snapshot;
+    for (const OptionInfo& row : kCatalogue) {
+        const bool known = !plan_.pendingChanges && state_.Writable(row.option);
+        snapshot += !known ? row.savedUnknown : plan_.Ticked(row.option) ? L'1' : L'0';
+    }
     return snapshot;
 }
 
@@ -51,12 +27,12 @@ Str Tuner::TickedStates() const {
 }
 
 bool Tuner::SaveRefused() const {
-    const SystemState& s = state_;
-    auto ticked = [this](Option o) { return plan_.Ticked(o); };
-    return plan_.pendingChanges || (!s.trimOn && ticked(Option::Trim)) ||
-           (!s.disableSRValuePresent && ticked(Option::SystemRestore) && s.Available(Option::SystemRestore)) ||
-           (!s.autoLayoutValuePresent && ticked(Option::LayoutIni)) ||
-           (!s.bootOptimizeValuePresent && ticked(Option::BootDefrag));
+    if (plan_.pendingChanges) return true;
+    for (const OptionInfo& row : kCatalogue) {
+        if (WaitsForApply(row)) return true;
+        if (plan_.Ticked(row.option) && !InForce(row)) return true;
+    }
+    return false;
 }
 
 Bytes Tuner::SnapshotFileContent() const {
@@ -85,11 +61,11 @@ bool Tuner::LoadSnapshotFile(const Bytes& bytes) {
 
     Str snapshot;
     if (bytes.size() > kSnapshotFileMaxBytes || !ParseSnapshot(decoded.text, &snapshot)) return false;
-    // Ticks first, then clears, each as the box's click.
+    // Asked on first, then off, each as the user would ask; TRIM found on stays on.
     for (int p = 1; p <= kSnapshotLength; ++p)
-        if (snapshot[p - 1] == L'1' && LoadCondition(state_, At(p))) Choose(At(p), true);
+        if (snapshot[p - 1] == L'1' && !StaysOn(Info(At(p)))) Choose(At(p), true);
     for (int p = 1; p <= kSnapshotLength; ++p)
-        if (snapshot[p - 1] == L'0' && LoadCondition(state_, At(p))) Choose(At(p), false);
+        if (snapshot[p - 1] == L'0' && !StaysOn(Info(At(p)))) Choose(At(p), false);
     return true;
 }
 
@@ -99,9 +75,9 @@ std::vector<Tuner::Difference> Tuner::Compare(const Str& snapshot) const {
         const Option o = At(p);
         if (!state_.Available(o)) continue;
         const bool wanted = snapshot[p - 1] == L'1';
-        // Apply never turns TRIM off: a file that leaves it off asks nothing of it.
-        if (o == Option::Trim && !wanted) continue;
-        const bool found = o == Option::Trim ? state_.trimOn : plan_.Ticked(o);
+        // Apply never turns such an option off: a file that leaves it off asks nothing of it.
+        if (OnlyTurnedOn(Info(o)) && !wanted) continue;
+        const bool found = InForce(Info(o));
         if (wanted != found) out.push_back({o, wanted, found});
     }
     return out;

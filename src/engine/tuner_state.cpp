@@ -1,7 +1,6 @@
-// Reading the real state at start: TRIM, hibernation, the special actions' detection, the
+// Reading the real state at start: the command options, the special actions' detection, the
 // defaults of missing values, the services, and every option's value.
 #include "engine/registry.h"
-#include "engine/trim.h"
 #include "engine/tuner.h"
 
 namespace korvane {
@@ -52,121 +51,79 @@ void Tuner::CheckState() {
 }
 
 void Tuner::ReadOptions(bool writes) {
-    // TRIM: no answer counts as off.
-    if (!trimQueryStarted_) StartTrimQuery();
-    std::optional<Bytes> out;
-    if (trimQuery_) {
-        out = trimQuery_->Collect();
-        trimQuery_.reset();
-    }
-    state_.trimAnswer = out ? SplitLines(TrimOutputText(*out)) : std::vector<Str>{};
-    state_.trimOn = TrimLineSaysOn(state_.trimAnswer.empty() ? Str() : state_.trimAnswer[0]);
-    if (state_.trimOn) plan_.ticked.Add(Option::Trim);
-
-    // Hibernation: the file in the root of the Windows drive, hidden and system files included.
-    Str win = WindowsDirectory();
-    std::optional<Str> hiber =
-        win.empty() ? std::nullopt : platform.files.FindFirstName(win.substr(0, 1) + L":\\hiberfil.sys");
-    plan_.ticked.Set(Option::Hibernation, !(hiber && *hiber == L"hiberfil.sys"));
-
+    for (Option o : kReadOrder)
+        if (Info(o).kind == OptionKind::Command) ReadCommandOption(Info(o));
     DetectAhci();
     DetectPageFile();
-
-    // Values Windows may lack get their defaults written, so that every box reads a value (a check
-    // writes nothing and judges a missing value by the one Windows uses then).
-    for (const OptionInfo& row : kCatalogue) {
-        if (!row.createdWhenMissing || !writes) continue;
-        RegistryKey reg(platform.registry);
-        reg.OpenKey(row.key, true);
-        if (!reg.ValueExists(row.value)) reg.WriteInteger(row.value, row.missingDefault);
-        reg.CloseKey();
-    }
+    // Values Windows may lack get their defaults written, so that every option reads a value (a
+    // check writes nothing and judges a missing value by the one Windows uses then).
+    if (writes)
+        for (const OptionInfo& row : kCatalogue)
+            if (row.missing == WhenMissing::CreatedAtStart) WriteMissingDefault(row);
     if (writes) DetectPageFileFinish();
+    for (const OptionInfo& row : kCatalogue)
+        if (row.available == Availability::ServicePresent) ReadServicePresence(row);
+    for (Option o : kReadOrder)
+        if (Info(o).kind != OptionKind::Command) ReadValueOption(Info(o), writes);
 
-    // Presence is read without creating anything: a missing key is a missing service.
-    {
-        RegistryKey reg(platform.registry);
-        reg.OpenKeyReadOnly(keys::DefragSvc);
-        if (!reg.ValueExists(L"Start")) state_.defragServicePresent = false;
-        reg.CloseKey();
-        reg.OpenKeyReadOnly(keys::WSearch);
-        if (!reg.ValueExists(L"Start")) state_.indexingServicePresent = false;
-        reg.CloseKey();
-        reg.OpenKeyReadOnly(keys::WSearch);
-        if (!reg.ValueExists(L"DelayedAutoStart")) state_.indexingServicePresent = false;
-        reg.CloseKey();
-    }
+    // What the reading found is no change of the user's.
+    plan_.needsRestart.Clear();
+    plan_.pageFileRemovalRequested = plan_.ahciRequested = false;
+    plan_.pendingChanges = false;
+}
 
-    auto readInt = [this, writes](Option o) {
-        const OptionInfo& row = Info(o);
-        RegistryKey reg(platform.registry);
-        reg.OpenKeyReadOnly(row.key);
-        if (!writes && row.createdWhenMissing && !reg.ValueExists(row.value)) return row.missingDefault;
-        std::int32_t v = reg.ReadInteger(row.value);
-        reg.CloseKey();
-        return v;
-    };
-    auto tickByValue = [&](Option o) {
-        std::int32_t v = readInt(o);
-        plan_.ticked.Set(o, v == Info(o).tickedWhen);
-        return v;
-    };
-    // The options whose value may be missing: a missing value leaves the option off.
-    auto tickIfPresent = [&](Option o, bool* present) {
-        const OptionInfo& row = Info(o);
+void Tuner::ReadCommandOption(const OptionInfo& row) {
+    if (ReadByHook(row)) return;
+    // The file in the root of the Windows drive, hidden and system files included.
+    const Str win = WindowsDirectory();
+    std::optional<Str> found =
+        win.empty() ? std::nullopt : platform.files.FindFirstName(win.substr(0, 1) + L":\\" + row.tickedWithout);
+    plan_.ticked.Set(row.option, !(found && *found == row.tickedWithout));
+}
+
+void Tuner::WriteMissingDefault(const OptionInfo& row) {
+    RegistryKey reg(platform.registry);
+    reg.OpenKey(row.key, true);
+    if (!reg.ValueExists(row.value)) reg.WriteInteger(row.value, row.missingDefault);
+}
+
+// Presence is read without creating anything: a missing key is a missing service.
+void Tuner::ReadServicePresence(const OptionInfo& row) {
+    RegistryKey reg(platform.registry);
+    reg.OpenKeyReadOnly(row.key);
+    if (!reg.ValueExists(row.value)) state_.servicesMissing.Add(row.option);
+    reg.CloseKey();
+    if (!row.presentWith) return;
+    reg.OpenKeyReadOnly(row.key);
+    if (!reg.ValueExists(row.presentWith)) state_.servicesMissing.Add(row.option);
+}
+
+std::int32_t Tuner::ReadNumber(const OptionInfo& row, bool writes) {
+    RegistryKey reg(platform.registry);
+    reg.OpenKeyReadOnly(row.key);
+    if (!writes && row.missing == WhenMissing::CreatedAtStart && !reg.ValueExists(row.value)) return row.missingDefault;
+    return reg.ReadInteger(row.value);
+}
+
+void Tuner::ReadValueOption(const OptionInfo& row, bool writes) {
+    const Option o = row.option;
+    // A missing service or a server: the option shows as in force. Without a page file its value
+    // is still read: the start-up has fixed it.
+    if (!state_.Available(o) && row.available != Availability::PageFilePresent) {
+        plan_.ticked.Add(o);
+    } else if (row.missing == WhenMissing::CreatedByApply) {
+        // A missing value leaves the option off.
         RegistryKey reg(platform.registry);
         reg.OpenKeyReadOnly(row.key);
         plan_.ticked.Set(o, false);
-        *present = reg.ValueExists(row.value);
-        if (*present)
-            plan_.ticked.Set(o, row.kind == ValueKind::String ? reg.ReadString(row.value) == row.tickedText
+        state_.valuesPresent.Set(o, reg.ValueExists(row.value));
+        if (state_.valuesPresent.Has(o))
+            plan_.ticked.Set(o, row.type == ValueType::String ? reg.ReadString(row.value) == row.tickedText
                                                               : reg.ReadInteger(row.value) == row.tickedWhen);
-        reg.CloseKey();
-    };
-    // An option this system cannot change shows as in force.
-    auto fixedOn = [&](Option o) { plan_.ticked.Add(o); };
-
-    tickIfPresent(Option::LayoutIni, &state_.autoLayoutValuePresent);
-    if (state_.indexingServicePresent)
-        tickByValue(Option::Indexing);
-    else
-        fixedOn(Option::Indexing);
-    tickIfPresent(Option::BootDefrag, &state_.bootOptimizeValuePresent);
-    tickByValue(Option::SystemCache);
-    tickByValue(Option::PagingExecutive);
-    if (tickByValue(Option::Superfetch) == 0 && writes) {
-        // Superfetch off in the registry: its service is made to agree.
-        RegistryKey reg(platform.registry);
-        reg.OpenKey(keys::SysMain, true);
-        reg.WriteInteger(L"Start", 4);
-        reg.CloseKey();
-        RunHiddenCommand(commands::StopSysMain);
-    }
-    tickByValue(Option::Prefetcher);
-    if (!state_.isServer)
-        tickIfPresent(Option::SystemRestore, &state_.disableSRValuePresent);
-    else
-        fixedOn(Option::SystemRestore);
-    tickByValue(Option::ShortNames);
-    tickByValue(Option::NtfsMemory);
-    if (state_.defragServicePresent) {
-        if (readInt(Option::DefragService) == Info(Option::DefragService).tickedWhen) {
-            plan_.ticked.Add(Option::DefragService);
-            state_.defragScheduleOffered = false;
-            if (writes) RunHiddenCommand(commands::StopDefrag);
-        } else {
-            plan_.ticked.Set(Option::DefragService, false);
-        }
     } else {
-        fixedOn(Option::DefragService);
-        state_.defragScheduleOffered = false;
+        plan_.ticked.Set(o, ReadNumber(row, writes) == row.tickedWhen);
     }
-    tickByValue(Option::ClearPageFile);
-
-    // What the reading found is no change of the user's.
-    plan_.touched.Clear();
-    plan_.pageFileRemovalRequested = plan_.ahciRequested = false;
-    plan_.pendingChanges = false;
+    AfterReading(row, writes);
 }
 
 void Tuner::DetectAhci() {

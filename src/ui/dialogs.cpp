@@ -1,4 +1,5 @@
 #include "ui/dialogs.h"
+#include "ui/window_texts.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,9 +38,9 @@ void SmallDialog::Create() {
     message.SetCentred(true);
 }
 
-RestartPrompt::RestartPrompt(MainWindow& main) : SmallDialog(main, "Form3", L"Выполнить перезагрузку сейчас ?", 25) {
-    AddButton(yesButton, 76, L"Да");
-    AddButton(noButton, 157, L"Нет");
+RestartPrompt::RestartPrompt(MainWindow& main) : SmallDialog(main, "Form3", texts::kRestartQuestion, 25) {
+    AddButton(yesButton, 76, texts::kYes);
+    AddButton(noButton, 157, texts::kNo);
     yesButton.onClick = [this] { Yes(); };
     noButton.onClick = [this] { No(); };
     // One of the two answers has to be given.
@@ -82,17 +83,16 @@ void Notice::KeyPress(wchar_t ch) {
     if (ch == 32) okButton.Click();
 }
 
-AppliedNotice::AppliedNotice(MainWindow& main) : Notice(main, "Form4", L"Изменения успешно применены !", L"ОК") {}
+AppliedNotice::AppliedNotice(MainWindow& main) : Notice(main, "Form4", texts::kApplied, texts::kOk) {}
 
 void AppliedNotice::Dismiss() {
     Notice::Dismiss();
     main.tuner.ChangesConfirmed();
 }
 
-SaveLoadNotice::SaveLoadNotice(MainWindow& main)
-    : Notice(main, "Form5", L"Состояние опций успешно сохранено.", L"ОК") {}
+SaveLoadNotice::SaveLoadNotice(MainWindow& main) : Notice(main, "Form5", texts::kSaved, texts::kOk) {}
 
-DamagedSaveNotice::DamagedSaveNotice(MainWindow& main) : Notice(main, "Form6", L"Файл сохранения повреждён.", L"OK") {}
+DamagedSaveNotice::DamagedSaveNotice(MainWindow& main) : Notice(main, "Form6", texts::kSaveDamaged, texts::kOkLatin) {}
 
 namespace {
 // Six lines of text over the button; the size is the window's from its creation on.
@@ -100,7 +100,7 @@ constexpr int kNoWayBackWidth = 500, kNoWayBackMargin = 12, kNoWayBackLines = 6,
 constexpr int kNoWayBackButtonTop = kNoWayBackMargin + kNoWayBackLines * kLineHeight + 10;
 }  // namespace
 
-NoWayBackNotice::NoWayBackNotice(MainWindow& main) : Notice(main, "NoWayBackNotice", L"", L"ОК") {
+NoWayBackNotice::NoWayBackNotice(MainWindow& main) : Notice(main, "NoWayBackNotice", L"", texts::kOk) {
     clientWidth = kNoWayBackWidth;
     clientHeight = kNoWayBackButtonTop + 23 + kNoWayBackMargin;
     okButton.SetBounds((kNoWayBackWidth - 77) / 2, kNoWayBackButtonTop, 77, 23);
@@ -113,22 +113,9 @@ void NoWayBackNotice::PlaceMessage() {
 }
 
 Str NoWayBackNotice::TextFor(RecordOutcome outcome) {
-    const Str apply =
-        L"Чтобы всё же применить их, нажмите «Применить изменения»\r\n"
-        L"ещё раз.";
     switch (outcome) {
-        case RecordOutcome::Damaged:
-            return L"Запись исходных настроек повреждена: изменения, которые\r\n"
-                   L"вы примените, программа не сможет отменить.\r\n"
-                   L"Если система сейчас в исходном состоянии, удалите раздел\r\n"
-                   L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane и запустите программу снова.\r\n" +
-                   apply;
-        case RecordOutcome::NotStored:
-            return L"Исходные настройки не удалось сохранить: изменения, которые\r\n"
-                   L"вы примените, программа не сможет отменить.\r\n"
-                   L"Проверьте права на раздел HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\r\n"
-                   L"и запустите программу снова.\r\n" +
-                   apply;
+        case RecordOutcome::Damaged: return Str(texts::kNoWayBackDamaged) + texts::kApplyAgain;
+        case RecordOutcome::NotStored: return Str(texts::kNoWayBackNotStored) + texts::kApplyAgain;
         default: return Str();
     }
 }
@@ -139,7 +126,7 @@ void NoWayBackNotice::Create() {
     PlaceMessage();
 }
 
-RestoreFileNotice::RestoreFileNotice(MainWindow& main) : Notice(main, "Form7", L"", L"ОК") {}
+RestoreFileNotice::RestoreFileNotice(MainWindow& main) : Notice(main, "Form7", L"", texts::kOk) {}
 
 bool RestoreFileNotice::Compose() {
     const SystemState& s = main.tuner.state();
@@ -148,10 +135,9 @@ bool RestoreFileNotice::Compose() {
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
     Str reason = s.restoreFileProblem;
     while (!reason.empty() && reason.back() == L'.') reason.pop_back();
-    std::vector<Str> lines = {L"Не удалось записать файл исходных настроек этого компьютера:",
-                              folder + s.restoreFileName};
+    std::vector<Str> lines = {texts::kScriptNotWritten, folder + s.restoreFileName};
     if (!reason.empty()) lines.push_back(L"(" + reason + L").");
-    lines.push_back(L"Не используйте этот файл: в нём могут быть чужие настройки.");
+    lines.push_back(texts::kScriptNotToUse);
     Str text;
     int width = 310;
     const FontSpec font{L"Arial", 10, kColorBlack, true};

@@ -2,6 +2,7 @@
 
 #include "ui/main_window.h"
 #include "ui/main_window_handlers.h"
+#include "ui/window_texts.h"
 
 namespace korvane {
 
@@ -15,6 +16,13 @@ Str Joined(const std::vector<Str>& lines) {
     return text;
 }
 
+// The pattern with its "%s" replaced.
+Str With(const wchar_t* pattern, const Str& what) {
+    Str s = pattern;
+    const size_t at = s.find(L"%s");
+    return at == Str::npos ? s : s.replace(at, 2, what);
+}
+
 Str Caption(Option o) {
     Str c = Info(o).caption;
     while (!c.empty() && c.back() == L' ') c.pop_back();
@@ -26,13 +34,13 @@ Str Caption(Option o) {
 DriveFactsDialog::DriveFactsDialog(MainWindow& main)
     : Form(main.ui, "DriveFacts"), main(main), factsText(*this, "Memo1"), closeButton(*this, "Button1") {
     dialog = true;
-    caption = L"Korvane — накопитель";
+    caption = texts::kDriveFactsTitle;
     clientWidth = 540;
     clientHeight = 300;
     factsText.font = kArial10;
     factsText.scrollBar = true;
     factsText.SetBounds(10, 10, 520, 245);
-    closeButton.caption = L"Закрыть";
+    closeButton.caption = texts::kClose;
     closeButton.font = kArial10;
     closeButton.isDefault = true;
     closeButton.SetBounds(231, 266, 77, 23);
@@ -61,7 +69,7 @@ void DriveFactsDialog::Open() {
     facts_ = ReadSystemDriveFacts(main.tuner.platform.drives, main.tuner.WindowsDirectory());
     std::vector<Str> lines = DescribeDriveFacts(*facts_, trim);
     lines.push_back(L"");
-    lines.push_back(L"Что значит каждая строка и что делать: F1, страница \"Накопитель\".");
+    lines.push_back(texts::kDriveFactsHelp);
     factsText.SetCaption(Joined(lines));
     SetColor(main.color);
     main.ShowNotice(*this);
@@ -87,8 +95,8 @@ DriveQuestion::DriveQuestion(MainWindow& main)
     message.font = kArial10;
     message.SetBounds(12, 12, 436, 140);
     Add(message);
-    for (auto [b, left, text] : {std::tuple<Button*, int, const wchar_t*>{&yesButton, 149, L"Да"},
-                                 std::tuple<Button*, int, const wchar_t*>{&noButton, 234, L"Нет"}}) {
+    for (auto [b, left, text] : {std::tuple<Button*, int, const wchar_t*>{&yesButton, 149, texts::kYes},
+                                 std::tuple<Button*, int, const wchar_t*>{&noButton, 234, texts::kNo}}) {
         b->caption = text;
         b->font = kArial10;
         b->SetBounds(left, 164, 77, 23);
@@ -136,15 +144,13 @@ Str DriveQuestionText(const DriveFacts& facts, const Tuner& tuner) {
             if (SlowsAHardDisk(row.option) && tuner.plan().Ticked(row.option) && tuner.state().Available(row.option))
                 slowing.push_back(Caption(row.option));
         if (slowing.empty()) return Str();
-        std::vector<Str> lines = {L"Том Windows на " + DisksText(facts) + L" — это жёсткий диск.",
-                                  L"Эти отмеченные опции замедлят его:"};
+        std::vector<Str> lines = {With(texts::kRotatingDrive, DisksText(facts)), texts::kSlowingOptions};
         for (const Str& s : slowing) lines.push_back(L"    " + s);
-        lines.push_back(L"Применить всё же?");
+        lines.push_back(texts::kApplyAnyway);
         return Joined(lines);
     }
     if (facts.AllNvme() && tuner.plan().ahciRequested)
-        return Joined({L"Том Windows на " + DisksText(facts) + L".",
-                       L"Режим AHCI его не касается: он нужен только дискам SATA.", L"Применить изменения?"});
+        return Joined({With(texts::kNvmeDrive, DisksText(facts)), texts::kAhciNotForNvme, texts::kApplyChanges});
     return Str();
 }
 

@@ -1,17 +1,13 @@
-// Guidance data: the footer texts per described control and the registry editor's jump paths.
+// The footer texts per described control: the options' from the catalogue, the links' here.
 #pragma once
-#include "engine/catalogue.h"
-#include "engine/text.h"
+#include "engine/system_state.h"
 
 namespace korvane {
 
-// Which line of a row comes from a program-wide flag instead of the table.
+// Which line of a row comes from the program's state instead of the table.
 enum class HoverFlagLine {
     None,
-    TrimState,           // TRIM, line 2: on or off
-    DisableSRPresent,    // system protection, line 3: whether its value exists
-    AutoLayoutPresent,   // Layout.ini, line 3
-    BootOptimizePresent  // boot defragmentation, line 3
+    TrimState,  // TRIM, line 2: on or off
 };
 
 struct HoverRow {
@@ -25,18 +21,9 @@ struct HoverRow {
 // The four action links that have a description.
 enum class HoverLink { Defrag, DriveProperties, RemovePageFile, EnableAhci };
 
-const HoverRow& OptionHover(Option option);
+// The option's row from its catalogue description; a value that may be missing is named only
+// while it exists.
+HoverRow OptionHover(Option option, const SystemState& state, int markerOffset);
 const HoverRow& LinkHover(HoverLink link);
-
-extern const wchar_t* const kTrimOnLine;
-extern const wchar_t* const kTrimOffLine;
-extern const wchar_t* const kValueMissingLine;
-// Line 3 of the three options whose registry value may be missing, when it exists.
-extern const wchar_t* const kDisableSRLine;
-extern const wchar_t* const kAutoLayoutLine;
-extern const wchar_t* const kBootOptimizeLine;
-
-extern const wchar_t* const kSaveLinkLine;
-extern const wchar_t* const kLoadLinkLine;
 
 }  // namespace korvane

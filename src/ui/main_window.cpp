@@ -1,5 +1,9 @@
 // The main window's design, its start-up, what it shows of the engine, and apply and the exits.
 #include "ui/main_window.h"
+#include "ui/window_texts.h"
+
+#include <iterator>
+#include <utility>
 
 #include "ui/dialogs.h"
 #include "ui/drive_dialogs.h"
@@ -8,7 +12,7 @@
 namespace korvane {
 
 Str AboutCaption(const BuildInfo& build) {
-    return Str(L"Korvane ") + (build.is32 ? L"x32" : L"x64") + L".Версия " + kVersion + L".Автор:Orlek";
+    return Str(L"Korvane ") + (build.is32 ? L"x32" : L"x64") + texts::kAboutVersion + kVersion + texts::kAboutAuthor;
 }
 
 Str DefaultErrorText(const Str& message) {
@@ -20,28 +24,46 @@ namespace {
 const FontSpec kArial10{L"Arial", 10, kColorBlack, true};
 const FontSpec kArial10Navy{L"Arial", 10, kColorNavy, true};
 const FontSpec kArial9Western{L"Arial", 9, kColorBlack, false};
+
+// Each option's box: its design name, where it stands, and where the hover marker sits beside it.
+struct BoxLayout {
+    Option option;
+    const char* name;
+    int top, width, height;
+    int markerOffset;  // added to the box's top
+};
+constexpr BoxLayout kBoxLayout[] = {
+    {Option::Trim, "CheckBox3", 9, 123, 16, -1},
+    {Option::Superfetch, "CheckBox1", 27, 166, 21, 2},
+    {Option::Prefetcher, "CheckBox2", 50, 165, 16, -1},
+    {Option::PagingExecutive, "CheckBox4", 70, 243, 16, -1},
+    {Option::SystemCache, "CheckBox7", 92, 295, 16, -1},
+    {Option::NtfsMemory, "CheckBox13", 112, 348, 16, -1},
+    {Option::BootDefrag, "CheckBox9", 133, 409, 16, -1},
+    {Option::LayoutIni, "CheckBox8", 154, 260, 16, -1},
+    {Option::ShortNames, "CheckBox11", 175, 314, 16, -1},
+    {Option::Indexing, "CheckBox6", 195, 312, 19, 1},
+    {Option::Hibernation, "CheckBox10", 217, 220, 16, -1},
+    {Option::SystemRestore, "CheckBox5", 238, 263, 16, -1},
+    {Option::DefragService, "CheckBox12", 259, 254, 16, -1},
+    {Option::ClearPageFile, "CheckBox14", 279, 278, 19, 1},
+};
+static_assert(std::size(kBoxLayout) == kOptionCount, "every option has its box");
+
+constexpr const BoxLayout& LayoutOf(Option option, size_t i = 0) {
+    return kBoxLayout[i].option == option ? kBoxLayout[i] : LayoutOf(option, i + 1);
+}
+
+template <size_t... I> std::array<CheckBox, kOptionCount> OptionBoxes(Form& form, std::index_sequence<I...>) {
+    return {{CheckBox(form, LayoutOf(static_cast<Option>(I)).name)...}};
+}
 }  // namespace
 
 // The controls' design names, by which the window's design knows them.
 MainWindow::MainWindow(Tuner& tuner, UiApi& ui)
     : Form(ui, "Form1"),
       tuner(tuner),
-      optionBoxes{{
-          {*this, "CheckBox3"},
-          {*this, "CheckBox1"},
-          {*this, "CheckBox2"},
-          {*this, "CheckBox4"},
-          {*this, "CheckBox7"},
-          {*this, "CheckBox13"},
-          {*this, "CheckBox9"},
-          {*this, "CheckBox8"},
-          {*this, "CheckBox11"},
-          {*this, "CheckBox6"},
-          {*this, "CheckBox10"},
-          {*this, "CheckBox5"},
-          {*this, "CheckBox12"},
-          {*this, "CheckBox14"},
-      }},
+      optionBoxes(OptionBoxes(*this, std::make_index_sequence<kOptionCount>())),
       footerLine1(*this, "Label1"),
       footerLine2(*this, "Label2"),
       manualActionsHeading(*this, "Label3"),
@@ -71,26 +93,12 @@ void MainWindow::CreateLayout() {
     caption = L"Korvane";
     color = kColorWhite;
 
-    auto box = [this](Option option, int top, int w, int h) {
-        CheckBox& b = Box(option);
-        b.caption = Info(option).caption;
+    for (const BoxLayout& l : kBoxLayout) {
+        CheckBox& b = Box(l.option);
+        b.caption = Info(l.option).caption;
         b.font = kArial10;
-        b.SetBounds(21, top, w, h);
-    };
-    box(Option::Trim, 9, 123, 16);
-    box(Option::Superfetch, 27, 166, 21);
-    box(Option::Prefetcher, 50, 165, 16);
-    box(Option::PagingExecutive, 70, 243, 16);
-    box(Option::SystemCache, 92, 295, 16);
-    box(Option::NtfsMemory, 112, 348, 16);
-    box(Option::BootDefrag, 133, 409, 16);
-    box(Option::LayoutIni, 154, 260, 16);
-    box(Option::ShortNames, 175, 314, 16);
-    box(Option::Indexing, 195, 312, 19);
-    box(Option::Hibernation, 217, 220, 16);
-    box(Option::SystemRestore, 238, 263, 16);
-    box(Option::DefragService, 259, 254, 16);
-    box(Option::ClearPageFile, 279, 278, 19);
+        b.SetBounds(21, l.top, l.width, l.height);
+    }
 
     auto label = [](Label& l, int left, int top, int w, int h, const Str& text, const FontSpec& f, bool link) {
         l.caption = text;
@@ -98,29 +106,27 @@ void MainWindow::CreateLayout() {
         l.link = link;
         l.SetBounds(left, top, w, h);
     };
-    label(manualActionsHeading, 21, 303, 104, 15, L"Действия вручную:", kArial10Navy, false);
-    label(defragLink, 21, 323, 289, 15, L"Отключите дефрагментацию диска по расписанию", kArial10, true);
-    label(drivePropertiesLink, 21, 344, 338, 15, L"Отключите индексирование содержимого файлов на диске", kArial10,
-          true);
-    label(specialActionsHeading, 21, 366, 103, 15, L"Особые действия:", kArial10Navy, false);
-    label(removePageFileLink, 21, 387, 273, 15, L"Полностью отключить и удалить файл подкачки", kArial10, true);
-    label(enableAhciLink, 21, 408, 274, 15, L"Включить режим AHCI в операционной системе", kArial10, true);
+    label(manualActionsHeading, 21, 303, 104, 15, texts::kManualActions, kArial10Navy, false);
+    label(defragLink, 21, 323, 289, 15, texts::kDefragLink, kArial10, true);
+    label(drivePropertiesLink, 21, 344, 338, 15, texts::kDrivePropertiesLink, kArial10, true);
+    label(specialActionsHeading, 21, 366, 103, 15, texts::kSpecialActions, kArial10Navy, false);
+    label(removePageFileLink, 21, 387, 273, 15, texts::kRemovePageFileLink, kArial10, true);
+    label(enableAhciLink, 21, 408, 274, 15, texts::kEnableAhciLink, kArial10, true);
     label(footerLine1, 21, 432, 262, 15, AboutCaption(tuner.build), kArial10Navy, true);
-    label(footerLine2, 21, 453, 310, 15, L"Программа для быстрой настройки системы под SSD.", kArial10Navy, true);
+    label(footerLine2, 21, 453, 310, 15, texts::kTagline, kArial10Navy, true);
     label(hoverMarker, 376, 464, 4, 14, L"", FontSpec{L"Tahoma", 9, kColorNavy, false}, false);
     hoverMarker.visible = false;
-    label(footerLine3, 21, 506, 315, 15, L"Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.", kArial10Navy,
-          false);
-    label(saveLink, 21, 527, 164, 15, L"Сохранить состояние опций.", kArial10, true);
-    label(loadLink, 191, 527, 161, 15, L"Загрузить состояние опций. ", kArial10, true);
+    label(footerLine3, 21, 506, 315, 15, texts::kKeysHint, kArial10Navy, false);
+    label(saveLink, 21, 527, 164, 15, texts::kSaveLink, kArial10, true);
+    label(loadLink, 191, 527, 161, 15, texts::kLoadLink, kArial10, true);
 
     auto button = [](Button& b, int left, int top, int w, int h, const Str& text, const FontSpec& f) {
         b.caption = text;
         b.font = f;
         b.SetBounds(left, top, w, h);
     };
-    button(applyButton, 21, 476, 147, 25, L"Применить изменения", kArial10);
-    button(exitButton, 172, 476, 147, 25, L"Выход из программы", kArial10);
+    button(applyButton, 21, 476, 147, 25, texts::kApply, kArial10);
+    button(exitButton, 172, 476, 147, 25, texts::kExit, kArial10);
     button(authorPageAction, 368, 442, 71, 16, L"Button3", kArial9Western);
     authorPageAction.visible = false;
 
@@ -181,7 +187,9 @@ void MainWindow::BindHandlers() {
             tuner.Choose(option, !tuner.plan().Ticked(option));
             Sync();
         };
-        b.onMouseMove = [this, &b, option] { HoverMove(*this, b, OptionHover(option)); };
+        b.onMouseMove = [this, &b, option] {
+            HoverMove(*this, b, OptionHover(option, tuner.state(), LayoutOf(option).markerOffset));
+        };
         b.onMouseLeave = [this] { HoverLeave(*this); };
         // The two command options have no registry key to show.
         if (row.key) b.onMouseDown = [this, option](MouseButton mb) { OptionMouseDown(*this, option, mb); };
@@ -226,8 +234,8 @@ void MainWindow::BindHandlers() {
     };
     saveLink.onClick = [this] { SaveOptions(*this); };
     loadLink.onClick = [this] { LoadOptions(*this); };
-    saveLink.onMouseMove = [this] { footerLine3.SetCaption(kSaveLinkLine); };
-    loadLink.onMouseMove = [this] { footerLine3.SetCaption(kLoadLinkLine); };
+    saveLink.onMouseMove = [this] { footerLine3.SetCaption(texts::kSaveLinkLine); };
+    loadLink.onMouseMove = [this] { footerLine3.SetCaption(texts::kLoadLinkLine); };
     saveLink.onMouseLeave = [this] { RestoreFooter(); };
     loadLink.onMouseLeave = [this] { RestoreFooter(); };
 
@@ -238,7 +246,7 @@ void MainWindow::BindHandlers() {
     onCloseQuery = [this] { return CloseRequested(*this); };
     onClose = [this] { Closed(*this); };
     // Beside the window's own items, so that nothing on the window moves.
-    systemMenu = {{kDriveFactsCommand, L"Накопитель…\tCtrl+D"}};
+    systemMenu = {{kDriveFactsCommand, texts::kDriveMenuItem}};
     onSystemCommand = [this](unsigned id) {
         if (id == kDriveFactsCommand) OpenDriveFacts(*this);
     };
@@ -260,8 +268,7 @@ bool MainWindow::PassGates() {
 
     Tuner::Gate gate = Tuner::Gate::Passed;
     if (!Guarded([&] { gate = tuner.PassGates(); })) return false;
-    if (gate == Tuner::Gate::DirectoryNotWritable)
-        ui.MessageBoxOk(L"Запуск программы невозможен! Программа будет закрыта.", L"Korvane");
+    if (gate == Tuner::Gate::DirectoryNotWritable) ui.MessageBoxOk(texts::kStartImpossible, L"Korvane");
     if (gate != Tuner::Gate::Passed) {
         Terminate();
         return false;
@@ -308,9 +315,9 @@ bool MainWindow::Guarded(const std::function<void()>& work) {
         work();
         return true;
     } catch (const Exception& e) {
-        ui.MessageBoxOk(e.Message() + L". Программа будет закрыта.", L"Korvane");
+        ui.MessageBoxOk(e.Message() + texts::kWillClose, L"Korvane");
     } catch (const std::bad_alloc&) {
-        ui.MessageBoxOk(L"Out of memory. Программа будет закрыта.", L"Korvane");
+        ui.MessageBoxOk(texts::kOutOfMemory, L"Korvane");
     }
     Terminate();
     return false;

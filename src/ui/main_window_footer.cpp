@@ -1,5 +1,6 @@
 // Footer captions, the author link, and the background colour.
 #include "ui/colour_number.h"
+#include "ui/window_texts.h"
 #include "ui/dialogs.h"
 #include "ui/main_window_handlers.h"
 
@@ -7,13 +8,13 @@ namespace korvane {
 
 void MainWindow::RestoreFooter() {
     footerLine1.SetCaption(AboutCaption(tuner.build));
-    footerLine2.SetCaption(L"Программа для быстрой настройки системы под SSD.");
-    footerLine3.SetCaption(L"Ctrl+A - выделить всё.Ctrl+Z - сбросить всё.F1 - справка.");
+    footerLine2.SetCaption(texts::kTagline);
+    footerLine3.SetCaption(texts::kKeysHint);
 }
 
 namespace handlers {
 
-void AboutHover(MainWindow& w) { w.footerLine3.SetCaption(L"Переход на сайт автора программы."); }
+void AboutHover(MainWindow& w) { w.footerLine3.SetCaption(texts::kAuthorPageLine); }
 
 void AboutClick(MainWindow& w) { w.authorPageAction.Click(); }
 

@@ -1,5 +1,6 @@
 // Hover descriptions in the footer and the jump into the registry editor.
 #include "ui/main_window_handlers.h"
+#include "ui/window_texts.h"
 
 namespace korvane::handlers {
 
@@ -14,22 +15,13 @@ void HoverMove(MainWindow& w, Control& control, const HoverRow& row) {
     switch (row.flagLine) {
         case HoverFlagLine::TrimState:
             if (s.trimOn) {
-                line2 = kTrimOnLine;
+                line2 = texts::kTrimOnLine;
                 // TRIM stays on once found on: asking for it again marks nothing.
                 w.tuner.Choose(Option::Trim, true);
                 w.Sync();
             } else {
-                line2 = kTrimOffLine;
+                line2 = texts::kTrimOffLine;
             }
-            break;
-        case HoverFlagLine::DisableSRPresent:
-            line3 = s.disableSRValuePresent ? kDisableSRLine : kValueMissingLine;
-            break;
-        case HoverFlagLine::AutoLayoutPresent:
-            line3 = s.autoLayoutValuePresent ? kAutoLayoutLine : kValueMissingLine;
-            break;
-        case HoverFlagLine::BootOptimizePresent:
-            line3 = s.bootOptimizeValuePresent ? kBootOptimizeLine : kValueMissingLine;
             break;
         case HoverFlagLine::None: break;
     }

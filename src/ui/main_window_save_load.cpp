@@ -1,5 +1,6 @@
 // Save and load of the option boxes in the file "Save".
 #include "engine/snapshot_file.h"
+#include "ui/window_texts.h"
 #include "ui/dialogs.h"
 #include "ui/main_window_handlers.h"
 
@@ -25,7 +26,7 @@ void ShowLine(MainWindow& w, const Str& text) {
 
 void SaveOptions(MainWindow& w) {
     if (w.tuner.SaveRefused()) {
-        ShowLine(w, L"Кнопка \"Применить изменения\" не была нажата.");
+        ShowLine(w, texts::kNotApplied);
         return;
     }
     Str reason;
@@ -33,7 +34,7 @@ void SaveOptions(MainWindow& w) {
         w.ReportError(FileCreateError(L"Cannot create file \"" + FullSaveName(w) + L"\". " + reason));
         return;
     }
-    ShowLine(w, L"Состояние опций успешно сохранено.");
+    ShowLine(w, texts::kSaved);
 }
 
 void LoadOptions(MainWindow& w) {
@@ -50,7 +51,7 @@ void LoadOptions(MainWindow& w) {
         return;
     }
     w.Sync();
-    ShowLine(w, L"Состояние опций успешно загружено.");
+    ShowLine(w, texts::kLoaded);
 }
 
 }  // namespace korvane::handlers

@@ -1,4 +1,4 @@
-// The core's platform interfaces on the real Win32 API.
+// The engine's platform interfaces on the real Win32 API, and how each reaches Windows.
 #pragma once
 #include "win/win.h"
 
@@ -20,6 +20,7 @@ class WinRegistry : public RegistryApi {
 public:
     long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) override;
     void CloseKey(Key key) override;
+    // RegQueryValueExW.
     long QueryValue(Key key, const Str& name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override;
     long SetValue(Key key, const Str& name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) override;
     long DeleteValue(Key key, const Str& name) override;
@@ -30,14 +31,16 @@ public:
 class WinSystem : public SystemApi {
 public:
     Str ProgramPath() override;
-    Str WindowsDirectory() override;
-    Str SystemDirectory() override;
+    Str WindowsDirectory() override;  // GetWindowsDirectoryW
+    Str SystemDirectory() override;   // GetSystemDirectoryW
     Str CurrentDirectory() override;
-    bool IsWow64() override;
+    bool IsWow64() override;  // the 32-bit build asks the thread environment block
+    // The mutex in the administrators' private namespace (instance_lock.h), then
+    // WaitForSingleObject(mutex, 0); the handle is kept.
     MutexOutcome CreateInstanceMutex(const Str& name) override;
     std::optional<Str> ComputerName() override;
     Str LocalTimeText() override;
-    bool ExitWindowsPrivileged(unsigned flags) override;
+    bool ExitWindowsPrivileged(unsigned flags) override;  // SE_SHUTDOWN_NAME enabled, then ExitWindowsEx(flags, 0)
 };
 
 class WinFiles : public FileApi {
@@ -70,7 +73,9 @@ public:
     bool WaitForStarted(unsigned timeoutMs) override;
     std::optional<std::uint32_t> ExitCode(Started program) override;
     void StartShown(const Str& application, const Str& commandLine) override;
-    std::vector<ProcessEntry> Snapshot() override;
+    std::vector<ProcessEntry> Snapshot() override;  // szExeFile of the tool-help snapshot
+    // OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION), its creation time against
+    // the snapshot's (EndListed), then TerminateProcess.
     void Terminate(std::uint32_t pid) override;
 
 private:
@@ -90,10 +95,15 @@ private:
 
 class WinShell : public ShellApi {
 public:
+    // IShellDispatch2::ShellExecute of the desktop's shell window (found through
+    // IShellWindows::FindWindowSW(SWC_DESKTOP) and its shell view's dispatch, and only when it
+    // belongs to the process of the shell window, GetShellWindow).
     bool ExecuteUnelevated(const Str& verb, const Str& file, const Str& parameters, const Str& directory,
                            int show) override;
+    // CreateProcessWithTokenW with a primary duplicate of the token of the shell window's process
+    // (GetShellWindow), in that user's environment block.
     bool StartAsShellUser(const Str& application, const Str& commandLine, const Str& directory) override;
-    void ShowProperties(const Str& path) override;
+    void ShowProperties(const Str& path) override;  // ShellExecuteExW with the "Properties" verb
 };
 
 struct WinPlatform {

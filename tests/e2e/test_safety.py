@@ -177,7 +177,9 @@ class QueryConsole(unittest.TestCase):
             shown = time.time()
             w = main_window(app)
             self.assertTrue(box(w, 3).checked, "the answer written before the console ended counts")
-            lingering = next(c for c in p.commands().of("fsutil") if "linger" in c.cmdline)
+            # The lingering process records itself once it runs: on a busy machine that can be after
+            # the window is shown.
+            lingering = p.wait_command(" linger")
             # The console ends as soon as it has started the lingering process; the window follows
             # within the short grace (and the time it takes to notice the window), not the 30 s bound.
             self.assertLess(shown - log_time(lingering.time), 5)

@@ -9,7 +9,7 @@
 - the version: the sources never write it out, they carry @VERSION@; the build turns every
   @VERSION@ into the version of CMakeLists.txt, in the pages and in the compiled file's title;
 - the index names the restore script by the name the program gives it, no other .reg file, and
-  every switch of the usage text (src/cli/command_line.cpp);
+  every switch of the usage text (src/cli/log_texts.cpp);
 - every page fits the viewer's default page width (600 pixels) without a horizontal scroll bar,
   rendered by headless Chromium (Debian package chromium), all pages in one browser run.
 
@@ -37,8 +37,8 @@ ROOT = Path(__file__).resolve().parents[2]
 HELP = ROOT / "help"
 # What the index is held against: the restore script's name as the program makes it, and the
 # switches its usage text offers.
-RESTORE_NAME_SOURCE = ROOT / "src" / "engine" / "original_values.cpp"
-USAGE_SOURCE = ROOT / "src" / "cli" / "command_line.cpp"
+RESTORE_NAME_SOURCE = ROOT / "src" / "engine" / "restore_script.cpp"
+USAGE_SOURCE = ROOT / "src" / "cli" / "log_texts.cpp"
 COMPUTER_NAME = "ИМЯ-ПК"  # how the help writes the computer's name in a file name
 PLACEHOLDER = "@VERSION@"
 # The program's version is two numbers ("2.10"); after the word, one of that shape is taken for it.
@@ -324,7 +324,7 @@ def restore_script_name():
 
 def usage_switches():
     """The switches the usage text names, each at the start of one of its lines."""
-    m = re.search(r"Str UsageText\(\) \{(.*?)\n\}", USAGE_SOURCE.read_text(encoding="utf-8"), re.S)
+    m = re.search(r"kUsage =(.*?);\n", USAGE_SOURCE.read_text(encoding="utf-8"), re.S)
     return re.findall(r'L"(/\S+)', m.group(1)) if m else []
 
 
@@ -341,7 +341,7 @@ def check_index_against_program(problems, names):
             problems.append(f"Korvane.hhk: no entry \"{script}\"")
     switches = usage_switches()
     if not switches:
-        problems.append(f"{USAGE_SOURCE.name}: no switches found in UsageText")
+        problems.append(f"{USAGE_SOURCE.name}: no switches found in the usage text kUsage")
     first_words = {re.split(r"[\s,]", n, 1)[0] for n in names}
     for switch in switches:
         if switch not in first_words:

@@ -44,7 +44,7 @@ TEST(Apply, EveryTickedBoxIsWrittenInOrder) {
     EXPECT_FALSE(t.StartsSysMainOnExit());
     EXPECT_TRUE(t.ChangesApplied());
     EXPECT_TRUE(t.state().trimOn);
-    EXPECT_TRUE(t.plan().touched.Has(Option::Trim));
+    EXPECT_TRUE(t.plan().needsRestart.Has(Option::Trim));
     EXPECT_TRUE(NoticeDue(t));
     EXPECT_EQ(w.registry.openKeys(), 0);
 }
@@ -121,16 +121,15 @@ struct AbsentCase {
     Option option;
     std::string key;
     const char* name;
-    bool SystemState::*present;
     bool wantsRestart;  // a change of the option counts for the restart
     std::string written;
 };
 
 const std::vector<AbsentCase>& AbsentCases() {
     static const std::vector<AbsentCase> cases = {
-        {Option::LayoutIni, kLayout, "EnableAutoLayout", &SystemState::autoLayoutValuePresent, true, "dword 0"},
-        {Option::BootDefrag, kBoot, "Enable", &SystemState::bootOptimizeValuePresent, true, "sz N"},
-        {Option::SystemRestore, kRestore, "DisableSR", &SystemState::disableSRValuePresent, false, "dword 1"},
+        {Option::LayoutIni, kLayout, "EnableAutoLayout", true, "dword 0"},
+        {Option::BootDefrag, kBoot, "Enable", true, "sz N"},
+        {Option::SystemRestore, kRestore, "DisableSR", false, "dword 1"},
     };
     return cases;
 }
@@ -146,7 +145,7 @@ TEST(Apply, TickedOptionCreatesTheAbsentValueAndIsAChangeToConfirm) {
         EXPECT_EQ(w.Entries("reg set " + c.key),
                   std::vector<std::string>{"reg set " + c.key + "\\" + c.name + " = " + c.written})
             << c.name;
-        EXPECT_TRUE(t.state().*c.present) << c.name;
+        EXPECT_TRUE(t.state().ValuePresent(c.option)) << c.name;
         EXPECT_TRUE(NoticeDue(t)) << c.name;
     }
 }
@@ -161,7 +160,7 @@ TEST(Apply, ClearedOptionLeavesTheAbsentValueAlone) {
         ASSERT_TRUE(w.Apply());
         EXPECT_TRUE(w.Entries("reg set " + c.key).empty()) << c.name;
         EXPECT_TRUE(w.Entries("file delete").empty()) << c.name;
-        EXPECT_FALSE(t.state().*c.present) << c.name;
+        EXPECT_FALSE(t.state().ValuePresent(c.option)) << c.name;
         EXPECT_FALSE(NoticeDue(t)) << c.name;
         EXPECT_EQ(t.ChangesApplied(), c.wantsRestart) << c.name;
     }
@@ -227,7 +226,7 @@ TEST(Apply, TrimIsSwitchedOnOnceAndNeverOff) {
     t.ChangesConfirmed();
     ASSERT_TRUE(w.Apply());
     EXPECT_EQ(w.Entries("cmd /c fsutil"), std::vector<std::string>{"cmd /c fsutil behavior set disabledeletenotify 0"});
-    EXPECT_TRUE(t.plan().touched.Has(Option::Trim));
+    EXPECT_TRUE(t.plan().needsRestart.Has(Option::Trim));
     EXPECT_TRUE(t.ChangesApplied());
     EXPECT_FALSE(NoticeDue(t));
 
@@ -237,7 +236,7 @@ TEST(Apply, TrimIsSwitchedOnOnceAndNeverOff) {
     g.Choose(Option::Trim, false);
     ASSERT_TRUE(on.Apply());
     EXPECT_TRUE(on.Entries("cmd /c fsutil").empty());
-    EXPECT_FALSE(g.plan().touched.Has(Option::Trim));
+    EXPECT_FALSE(g.plan().needsRestart.Has(Option::Trim));
     EXPECT_FALSE(NoticeDue(g));
 }
 
@@ -273,7 +272,7 @@ TEST(Choose, MarksTheOptionAndThePendingChangeAndTouchesNothing) {
         Machine w;
         Tuner& t = w.Started();
         EXPECT_TRUE(t.Choose(o, !t.plan().Ticked(o)));
-        EXPECT_TRUE(t.plan().touched.Has(o)) << int(o);
+        EXPECT_TRUE(t.plan().needsRestart.Has(o)) << int(o);
         EXPECT_TRUE(t.plan().pendingChanges) << int(o);
         EXPECT_TRUE(w.journal.empty()) << int(o);
     }
@@ -285,7 +284,7 @@ TEST(Choose, TheSameStateAgainMarksNothing) {
     Tuner& t = w.Started();
     EXPECT_FALSE(t.Choose(Option::Prefetcher, false));
     EXPECT_FALSE(t.Choose(Option::ClearPageFile, true));
-    EXPECT_FALSE(t.plan().touched.Any());
+    EXPECT_FALSE(t.plan().needsRestart.Any());
     EXPECT_FALSE(t.plan().pendingChanges);
 }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/original_values.h"
+#include "engine/restore_script.h"
 #include "machine.h"
 
 namespace korvane::test {

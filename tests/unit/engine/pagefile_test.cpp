@@ -49,7 +49,7 @@ TEST(PageFileDetection, OnlyANonEmptyFirstItemIsAPageFile) {
         EXPECT_EQ(t.state().Available(Option::ClearPageFile), s.configured);
         EXPECT_EQ(w.Ticked(Option::ClearPageFile), !s.configured);
         EXPECT_EQ(w.registry.Dword(kMM, "ClearPageFileAtShutdown"), s.configured ? 1u : 0u);
-        EXPECT_FALSE(t.plan().touched.Has(Option::ClearPageFile) || t.plan().pendingChanges);
+        EXPECT_FALSE(t.plan().needsRestart.Has(Option::ClearPageFile) || t.plan().pendingChanges);
     }
 }
 
@@ -181,7 +181,7 @@ TEST(PageFileApply, SwitchesOffAutomaticManagementOnceAndFixesClearPageFile) {
     for (size_t i = 1; i < sets.size(); ++i) EXPECT_EQ(sets[i].find("ClearPageFileAtShutdown"), std::string::npos);
     EXPECT_TRUE(w.Ticked(Option::ClearPageFile));
     EXPECT_FALSE(t.state().Available(Option::ClearPageFile));
-    EXPECT_TRUE(t.plan().touched.Has(Option::ClearPageFile));
+    EXPECT_TRUE(t.plan().needsRestart.Has(Option::ClearPageFile));
     EXPECT_EQ(t.state().pageFile, PageFileState::RemovalApplied);
     EXPECT_TRUE(t.ChangesApplied());
     EXPECT_TRUE(t.plan().pendingChanges);

@@ -185,8 +185,8 @@ TEST(SnapshotLoad, OnesTurnOnEveryOptionWhoseConditionHoldsAndMarkThem) {
     ASSERT_EQ(s.Ticked(), "00000000000010");  // the missing service fixed on
     EXPECT_TRUE(s.t().LoadSnapshotFile(B("11111111111111\r\n00000000000000 trailing text")));
     EXPECT_EQ(s.Ticked(), "01111111111111");  // TRIM was on: position 1 is not loaded
-    EXPECT_TRUE(s.t().plan().touched.Has(Option::Superfetch));
-    EXPECT_TRUE(s.t().plan().touched.Has(Option::ClearPageFile));
+    EXPECT_TRUE(s.t().plan().needsRestart.Has(Option::Superfetch));
+    EXPECT_TRUE(s.t().plan().needsRestart.Has(Option::ClearPageFile));
     EXPECT_TRUE(s.t().plan().pendingChanges);
 }
 

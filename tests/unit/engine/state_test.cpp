@@ -167,7 +167,7 @@ TEST(OptionState, OnlyAnUpperCaseNIsBootDefragOff) {
         w.registry.SetString(kBoot, "Enable", text);
         w.Start();
         EXPECT_EQ(w.Ticked(Option::BootDefrag), ticked) << Narrow(text);
-        EXPECT_TRUE(w.tuner().state().bootOptimizeValuePresent);
+        EXPECT_TRUE(w.tuner().state().ValuePresent(Option::BootDefrag));
     }
 }
 
@@ -175,7 +175,8 @@ TEST(OptionState, PresentValuesSetTheirFlags) {
     Machine w;
     w.Start();
     const SystemState& s = w.tuner().state();
-    EXPECT_TRUE(s.autoLayoutValuePresent && s.bootOptimizeValuePresent && s.disableSRValuePresent);
+    for (Option o : {Option::LayoutIni, Option::BootDefrag, Option::SystemRestore})
+        EXPECT_TRUE(s.ValuePresent(o)) << static_cast<int>(o);
 }
 
 // A fresh system: the created values get their defaults, the three optional ones stay absent.
@@ -200,7 +201,8 @@ TEST(OptionState, FreshSystemGetsTheDefaultsAsDwords) {
     // reading whether the optional values exist creates neither them nor their keys
     for (const std::string& key : {kLayout, kBoot, kRestorePolicy}) EXPECT_FALSE(w.registry.HasKey(key)) << key;
     const SystemState& s = w.tuner().state();
-    EXPECT_FALSE(s.autoLayoutValuePresent || s.bootOptimizeValuePresent || s.disableSRValuePresent);
+    for (Option o : {Option::LayoutIni, Option::BootDefrag, Option::SystemRestore})
+        EXPECT_FALSE(s.ValuePresent(o)) << static_cast<int>(o);
     for (Option o :
          {Option::Superfetch, Option::Prefetcher, Option::PagingExecutive, Option::SystemRestore, Option::SystemCache,
           Option::LayoutIni, Option::BootDefrag, Option::ShortNames, Option::NtfsMemory})
@@ -296,7 +298,7 @@ TEST(StartUp, NoTouchedFlagOrPendingChangeIsLeftByTheReading) {
     for (const OptionInfo& row : kCatalogue)
         if (row.option != Option::Trim) EXPECT_TRUE(w.Ticked(row.option)) << static_cast<int>(row.option);
     const Plan& plan = w.tuner().plan();
-    EXPECT_FALSE(plan.touched.Any());
+    EXPECT_FALSE(plan.needsRestart.Any());
     for (bool flag :
          {plan.pendingChanges, w.tuner().ChangesApplied(), plan.pageFileRemovalRequested, plan.ahciRequested})
         EXPECT_FALSE(flag);

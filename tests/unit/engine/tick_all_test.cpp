@@ -57,20 +57,20 @@ TEST(TickAll, MarksWhatChangesAndOnlyThat) {
     Tuner& t = w.Started();
     Unmark(t, "00000000000001");
     t.TickAll();
-    EXPECT_TRUE(t.plan().touched.Has(Option::Superfetch));
-    EXPECT_TRUE(t.plan().touched.Has(Option::NtfsMemory));
-    EXPECT_FALSE(t.plan().touched.Has(Option::ClearPageFile));  // it was on already
+    EXPECT_TRUE(t.plan().needsRestart.Has(Option::Superfetch));
+    EXPECT_TRUE(t.plan().needsRestart.Has(Option::NtfsMemory));
+    EXPECT_FALSE(t.plan().needsRestart.Has(Option::ClearPageFile));  // it was on already
     EXPECT_TRUE(t.plan().pendingChanges);
 
     Unmark(t, "11111111111111");
-    const OptionSet before = t.plan().touched;
+    const OptionSet before = t.plan().needsRestart;
     t.TickAll();  // all on: nothing changes, nothing more is marked
     EXPECT_FALSE(t.plan().pendingChanges);
-    for (const OptionInfo& row : kCatalogue) EXPECT_EQ(t.plan().touched.Has(row.option), before.Has(row.option));
+    for (const OptionInfo& row : kCatalogue) EXPECT_EQ(t.plan().needsRestart.Has(row.option), before.Has(row.option));
 
     t.ClearAll();  // every option that changes on the way is marked, page-file clearing too
-    EXPECT_TRUE(t.plan().touched.Has(Option::ClearPageFile));
-    EXPECT_TRUE(t.plan().touched.Has(Option::Indexing));
+    EXPECT_TRUE(t.plan().needsRestart.Has(Option::ClearPageFile));
+    EXPECT_TRUE(t.plan().needsRestart.Has(Option::Indexing));
     EXPECT_TRUE(t.plan().pendingChanges);
     EXPECT_TRUE(w.journal.empty());
 }

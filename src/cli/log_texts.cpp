@@ -1,0 +1,137 @@
+#include "cli/log_texts.h"
+
+namespace korvane {
+
+Str Fill(const Str& pattern, std::initializer_list<Str> args) {
+    Str out;
+    size_t from = 0;
+    for (const Str& arg : args) {
+        const size_t at = pattern.find(L"%s", from);
+        if (at == Str::npos) break;
+        out += pattern.substr(from, at - from) + arg;
+        from = at + 2;
+    }
+    return out + pattern.substr(from);
+}
+
+namespace logtext {
+
+const wchar_t* const kFailureMark = L"ОШИБКА: ";
+
+const wchar_t* const kWow64 = L"32-разрядная программа не работает в 64-разрядной Windows: запустите Korvane x64.exe.";
+const wchar_t* const kOldWindows = L"Версия Windows %s не поддерживается: нужна Windows 7 или новее.";
+const wchar_t* const kAnotherInstance = L"Уже работает другая копия Korvane.";
+const wchar_t* const kDirectoryNotWritable = L"Запуск программы невозможен: нет права записи в рабочую папку.";
+const wchar_t* const kOutOfMemory = L"Недостаточно памяти.";
+
+const wchar_t* const kRecordDamagedKept = L"Запись исходных значений повреждена: она не заменяется.";
+const wchar_t* const kRecordNotStored = L"Исходные значения прочитаны, но не сохранены в реестре.";
+const wchar_t* const kRecordStored = L"Исходные значения сохранены";
+const wchar_t* const kRecordKept = L"Исходные значения были сохранены ранее";
+const wchar_t* const kScriptWritten = L"; записан файл %s.";
+const wchar_t* const kScriptRewritten = L"; файл %s отличался и записан заново.";
+const wchar_t* const kScriptUnchanged = L"; файл %s уже есть.";
+const wchar_t* const kScriptProblem =
+    L"Файл \"%s\" в рабочей папке не удалось записать как файл исходных настроек этого компьютера (%s). Не "
+    L"используйте его: в нём могут быть чужие настройки. Исходные настройки возвращает ключ /restore.";
+
+const wchar_t* const kFileRefused = L"Файл \"%s\": %s.";
+const wchar_t* const kFileMissing = L"Файл \"%s\" не найден.";
+const wchar_t* const kFileUnreadable = L"Не удалось прочитать файл \"%s\": %s";
+const wchar_t* const kFileDamaged = L"Файл \"%s\" повреждён: ничего не сделано.";
+const wchar_t* const kFileNotWritten = L"Не удалось записать файл \"%s\": %s";
+const wchar_t* const kSaved = L"Состояние опций записано в файл \"%s\".";
+const wchar_t* const kReportWritten = L"Отчёт записан в файл \"%s\".";
+const wchar_t* const kLoaded = L"Загружено из файла \"%s\"; опции теперь: %s";
+const wchar_t* const kSystemState = L"Состояние опций в системе: ";
+const wchar_t* const kSystemAndFile = L"Состояние опций в системе: %s; в файле: %s";
+const wchar_t* const kDifference = L"%s: нужно %s, сейчас %s.";
+const wchar_t* const kNotInForce = L"Не действует после применения: ";
+const wchar_t* const kDiffers = L"Отличается: ";
+const wchar_t* const kSystemMatches = L"Система совпадает с файлом.";
+const wchar_t* const kSystemDiffers = L"Система отличается от файла.";
+
+const wchar_t* const kApplied = L"Изменения применены.";
+const wchar_t* const kCommandsTimedOut = L"Запущенные команды не завершились за 2 минуты.";
+const wchar_t* const kCommandEnded = L"Команда завершилась с кодом %s: %s";
+const wchar_t* const kCommandEndedAsWanted = L"Команда завершилась с кодом %s (служба уже в нужном состоянии): %s";
+const wchar_t* const kExitCodeUnknown = L"Код завершения команды неизвестен: ";
+const wchar_t* const kRestartNeeded = L"Нужна перезагрузка Windows.";
+const wchar_t* const kNoRestartNeeded = L"Перезагрузка не нужна.";
+const wchar_t* const kNoRecord = L"Записи исходных настроек нет: возвращать нечего, ничего не изменено.";
+const wchar_t* const kRecordDamaged =
+    L"Запись исходных настроек (%s, значение OriginalValues) не читается или повреждена: возвращать не из чего, "
+    L"ничего не изменено. Программа эту запись не заменяет; верните настройки вручную или, если система уже в "
+    L"исходном состоянии, удалите это значение.";
+const wchar_t* const kAlreadyAsRecorded = L"Всё уже как в записи исходных настроек.";
+const wchar_t* const kRestored = L"Исходные настройки возвращены.";
+const wchar_t* const kKeyGone =
+    L"Раздела HKEY_LOCAL_MACHINE\\%s сейчас нет: он не создаётся, его значения не возвращаются.";
+const wchar_t* const kApplyRecordDamaged =
+    L"Запись исходных настроек (%s, значение OriginalValues) не читается или повреждена: без неё изменения нельзя "
+    L"будет отменить, поэтому ничего не изменено. Программа эту запись не заменяет. Если система сейчас в исходном "
+    L"состоянии, удалите это значение: следующий запуск сохранит текущие значения как исходные.";
+const wchar_t* const kApplyRecordNotStored =
+    L"Исходные значения не удалось сохранить в %s: без них изменения нельзя будет отменить, поэтому ничего не "
+    L"изменено. Проверьте, что программа запущена от имени администратора или SYSTEM и может писать в этот раздел, "
+    L"и запустите её снова.";
+
+const wchar_t* const kRegistry = L"Реестр: ";
+const wchar_t* const kWritten = L" записан";
+const wchar_t* const kNotWritten = L" не записан";
+const wchar_t* const kDeleted = L" удалён";
+const wchar_t* const kQuery = L"Запрос: ";
+const wchar_t* const kCommand = L"Команда: ";
+const wchar_t* const kCommandNotStarted = L"Команда не запущена: ";
+const wchar_t* const kCommandNotStartedError = L"Команда не запущена (ошибка %s): %s";
+
+const wchar_t* const kExtraWord = L"Лишний параметр \"%s\".";
+const wchar_t* const kSwitchTwice = L"Ключ %s указан более одного раза.";
+const wchar_t* const kUnknownSwitch = L"Неизвестный ключ \"%s\".";
+const wchar_t* const kNoFileAfter = L"После ключа %s не указан файл.";
+const wchar_t* const kUsageAlone = L"Ключ /? указывается без других параметров.";
+const wchar_t* const kSwitchesTogether = L"Ключи %s и %s нельзя указывать вместе.";
+const wchar_t* const kLogAlone = L"Ключ /log указывается только вместе с /save, /apply, /verify, /restore или /report.";
+const wchar_t* const kAnyDriveAlone = L"Ключ /anydrive указывается только вместе с /apply.";
+const wchar_t* const kUsage =
+    L"Запуск без ключей (слов, начинающихся с \"/\") открывает окно программы.\n"
+    L"\n"
+    L"Без окна и без вопросов, для развёртывания на многих компьютерах:\n"
+    L"/save ФАЙЛ — записать в ФАЙЛ состояние опций системы в формате файла \"Save\".\n"
+    L"/apply ФАЙЛ — загрузить состояние опций из ФАЙЛА (формат файла \"Save\") и применить его, "
+    L"как кнопка \"Применить изменения\". Windows программа не перезагружает.\n"
+    L"/verify ФАЙЛ — только сравнить систему с ФАЙЛОМ, ничего не меняя.\n"
+    L"/restore — вернуть исходные настройки из записи программы в реестре.\n"
+    L"/report ФАЙЛ — записать в ФАЙЛ отчёт для инвентаризации (JSON, UTF-8): компьютер, Windows, "
+    L"накопитель, опции; ничего не меняя.\n"
+    L"/anydrive — вместе с /apply: применять и на жёстком диске (без него /apply на системном жёстком диске "
+    L"отказывается с кодом 1603).\n"
+    L"/log ФАЙЛ — дописывать в ФАЙЛ (UTF-8) строку о каждом шаге; ошибки также попадают "
+    L"в журнал Windows \"Приложение\" (источник \"Korvane\"). Необязателен.\n"
+    L"/? — показать эту справку.\n"
+    L"Путь с пробелами заключайте в кавычки.\n"
+    L"\n"
+    L"Коды завершения:\n"
+    L"0 — выполнено; для /verify: система совпадает с ФАЙЛОМ;\n"
+    L"1 — /verify: система отличается от ФАЙЛА;\n"
+    L"3010 — выполнено, нужна перезагрузка Windows;\n"
+    L"1639 — неверная командная строка или /?;\n"
+    L"1618 — уже запущена другая копия программы;\n"
+    L"1633 — Windows старше 7 или 32-битная программа на 64-битной Windows;\n"
+    L"1632 — нет права записи в рабочую папку;\n"
+    L"1619 — ФАЙЛ не найден или не читается;\n"
+    L"1620 — ФАЙЛ повреждён;\n"
+    L"1603 — другая ошибка (реестр, команда завершилась с ошибкой, журнал /log, нет записи исходных "
+    L"настроек для /restore и прочее).";
+
+// The system drive.
+const wchar_t* const kDriveFact = L"Накопитель: %s.";
+const wchar_t* const kDriveRotating =
+    L"Системный том %s: на %s — жёстком диске: настройки для SSD его замедлят. Ничего не изменено; чтобы "
+    L"применить их всё же, добавьте /anydrive.";
+const wchar_t* const kDriveRotatingAnyway =
+    L"Системный том %s: на %s — жёстком диске; применяется, как велит /anydrive.";
+const wchar_t* const kDriveUnknown = L"Тип системного накопителя неизвестен: применяется без проверки.";
+
+}  // namespace logtext
+}  // namespace korvane

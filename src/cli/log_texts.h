@@ -1,0 +1,97 @@
+// The silent mode's texts, each once: the log's lines and the command line's problems ("%s": what
+// the line names, filled in order).
+#pragma once
+#include <initializer_list>
+#include "engine/text.h"
+
+namespace korvane {
+
+// The pattern with each "%s" replaced by the next argument.
+Str Fill(const Str& pattern, std::initializer_list<Str> args);
+
+namespace logtext {
+
+extern const wchar_t* const kFailureMark;
+
+// The gates.
+extern const wchar_t* const kWow64;
+extern const wchar_t* const kOldWindows;
+extern const wchar_t* const kAnotherInstance;
+extern const wchar_t* const kDirectoryNotWritable;
+extern const wchar_t* const kOutOfMemory;
+
+// The record and the restore script (the record's line, then the script's).
+extern const wchar_t* const kRecordDamagedKept;
+extern const wchar_t* const kRecordNotStored;
+extern const wchar_t* const kRecordStored;
+extern const wchar_t* const kRecordKept;
+extern const wchar_t* const kScriptWritten;
+extern const wchar_t* const kScriptRewritten;
+extern const wchar_t* const kScriptUnchanged;
+// A file under the script's name that could not be made this PC's script ("%s": its name, the reason).
+extern const wchar_t* const kScriptProblem;
+
+// FILE and the options.
+extern const wchar_t* const kFileRefused;
+extern const wchar_t* const kFileMissing;
+extern const wchar_t* const kFileUnreadable;
+extern const wchar_t* const kFileDamaged;
+extern const wchar_t* const kFileNotWritten;
+extern const wchar_t* const kSaved;
+extern const wchar_t* const kReportWritten;
+extern const wchar_t* const kLoaded;
+extern const wchar_t* const kSystemState;
+extern const wchar_t* const kSystemAndFile;
+extern const wchar_t* const kDifference;
+extern const wchar_t* const kNotInForce;
+extern const wchar_t* const kDiffers;
+extern const wchar_t* const kSystemMatches;
+extern const wchar_t* const kSystemDiffers;
+
+// Apply, the commands and the way back.
+extern const wchar_t* const kApplied;
+extern const wchar_t* const kCommandsTimedOut;
+extern const wchar_t* const kCommandEnded;
+extern const wchar_t* const kCommandEndedAsWanted;
+extern const wchar_t* const kExitCodeUnknown;
+extern const wchar_t* const kRestartNeeded;
+extern const wchar_t* const kNoRestartNeeded;
+extern const wchar_t* const kNoRecord;
+extern const wchar_t* const kRecordDamaged;
+extern const wchar_t* const kAlreadyAsRecorded;
+extern const wchar_t* const kRestored;
+extern const wchar_t* const kKeyGone;
+// An apply refused without the record ("%s": where it is kept).
+extern const wchar_t* const kApplyRecordDamaged;
+extern const wchar_t* const kApplyRecordNotStored;
+
+// The system drive: a fact ("%s": its verdict), and /apply on a rotating or unknown one ("%s": the
+// volume's letter, then its disks).
+extern const wchar_t* const kDriveFact;
+extern const wchar_t* const kDriveRotating;
+extern const wchar_t* const kDriveRotatingAnyway;
+extern const wchar_t* const kDriveUnknown;
+
+// Every registry write and started program, as a step.
+extern const wchar_t* const kRegistry;
+extern const wchar_t* const kWritten;
+extern const wchar_t* const kNotWritten;
+extern const wchar_t* const kDeleted;
+extern const wchar_t* const kQuery;
+extern const wchar_t* const kCommand;
+extern const wchar_t* const kCommandNotStarted;
+extern const wchar_t* const kCommandNotStartedError;
+
+// The command line's problems, and the usage.
+extern const wchar_t* const kExtraWord;
+extern const wchar_t* const kSwitchTwice;
+extern const wchar_t* const kUnknownSwitch;
+extern const wchar_t* const kNoFileAfter;
+extern const wchar_t* const kUsageAlone;
+extern const wchar_t* const kSwitchesTogether;
+extern const wchar_t* const kLogAlone;
+extern const wchar_t* const kAnyDriveAlone;
+extern const wchar_t* const kUsage;
+
+}  // namespace logtext
+}  // namespace korvane
