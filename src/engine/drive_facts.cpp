@@ -282,16 +282,7 @@ DriveFacts ReadSystemDriveFacts(DriveApi& api, const Str& windowsDirectory) {
     return f;
 }
 
-bool SlowsAHardDisk(Option option) {
-    switch (option) {
-        case Option::Superfetch:
-        case Option::Prefetcher:
-        case Option::BootDefrag:
-        case Option::LayoutIni:
-        case Option::DefragService: return true;
-        default: return false;
-    }
-}
+bool SlowsAHardDisk(Option option) { return Info(option).slowsHardDisk; }
 
 Str SizeText(std::uint64_t bytes) {
     constexpr std::uint64_t kK = 1024, kM = kK * 1024, kG = kM * 1024, kT = kG * 1024;

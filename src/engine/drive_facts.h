@@ -133,7 +133,7 @@ DriveFacts ReadDriveFacts(DriveApi& api, wchar_t driveLetter);
 // The same for the volume of the Windows directory; nothing is asked when it has no drive letter.
 DriveFacts ReadSystemDriveFacts(DriveApi& api, const Str& windowsDirectory);
 
-// The options that keep a hard disk fast when they are off: turning them off tunes for an SSD only.
+// The options that keep a hard disk fast when they are off (the catalogue's rows say which).
 bool SlowsAHardDisk(Option option);
 
 // The facts as the window and the log show them, one line each; trimInWindows: what the TRIM
