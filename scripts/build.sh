@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the native core with its unit tests, both Windows programs and the help file.
+# Builds the native libraries with their unit tests, both Windows programs and the help file.
 # Output: build/native, "build/x64/Korvane x64.exe", "build/x32/Korvane x32.exe", build/Korvane.chm
 set -euo pipefail
 cd "$(dirname "$0")/.."

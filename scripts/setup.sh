@@ -3,7 +3,7 @@
 # one (debootstrap's minbase: no make, git, file or procps). Idempotent: installs only what is missing.
 set -euo pipefail
 packages=(
-  # building: the native core and tests, both Windows programs, the help file, the release zip
+  # building: the native libraries and tests, both Windows programs, the help file, the release zip
   make cmake g++ libgtest-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64
   binutils-mingw-w64-i686 fp-utils zip unzip git ca-certificates
   # the sanitized tests and the fuzzers

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the native core and unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# Builds the native libraries and unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build/asan, g++) and runs them; any sanitizer report or failing test fails the script.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -10,8 +10,8 @@ cmake --build build/asan --target korvane_unit_tests -j"$(nproc)" >/dev/null || 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 log=$(mktemp); trap 'rm -f "$log"' EXIT
-# The engine's binary (engine and command line alone) and the window model's.
-for binary in korvane_engine_tests korvane_ui_tests; do
+# The engine's binary (engine and command line alone), the window model's and the safety rules'.
+for binary in korvane_engine_tests korvane_ui_tests korvane_safety_tests; do
   build/asan/$binary --gtest_brief=1 >"$log" 2>&1
   rc=$?
   ran=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' "$log")

@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Runs every test: native unit tests (plain and under sanitizers), the fuzzers, checks of both
-# Windows programs, a reproducibility check, the help check, and the end-to-end tests of the 64-bit program
-# under Wine (which start their own Xvfb). Installs what it needs first.
+# Runs every test: the sources' formatting, native unit tests (plain and under sanitizers), the
+# fuzzers, checks of both Windows programs, a reproducibility check, the help check, and the
+# end-to-end tests of the 64-bit program under Wine (which start their own Xvfb). Installs what it
+# needs first.
 # Exits non-zero when any suite fails, is missing, or ran nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || { echo "setup failed"; exit 1; }
 scripts/build.sh || { echo "build failed"; exit 1; }
 
+# The suites, each a name and a command whose own exit status decides. Every one declared must
+# run and pass: the count comes from this list.
+names=(); commands=()
+declare_suite() {
+  names+=("$1"); shift
+  commands+=("$(printf '%q ' "$@")")
+}
+declare_suite "formatting" scripts/check-format.sh
+declare_suite "unit tests" ctest --test-dir build/native --output-on-failure --no-tests=error -j"$(nproc)" --timeout 120
+declare_suite "PE check x64" scripts/check-pe.sh "build/x64/Korvane x64.exe" x64
+declare_suite "PE check x32" scripts/check-pe.sh "build/x32/Korvane x32.exe" x32
+declare_suite "sanitized unit tests" scripts/test-sanitized.sh
+declare_suite "fuzzers" scripts/fuzz.sh
+declare_suite "reproducible build" scripts/check-reproducible.sh
+declare_suite "help check" python3 tests/help/check_help.py
+declare_suite "end-to-end tests under Wine" python3 tests/e2e/run.py
+
 passed=0; failed=0; report=()
-# suite NAME COMMAND...: runs the command; its own exit status decides.
-suite() {
+# run_suite NAME COMMAND...: a command that is missing or not executable fails its suite.
+run_suite() {
   local name=$1; shift
   local t0=$SECONDS status
   if [ ! -e "$1" ] && ! command -v "$1" >/dev/null 2>&1; then
@@ -28,16 +46,11 @@ suite() {
   echo "${report[-1]}"
 }
 
-suite "unit tests" ctest --test-dir build/native --output-on-failure --no-tests=error -j"$(nproc)" --timeout 120
-suite "PE check x64" scripts/check-pe.sh "build/x64/Korvane x64.exe" x64
-suite "PE check x32" scripts/check-pe.sh "build/x32/Korvane x32.exe" x32
-suite "sanitized unit tests" scripts/test-sanitized.sh
-suite "fuzzers" scripts/fuzz.sh
-suite "reproducible build" scripts/check-reproducible.sh
-suite "help check" python3 tests/help/check_help.py
-suite "end-to-end tests under Wine" python3 tests/e2e/run.py
+for i in "${!names[@]}"; do
+  eval "run_suite \"\${names[i]}\" ${commands[i]}"
+done
 
 echo
 printf '%s\n' "${report[@]}"
-echo "Suites: $passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -eq 8 ]
+echo "Suites: $passed passed, $failed failed of ${#names[@]}"
+[ "${#names[@]}" -gt 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -eq "${#names[@]}" ]

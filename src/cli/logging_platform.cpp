@@ -45,12 +45,6 @@ long LoggingRegistry::CreateKeyNotLink(RootKey root, const Str& path, std::uint3
     return r;
 }
 
-std::optional<Bytes> LoggingProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                                   unsigned timeoutMs, size_t maxBytes) {
-    log_.Step(logtext::kQuery + commandLine);
-    return inner_.RunCaptured(application, commandLine, directory, timeoutMs, maxBytes);
-}
-
 std::unique_ptr<ProcessApi::Capture> LoggingProcesses::StartCaptured(const Str& application, const Str& commandLine,
                                                                      const Str& directory, unsigned timeoutMs,
                                                                      size_t maxBytes) {

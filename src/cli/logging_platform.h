@@ -29,8 +29,6 @@ private:
 class LoggingProcesses : public ProcessApi {
 public:
     LoggingProcesses(ProcessApi& inner, StepLog& log) : inner_(inner), log_(log) {}
-    std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                     unsigned timeoutMs, size_t maxBytes) override;
     std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                            unsigned timeoutMs, size_t maxBytes) override;
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;

@@ -5,7 +5,7 @@
 #include "cli/report.h"
 #include "engine/drive_facts.h"
 #include "engine/hidden_command.h"
-#include "engine/path_walk.h"
+#include "engine/path_form.h"
 #include "engine/registry.h"
 #include "engine/snapshot_file.h"
 #include "engine/tuner.h"

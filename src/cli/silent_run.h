@@ -1,5 +1,5 @@
-// /save and /apply: the engine's start-up, save, load, apply and exit steps without any window,
-// for deployment tools that act on the exit code.
+// /save, /apply, /verify and /restore: the engine's start-up, save, load, apply, check and way back
+// without any window, for deployment tools that act on the exit code.
 #pragma once
 #include "cli/command_line.h"
 #include "cli/step_log.h"
@@ -13,7 +13,8 @@ constexpr unsigned kSilentCommandsWaitMs = 120000;
 
 // The same gates and state reading as a start with the window; then, for /save, the state in the
 // format of the "Save" file; for /apply, FILE loaded, applied and the exit steps run, as the window
-// does it. Nothing is shown and nothing is waited for but the started commands. Every registry
+// does it. /verify passes the gates writing nothing and compares with FILE; /restore puts the
+// record back. Nothing is shown and nothing is waited for but the started commands. Every registry
 // write and started command is a step in the log.
 ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
                    BuildInfo build = BuildInfo::ThisBuild());

@@ -28,9 +28,4 @@ struct LogTime {
 // characters in the text become blanks, so a line in the file is always one step.
 Str StepLogLine(const LogTime& time, bool failure, const Str& text);
 
-// The folders above the file of a full Windows path ("C:\a\b\f", "\\server\share\a\f",
-// "\\?\C:\a\f", "\\?\UNC\server\share\a\f"), outermost first, without the root itself:
-// "C:\a\b\f" gives "C:\a", "C:\a\b". Empty when the path has no such root or no file name.
-std::vector<Str> ParentFolders(const Str& fullPath);
-
 }  // namespace korvane

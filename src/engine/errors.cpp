@@ -17,7 +17,6 @@ const wchar_t* const kDeleteFailed = L"Failed to delete '%s'";
 const wchar_t* const kNoRecordForScript = L"записи исходных настроек нет или она повреждена";
 const wchar_t* const kListGetDataFailed = L"Error RegistryExt Get Data Failed on ";
 const wchar_t* const kListInvalidType = L"Error RegistryExt Invalid RegType on ";
-const wchar_t* const kListWriteFailed = L"Error RegistryExt Write Param ";
 const wchar_t* const kNoHelpFile = L"Нет файла справки: ";
 const wchar_t* const kHelpIsAt = L"Справка: ";
 const wchar_t* const kAuthorPageIsAt = L"Сайт автора: ";

@@ -42,7 +42,6 @@ extern const wchar_t* const kDeleteFailed;
 extern const wchar_t* const kNoRecordForScript;
 extern const wchar_t* const kListGetDataFailed;  // a multi-string value; the name follows
 extern const wchar_t* const kListInvalidType;
-extern const wchar_t* const kListWriteFailed;
 // Where help and the author's page are when neither could be opened; the place follows.
 extern const wchar_t* const kNoHelpFile;
 extern const wchar_t* const kHelpIsAt;

@@ -87,11 +87,11 @@ public:
     // Directory search including hidden and system files: the name found, if any.
     virtual std::optional<Str> FindFirstName(const Str& path) = 0;
     // Reads at most maxBytes of the file (a longer file gives its first maxBytes). A bare name is in
-    // the working folder; any other path is walked from its root (path_walk.h): no symbolic link or
+    // the working folder; any other path is walked from its root (safety/path_walk.h): no symbolic link or
     // junction on the way or under the name, nothing but a disk file. On failure the reason text.
     virtual bool ReadAll(const Str& path, std::size_t maxBytes, Bytes* out, Str* reason) = 0;
     // Creates or replaces the file, in its folder found as ReadAll finds it, through a temporary file
-    // beside it that keeps what the old file had (file_replace.h): a link under the name is
+    // beside it that keeps what the old file had (safety/file_replace.h): a link under the name is
     // replaced, never written through; on failure the old file is untouched.
     virtual bool WriteAll(const Str& path, const Bytes& data, Str* reason) = 0;
     // As WriteAll, but the file takes a protected security descriptor of its own, whatever stood
@@ -109,17 +109,15 @@ public:
 class ProcessApi {
 public:
     virtual ~ProcessApi() = default;
-    // Starts a hidden console program with its standard output on a pipe and collects
-    // at most maxBytes of it; ends the program and what it started after timeoutMs, or once
-    // it has exited and the pipe stays empty for a short grace. nullopt: could not start.
-    virtual std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                             unsigned timeoutMs, size_t maxBytes) = 0;
-    // RunCaptured started now and collected later, so that the caller can go on meanwhile.
+    // A hidden console program started now with its standard output on a pipe, collected later,
+    // so that the caller can go on meanwhile.
     class Capture {
     public:
         // One dropped uncollected is stopped: what it started is ended.
         virtual ~Capture() = default;
-        // Waits for what RunCaptured would have returned; once.
+        // Waits for at most maxBytes of the output; ends the program and what it started after
+        // timeoutMs, or once it has exited and the pipe stays empty for a short grace. nullopt:
+        // could not start. Once.
         virtual std::optional<Bytes> Collect() = 0;
     };
     virtual std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
@@ -140,7 +138,7 @@ public:
     virtual void StartShown(const Str& application, const Str& commandLine) = 0;
     virtual std::vector<ProcessEntry> Snapshot() = 0;
     // Ends the process the last Snapshot listed under pid; never one that took the id after the
-    // snapshot (process_tree.h, EndListed).
+    // snapshot (safety/process_tree.h, EndListed).
     virtual void Terminate(std::uint32_t pid) = 0;
 };
 

@@ -156,10 +156,4 @@ std::vector<Str> RegistryKey::ReadStringList(const Str& name) {
     return DecodeMultiString(buf.data(), got);
 }
 
-void RegistryKey::WriteStringList(const Str& name, const std::vector<Str>& list) {
-    Bytes b = EncodeMultiString(list);
-    if (api_.SetValue(current_, name, kRegMultiSz, b.data(), static_cast<std::uint32_t>(b.size())) != kErrSuccess)
-        throw RegistryError(messages::kListWriteFailed + name);
-}
-
 }  // namespace korvane

@@ -27,7 +27,6 @@ public:
     // Opened, or created, as the key itself: false when it is a registry link.
     bool OpenKeyNotLink(const Str& key);
     void CloseKey();
-    RegistryApi::Key CurrentKey() const { return current_; }
 
     bool ValueExists(const Str& name);
     int GetDataSize(const Str& name);  // -1 when the value cannot be queried
@@ -45,7 +44,6 @@ public:
     void GetKeyNames(std::vector<Str>& names);
 
     std::vector<Str> ReadStringList(const Str& name);
-    void WriteStringList(const Str& name, const std::vector<Str>& list);
 
 private:
     long OpenWith(const Str& key, std::uint32_t access, bool create);

@@ -35,7 +35,7 @@ void KeyPress(MainWindow& w, wchar_t ch, bool trimBox);
 // The "Save" file.
 void SaveOptions(MainWindow& w);
 void LoadOptions(MainWindow& w);
-// One line in the save-and-load notice (Form5): its outcomes, and where help or the author's page
+// One line in the save-and-load notice: its outcomes, and where help or the author's page
 // is when neither could be opened.
 void ShowLine(MainWindow& w, const Str& text);
 

@@ -30,7 +30,9 @@ struct Nt {
     using ErrorFn = ULONG(NTAPI*)(NTSTATUS);
     Nt() {
         HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        auto get = [&](const char* name) { return ntdll ? reinterpret_cast<void*>(GetProcAddress(ntdll, name)) : nullptr; };
+        auto get = [&](const char* name) {
+            return ntdll ? reinterpret_cast<void*>(GetProcAddress(ntdll, name)) : nullptr;
+        };
         createFile = reinterpret_cast<CreateFileFn>(get("NtCreateFile"));
         setInformation = reinterpret_cast<InformationFn>(get("NtSetInformationFile"));
         queryInformation = reinterpret_cast<InformationFn>(get("NtQueryInformationFile"));
@@ -52,11 +54,11 @@ DWORD ErrorOf(NTSTATUS status) {
 }
 
 // NtCreateFile of name relative to the open folder (or file, for a ":stream" name).
-NTSTATUS OpenRelative(HANDLE root, const Str& name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                      ULONG options, HANDLE* out) {
+NTSTATUS OpenRelative(HANDLE root, const Str& name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
+                      HANDLE* out) {
     *out = nullptr;
     if (!NtCalls().createFile) return static_cast<NTSTATUS>(0xC0000002);  // STATUS_NOT_IMPLEMENTED
-    if (name.size() > 32767) return static_cast<NTSTATUS>(0xC0000033);   // STATUS_OBJECT_NAME_INVALID
+    if (name.size() > 32767) return static_cast<NTSTATUS>(0xC0000033);    // STATUS_OBJECT_NAME_INVALID
     UNICODE_STRING text;
     text.Buffer = const_cast<wchar_t*>(name.c_str());
     text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -273,8 +275,7 @@ void WinPathWalk::Close(Handle h) { CloseHandle(AsHandle(h)); }
 
 Str WinPathWalk::FailureText() { return SystemErrorText(error_); }
 
-bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, Walked* walked, Str* name,
-                      Str* reason) {
+bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, Walked* walked, Str* name, Str* reason) {
     if (auto device = DevicePathRefusal(path)) {
         if (reason) *reason = *device;
         return false;
@@ -341,10 +342,9 @@ bool WinFolderReplace::Fail(DWORD error) {
 FileReplaceSteps::Created WinFolderReplace::CreateNew(const Str& name, Handle* out) {
     HANDLE h = nullptr;
     // Create-new only, and a link under the name counts as taken rather than being followed.
-    const NTSTATUS status = OpenRelative(folder_, name,
-                                         GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES |
-                                             FILE_WRITE_ATTRIBUTES,
-                                         0, kCreate, kFileNonDirectory | kFileOpenReparsePoint, &h);
+    const NTSTATUS status = OpenRelative(
+        folder_, name, GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        0, kCreate, kFileNonDirectory | kFileOpenReparsePoint, &h);
     if (status == kNameCollision) return Created::NameTaken;
     if (status < 0) {
         error_ = ErrorOf(status);
@@ -413,9 +413,9 @@ bool WinFolderReplace::CopyStreams(HANDLE from, HANDLE to) {
 bool WinFolderReplace::CarryOver(const Str& name, Handle file) {
     HANDLE old = nullptr;
     bool link = false;
-    const NTSTATUS status =
-        OpenNotThroughLink(folder_, name, READ_CONTROL | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen, kFileNonDirectory, &old, &link);
+    const NTSTATUS status = OpenNotThroughLink(folder_, name, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen,
+                                               kFileNonDirectory, &old, &link);
     // Nothing to keep: no file yet, or a link, whose target is never read.
     if (link || IsMissing(status)) return true;
     if (status < 0) return Fail(ErrorOf(status));
@@ -424,16 +424,16 @@ bool WinFolderReplace::CarryOver(const Str& name, Handle file) {
     // The access rights: who may use the file stays as it was, the user's own rights too.
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
-    DWORD error = GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &sd);
+    DWORD error =
+        GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &sd);
     if (error == ERROR_SUCCESS) {
         SECURITY_DESCRIPTOR_CONTROL control = 0;
         DWORD revision = 0;
         GetSecurityDescriptorControl(sd, &control, &revision);
         if (control & SE_DACL_PRESENT) {
             const SECURITY_INFORMATION which =
-                DACL_SECURITY_INFORMATION |
-                ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                               : UNPROTECTED_DACL_SECURITY_INFORMATION);
+                DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                           : UNPROTECTED_DACL_SECURITY_INFORMATION);
             error = SetSecurityInfo(made, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr);
             ok = error == ERROR_SUCCESS || Fail(error);
         }
@@ -444,9 +444,8 @@ bool WinFolderReplace::CarryOver(const Str& name, Handle file) {
     // The attributes a user sets; the rest belongs to the file system.
     FILE_BASIC_INFO basic{};
     if (ok && GetFileInformationByHandleEx(old, FileBasicInfo, &basic, sizeof(basic))) {
-        const DWORD kept = basic.FileAttributes &
-                           (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        const DWORD kept = basic.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
         FILE_BASIC_INFO set{};
         set.FileAttributes = kept ? kept : FILE_ATTRIBUTE_NORMAL;
         ok = SetFileInformationByHandle(made, FileBasicInfo, &set, sizeof(set)) || Fail(GetLastError());
@@ -476,9 +475,9 @@ void WinFolderReplace::Close(Handle file) { CloseHandle(reinterpret_cast<HANDLE>
 bool WinFolderReplace::Remove(const Str& name) {
     HANDLE h = nullptr;
     // The name itself: a link is deleted, never what it points at.
-    const NTSTATUS status =
-        OpenRelative(folder_, name, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     kOpen, kFileNonDirectory | kFileOpenReparsePoint, &h);
+    const NTSTATUS status = OpenRelative(folder_, name, DELETE | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen,
+                                         kFileNonDirectory | kFileOpenReparsePoint, &h);
     if (status < 0) return Fail(ErrorOf(status));
     FILE_DISPOSITION_INFO gone{TRUE};
     const bool ok = SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof(gone)) || Fail(GetLastError());

@@ -1,10 +1,10 @@
 // Files opened relative to folders already open (NtCreateFile with a root directory), never through
-// a symbolic link or junction: the steps of engine/path_walk.h and engine/file_replace.h on Win32.
+// a symbolic link or junction: the steps of safety/path_walk.h and safety/file_replace.h on Win32.
 #pragma once
 #include "win/win.h"
 
-#include "engine/file_replace.h"
-#include "engine/path_walk.h"
+#include "safety/file_replace.h"
+#include "safety/path_walk.h"
 
 namespace korvane::win {
 
@@ -27,8 +27,7 @@ private:
 // the working folder (through its handle; without one, its path walked); any other path is walked
 // (path_walk.h) after GetFullPathNameW, its missing folders created when asked. False with the
 // reason in Russian.
-bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, Walked* walked, Str* name,
-                      Str* reason);
+bool WalkToFileFolder(WinPathWalk& steps, const Str& path, bool createMissing, Walked* walked, Str* name, Str* reason);
 
 // WalkToFileFolder, then the file opened in it (Append creates it).
 bool OpenFileByWalk(WinPathWalk& steps, const Str& path, PathWalkSteps::Access access, Walked* walked, Str* reason);

@@ -19,7 +19,7 @@ using namespace korvane;
 
 namespace {
 
-// /save and /apply: no window, no question; the outcome is the exit code and the log.
+// /save, /apply, /verify and /restore: no window, no question; the outcome is the exit code and the log.
 int RunWithoutWindow(const CommandLine& command) {
     // A failing drive or a crash must not show a box that nobody will answer.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);

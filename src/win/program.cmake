@@ -45,4 +45,4 @@ target_link_options(korvane PRIVATE -Wl,--require-defined=${KORVANE_LOAD_CONFIG}
 add_custom_command(TARGET korvane POST_BUILD
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/set-load-config.py $<TARGET_FILE:korvane> ${KORVANE_MAP}
   VERBATIM)
-target_link_libraries(korvane PRIVATE korvane_ui korvane_cli korvane_engine comctl32 advapi32 gdi32 user32 kernel32)
+target_link_libraries(korvane PRIVATE korvane_ui korvane_cli korvane_safety korvane_engine comctl32 advapi32 gdi32 user32 kernel32)

@@ -1,5 +1,5 @@
 // <windows.h> as this layer wants it: no min/max macros, and no DeleteFile macro
-// (the core's FileApi has a method of that name).
+// (the engine's FileApi has a method of that name).
 #pragma once
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -1,8 +1,8 @@
 #include "win/win_platform.h"
 
-#include "engine/instance_lock.h"
-#include "engine/process_tree.h"
-#include "engine/program_environment.h"
+#include "safety/instance_lock.h"
+#include "safety/process_tree.h"
+#include "safety/program_environment.h"
 #include "win/file_walk.h"
 #include "win/system_library.h"
 
@@ -74,8 +74,8 @@ std::vector<Str> SystemMadeEnvironment(HANDLE token) {
 
 // The environment block of every program started elevated (program_environment.h), made once.
 void* StartedEnvironment() {
-    static std::vector<wchar_t> block =
-        EnvironmentBlock(ProgramEnvironment(SystemMadeEnvironment(nullptr), WindowsDirectoryPath(), SystemDirectoryPath()));
+    static std::vector<wchar_t> block = EnvironmentBlock(
+        ProgramEnvironment(SystemMadeEnvironment(nullptr), WindowsDirectoryPath(), SystemDirectoryPath()));
     return block.data();
 }
 
@@ -240,8 +240,8 @@ public:
         PSECURITY_DESCRIPTOR held = nullptr;
         if (GetSecurityInfo(h, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                             &held) == ERROR_SUCCESS) {
-            m.administratorsOwn =
-                owner && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid));
+            m.administratorsOwn = owner && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                                            IsWellKnownSid(owner, WinLocalSystemSid));
             LocalFree(held);
         }
         switch (WaitForSingleObject(h, 0)) {
@@ -393,10 +393,9 @@ public:
         BOOL present = FALSE, defaulted = FALSE;
         PACL dacl = nullptr;
         GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
-        const DWORD error =
-            SetSecurityInfo(reinterpret_cast<HANDLE>(file), SE_FILE_OBJECT,
-                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-                            nullptr);
+        const DWORD error = SetSecurityInfo(reinterpret_cast<HANDLE>(file), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, dacl, nullptr);
         LocalFree(sd);
         // A file system without access rights (FAT) keeps none.
         return error == ERROR_SUCCESS || error == ERROR_NOT_SUPPORTED || Fail(error);
@@ -663,11 +662,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<Bytes> WinProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                               unsigned timeoutMs, size_t maxBytes) {
-    return PipeCapture(application, commandLine, directory, timeoutMs, maxBytes).Collect();
-}
 
 std::unique_ptr<ProcessApi::Capture> WinProcesses::StartCaptured(const Str& application, const Str& commandLine,
                                                                  const Str& directory, unsigned timeoutMs,
@@ -937,12 +931,12 @@ bool WinShell::StartAsShellUser(const Str& application, const Str& commandLine, 
     // A shell that runs elevated itself (a replacement started as administrator) is no way out.
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    const bool unelevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
-                            !elevation.TokenIsElevated;
-    const bool duplicated =
-        unelevated && DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
-                                                  TOKEN_ADJUST_SESSIONID,
-                                       nullptr, SecurityImpersonation, TokenPrimary, &primary);
+    const bool unelevated =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) && !elevation.TokenIsElevated;
+    const bool duplicated = unelevated && DuplicateTokenEx(token,
+                                                           TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY |
+                                                               TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID,
+                                                           nullptr, SecurityImpersonation, TokenPrimary, &primary);
     CloseHandle(token);
     if (!duplicated) return false;
     STARTUPINFOW si{};
@@ -952,10 +946,9 @@ bool WinShell::StartAsShellUser(const Str& application, const Str& commandLine, 
     // The user's own environment, as their profile makes it; never this program's.
     const std::vector<Str> own = SystemMadeEnvironment(primary);
     std::vector<wchar_t> block = EnvironmentBlock(own);
-    const BOOL started = CreateProcessWithTokenW(primary, 0, application.c_str(), cmd.data(),
-                                                 CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT,
-                                                 own.empty() ? StartedEnvironment() : block.data(), OrNull(directory),
-                                                 &si, &pi);
+    const BOOL started = CreateProcessWithTokenW(
+        primary, 0, application.c_str(), cmd.data(), CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT,
+        own.empty() ? StartedEnvironment() : block.data(), OrNull(directory), &si, &pi);
     CloseHandle(primary);
     if (!started) return false;
     CloseHandle(pi.hThread);

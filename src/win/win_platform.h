@@ -62,8 +62,6 @@ public:
 class WinProcesses : public ProcessApi {
 public:
     ~WinProcesses() override;
-    std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                     unsigned timeoutMs, size_t maxBytes) override;
     // The program starts now; its output is read when collected.
     std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                            unsigned timeoutMs, size_t maxBytes) override;

@@ -1,4 +1,6 @@
 """What the Korvane end-to-end tests share: a realistic registry, the captions, and finders."""
+import enum
+
 from rig import Prefix  # noqa: F401  (re-exported for the tests)
 
 HKLM = "HKLM\\"
@@ -42,21 +44,41 @@ BASE = [
     (CLASS + r"\Properties", "Dummy", "dword", 0),
 ]
 
+
+class Box(enum.Enum):
+    """The fourteen option boxes, named for what they switch."""
+    SUPERFETCH = "Superfetch"
+    PREFETCHER = "Prefetcher"
+    TRIM = "Trim"
+    PAGING_EXECUTIVE = "PagingExecutive"
+    SYSTEM_RESTORE = "SystemRestore"
+    INDEXING = "Indexing"
+    SYSTEM_CACHE = "SystemCache"
+    LAYOUT_INI = "LayoutIni"
+    BOOT_DEFRAG = "BootDefrag"
+    HIBERNATION = "Hibernation"
+    SHORT_NAMES = "ShortNames"
+    DEFRAG_SERVICE = "DefragService"
+    NTFS_MEMORY = "NtfsMemory"
+    CLEAR_PAGE_FILE = "ClearPageFile"
+
+
+# In the window's order, top to bottom.
 CAPTIONS = {
-    3: "Включить Trim",
-    1: "Отключить Superfetch",
-    2: "Отключить Prefetcher",
-    4: "Оставлять ядро системы в памяти",
-    7: "Увеличить размер кэша файловой системы",
-    13: "Снять лимит c NTFS в плане использования памяти",
-    9: "Отключить дефрагментацию системных файлов при загрузке",
-    8: "Отключить создание файла Layout.ini ",
-    11: "Отключить создание имён в формате MS-DOS",
-    6: "Отключить систему индексирования Windows",
-    10: "Отключить режим гибернации",
-    5: "Отключить функцию защиты системы ",
-    12: "Отключить службу дефрагментации",
-    14: "Не производить очистку файла подкачки",
+    Box.TRIM: "Включить Trim",
+    Box.SUPERFETCH: "Отключить Superfetch",
+    Box.PREFETCHER: "Отключить Prefetcher",
+    Box.PAGING_EXECUTIVE: "Оставлять ядро системы в памяти",
+    Box.SYSTEM_CACHE: "Увеличить размер кэша файловой системы",
+    Box.NTFS_MEMORY: "Снять лимит c NTFS в плане использования памяти",
+    Box.BOOT_DEFRAG: "Отключить дефрагментацию системных файлов при загрузке",
+    Box.LAYOUT_INI: "Отключить создание файла Layout.ini ",
+    Box.SHORT_NAMES: "Отключить создание имён в формате MS-DOS",
+    Box.INDEXING: "Отключить систему индексирования Windows",
+    Box.HIBERNATION: "Отключить режим гибернации",
+    Box.SYSTEM_RESTORE: "Отключить функцию защиты системы ",
+    Box.DEFRAG_SERVICE: "Отключить службу дефрагментации",
+    Box.CLEAR_PAGE_FILE: "Не производить очистку файла подкачки",
 }
 APPLY = "Применить изменения"
 EXIT = "Выход из программы"
@@ -177,13 +199,14 @@ def restore_script(p, folder=r"C:\Korvane"):
     return names[0]
 
 
-def box(w, n):
-    return w.control(caption=CAPTIONS[n], cls="Button")
+def box(w, which):
+    """The check box of a Box."""
+    return w.control(caption=CAPTIONS[which], cls="Button")
 
 
 def states(w):
-    """{n: (checked, enabled)} for the fourteen boxes."""
-    return {n: (box(w, n).checked, box(w, n).enabled) for n in CAPTIONS}
+    """{Box: (checked, enabled)} for the fourteen boxes."""
+    return {b: (box(w, b).checked, box(w, b).enabled) for b in CAPTIONS}
 
 
 # ---------------------------------------------------------------- footer, notices, colour
@@ -271,7 +294,7 @@ def settle(p, app, w):
     """Waits until the program has handled all input sent so far: input is handled in order, so
     once a pointer movement sent after it has shown its effect, everything before it is done.
     Leaves the pointer on the window's background and the footer resting."""
-    p.move_to(box(w, 11))  # the short-names box is never disabled
+    p.move_to(box(w, Box.SHORT_NAMES))  # the short-names box is never disabled
     wait_footer(app, w, SHORT_NAMES_ROW, "the short-names row (input barrier)")
     p.move_to(client_point(w, *BACKGROUND))
     wait_footer(app, w, RESTING, "the resting footer (input barrier)")

@@ -2,9 +2,9 @@
 import time
 import unittest
 
-from korvane import (APPLIED, APPLY, BOOT, DEFRAG, DEFRAG_LINK, EXIT, FS, LAYOUT, MM, PREFETCH, RESTART, SR,
-                     SYSMAIN, TRIM_OFF, TRIM_ON, WSEARCH, Prefix, box, main_window, no_visible_dialog, seed, settle,
-                     states, visible_dialog)
+from korvane import (APPLIED, APPLY, BOOT, DEFRAG, DEFRAG_LINK, EXIT, FS, LAYOUT, MM, PREFETCH, RESTART, SR, SYSMAIN,
+                     TRIM_OFF, TRIM_ON, WSEARCH, Box, Prefix, box, main_window, no_visible_dialog, seed, settle, states,
+                     visible_dialog)
 
 # Every tweak in force, as a system tuned earlier would have it.
 ALL_ON = [
@@ -34,7 +34,7 @@ class StateReading(unittest.TestCase):
             w = main_window(app)
             got = states(w)
             want = {n: (True, True) for n in got}
-            want[10] = (False, True)  # the hibernation file exists
+            want[Box.HIBERNATION] = (False, True)  # the hibernation file exists
             self.assertEqual(got, want)
             self.assertFalse(w.control(caption=DEFRAG_LINK).enabled)
             p.wait_command("sc stop SysMain")
@@ -47,7 +47,7 @@ class StateReading(unittest.TestCase):
             w = main_window(p.start())
             got = states(w)
             want = {n: (False, True) for n in got}
-            want[10] = (True, True)  # no hibernation file
+            want[Box.HIBERNATION] = (True, True)  # no hibernation file
             self.assertEqual(got, want)
             self.assertTrue(w.control(caption=DEFRAG_LINK).enabled)
 
@@ -57,8 +57,8 @@ class StateReading(unittest.TestCase):
             with self.subTest(answer=answer), Prefix() as p:
                 seed(p, (PREFETCH, "EnablePrefetcher", "dword", 0), trim=answer)
                 w = main_window(p.start())
-                self.assertEqual(box(w, 3).checked, on)
-                self.assertTrue(box(w, 2).checked, "the rest of the state is read whatever the answer")
+                self.assertEqual(box(w, Box.TRIM).checked, on)
+                self.assertTrue(box(w, Box.PREFETCHER).checked, "the rest of the state is read whatever the answer")
 
     def test_slow_trim_answer_is_judged_before_the_window_appears(self):
         with Prefix() as p:
@@ -66,7 +66,7 @@ class StateReading(unittest.TestCase):
             p.fsutil_answer(TRIM_ON, delay_ms=2000)
             app = p.start(wait_window=False)
             first = main_window(app, timeout=30)  # the first sight of the shown window
-            self.assertTrue(box(first, 3).checked, "the answer was judged before the window appeared")
+            self.assertTrue(box(first, Box.TRIM).checked, "the answer was judged before the window appeared")
             query = p.commands().of("fsutil")[0]
             self.assertEqual(query.cmdline.lower(), r'"c:\windows\system32\fsutil.exe" behavior query disabledeletenotify',
                              "fsutil by its full path, no command interpreter between")
@@ -80,8 +80,8 @@ class StateReading(unittest.TestCase):
                 t0 = time.time()
                 w = main_window(p.start(timeout=60), timeout=30)
                 self.assertLess(time.time() - t0, 45, "the query is ended after about 30 s")
-                self.assertEqual(box(w, 3).checked, on, "a silent query counts as off; the first line still counts")
-                self.assertTrue(box(w, 2).checked)
+                self.assertEqual(box(w, Box.TRIM).checked, on, "a silent query counts as off; the first line still counts")
+                self.assertTrue(box(w, Box.PREFETCHER).checked)
                 self.assertFalse(p.running("fsutil.exe"), "the query and its tool were ended")
 
     def test_fresh_system_gets_the_defaults_as_dwords(self):
@@ -96,19 +96,19 @@ class StateReading(unittest.TestCase):
                                      (MM, "ClearPageFileAtShutdown", 0)):
                 self.assertEqual(p.reg_get(key, name), ("dword", value), name)
             self.assertIsNone(p.reg_get(LAYOUT, "EnableAutoLayout"), "a value-present option is never created")
-            self.assertTrue(box(w, 14).checked)
+            self.assertTrue(box(w, Box.CLEAR_PAGE_FILE).checked)
 
     def test_search_service_without_delayed_start_is_ticked_and_fixed(self):
         with Prefix() as p:
             seed(p, (WSEARCH, "DelayedAutoStart"))
             w = main_window(p.start())
-            self.assertEqual((box(w, 6).checked, box(w, 6).enabled), (True, False))
+            self.assertEqual((box(w, Box.INDEXING).checked, box(w, Box.INDEXING).enabled), (True, False))
 
     def test_another_working_directory_still_shows_the_truth(self):
         with Prefix() as p:
             seed(p, *ALL_ON, trim=TRIM_ON)
             w = main_window(p.start(cwd=r"C:\users"))
-            self.assertTrue(all(checked for n, (checked, _) in states(w).items() if n != 10))
+            self.assertTrue(all(checked for n, (checked, _) in states(w).items() if n != Box.HIBERNATION))
             self.assertFalse(p.exists(r"C:\users\trim.txt") or p.exists(r"C:\Korvane\trim.txt"))
 
     def test_value_of_wrong_type_ends_the_start_with_nothing_written_after(self):
@@ -129,7 +129,7 @@ class Apply(unittest.TestCase):
             seed(p)
             app = p.start()
             w = main_window(app)
-            p.click(box(w, 2))
+            p.click(box(w, Box.PREFETCHER))
             p.click(w.control(caption=APPLY))
             notice = visible_dialog(app, APPLIED)
             self.assertFalse(main_window(app).enabled)
@@ -160,14 +160,14 @@ class Apply(unittest.TestCase):
             seed(p)
             app = p.start()
             w = main_window(app)
-            p.click(box(w, 4))
+            p.click(box(w, Box.PAGING_EXECUTIVE))
             p.click(w.control(caption=APPLY))
             visible_dialog(app, APPLIED)
             p.key("alt+F4")
             app.wait_for(lambda: no_visible_dialog(app, APPLIED) and main_window(app).enabled, what="dismissed")
             w = main_window(app)
-            p.click(box(w, 7))
-            app.wait_for(lambda: box(main_window(app), 7).checked, what="the window takes clicks again")
+            p.click(box(w, Box.SYSTEM_CACHE))
+            app.wait_for(lambda: box(main_window(app), Box.SYSTEM_CACHE).checked, what="the window takes clicks again")
             self.assertTrue(app.alive())
 
 
@@ -176,7 +176,7 @@ class Exit(unittest.TestCase):
         with Prefix() as p:
             seed(p)
             app = p.start()
-            p.click(box(main_window(app), 11))
+            p.click(box(main_window(app), Box.SHORT_NAMES))
             apply_and_confirm(self, p, app)
             p.click(main_window(app).control(caption=EXIT))
             prompt = visible_dialog(app, RESTART)
@@ -190,7 +190,7 @@ class Exit(unittest.TestCase):
         with Prefix() as p:
             seed(p, (PREFETCH, "EnableSuperfetch", "dword", 0))
             app = p.start()
-            p.click(box(main_window(app), 1))  # clear it
+            p.click(box(main_window(app), Box.SUPERFETCH))  # clear it
             apply_and_confirm(self, p, app)
             self.assertEqual(p.reg_get(PREFETCH, "EnableSuperfetch"), ("dword", 3))
             p.click_close(main_window(app))
@@ -201,7 +201,7 @@ class Exit(unittest.TestCase):
         with Prefix() as p:
             seed(p)
             app = p.start()
-            p.click(box(main_window(app), 13))
+            p.click(box(main_window(app), Box.NTFS_MEMORY))
             apply_and_confirm(self, p, app)
             p.click(main_window(app).control(caption=EXIT))
             prompt = visible_dialog(app, RESTART)

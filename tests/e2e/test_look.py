@@ -4,7 +4,7 @@ import os
 import unittest
 
 from korvane import (APPLIED, APPLY, DAMAGED, EXIT, LOAD_LINK, LOADED, OK_LAT, PAGE_LINE, REFUSED, RESTART, RESTING,
-                     SAVE_LINK, SAVED, Prefix, box, dismiss, help_line, main_window, no_help_line, seed,
+                     SAVE_LINK, SAVED, Box, Prefix, box, dismiss, help_line, main_window, no_help_line, seed,
                      visible_dialog)
 from rig import REPO
 
@@ -84,7 +84,7 @@ class Look(unittest.TestCase):
                     if button:
                         dismiss(p, app, text, button)
 
-                p.click(box(w, 11))
+                p.click(box(w, Box.SHORT_NAMES))
                 p.click(w.control(caption=SAVE_LINK))
                 check(REFUSED, "notice-save-refused")  # the longest text
                 p.click(w.control(caption=APPLY))

@@ -1,7 +1,7 @@
 """The right-click jump into the registry editor, with the recording regedit."""
 import unittest
 
-from korvane import LANGUAGE, LASTKEY, Prefix, box, main_window, seed, settle, states, visible_dialog
+from korvane import LANGUAGE, LASTKEY, Box, Prefix, box, main_window, seed, settle, states, visible_dialog
 
 WSEARCH_PATH = r"\HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\services\WSearch"
 EDITOR = r"C:\windows\regedit.exe"
@@ -24,7 +24,7 @@ class Jump(unittest.TestCase):
                 with self.subTest(language=language):
                     p.reg_set(LANGUAGE, "InstallLanguage", "sz", language)
                     starts = len(p.commands().of("regedit"))
-                    p.right_click(box(w, 6))
+                    p.right_click(box(w, Box.INDEXING))
                     app.wait_for(lambda: len(p.commands().of("regedit")) == starts + 1, 10,
                                  what="the editor to start")
                     self.assertEqual(p.commands().of("regedit")[-1].cmdline.strip('"'), EDITOR)
@@ -43,14 +43,14 @@ class Jump(unittest.TestCase):
             w = main_window(app)
             before = states(w)
             p.reg_set(LASTKEY, "Lastkey", "sz", "untouched")
-            p.right_click(box(w, 3))
-            p.right_click(box(w, 10))
+            p.right_click(box(w, Box.TRIM))
+            p.right_click(box(w, Box.HIBERNATION))
             settle(p, app, w)  # both presses handled
             self.assertEqual(p.reg_get(LASTKEY, "Lastkey"), ("sz", "untouched"))
             self.assertEqual(p.commands().of("regedit"), [])
             self.assertEqual(p.running("regedit.exe"), [])
             self.assertEqual(states(w.refresh()), before)
-            p.right_click(box(w, 6))  # while a box with a jump has one
+            p.right_click(box(w, Box.INDEXING))  # while a box with a jump has one
             p.wait_command("regedit")
             self.assertTrue(p.reg_get(LASTKEY, "Lastkey")[1].endswith(WSEARCH_PATH))
 
@@ -64,7 +64,7 @@ class Jump(unittest.TestCase):
             self.assertEqual(p.reg_get(LASTKEY, "Lastkey"), ("sz", "untouched"), "the link leads to the target")
             app = p.start()
             w = main_window(app)
-            p.right_click(box(w, 6))
+            p.right_click(box(w, Box.INDEXING))
             # As any failed write of the editor's key: the error, then the end.
             error = visible_dialog(app, "Failed to set data for 'Lastkey'. Программа будет закрыта.")
             self.assertEqual(p.reg_get(TARGET, "Lastkey"), ("sz", "untouched"))

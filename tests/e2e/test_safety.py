@@ -9,7 +9,7 @@ import time
 import unittest
 
 import rig
-from korvane import (BACKGROUND, PAGE_LINE, RESTING, SAVE_LINK, SAVED, TRIM_ON, Prefix, box, client_point,
+from korvane import (BACKGROUND, PAGE_LINE, RESTING, SAVE_LINK, SAVED, TRIM_ON, Box, Prefix, box, client_point,
                      confirm_and_exit, dismiss, help_line, main_window, request_page_file_removal_and_apply, seed,
                      settle, visible_dialog)
 
@@ -176,13 +176,14 @@ class QueryConsole(unittest.TestCase):
             app = p.start(timeout=60)
             shown = time.time()
             w = main_window(app)
-            self.assertTrue(box(w, 3).checked, "the answer written before the console ended counts")
+            self.assertTrue(box(w, Box.TRIM).checked, "the answer written before the console ended counts")
             # The lingering process records itself once it runs: on a busy machine that can be after
             # the window is shown.
             lingering = p.wait_command(" linger")
             # The console ends as soon as it has started the lingering process; the window follows
             # within the short grace (and the time it takes to notice the window), not the 30 s bound.
-            self.assertLess(shown - log_time(lingering.time), 5)
+            # The bound is stretched on a busy machine as every time-out is, but stays well under 30 s.
+            self.assertLess(shown - log_time(lingering.time), min(5 * rig.TIMEOUT_SCALE, 20))
             app.wait_for(lambda: not p.running("fsutil.exe"), 10, what="the lingering process ended")
 
 

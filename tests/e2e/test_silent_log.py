@@ -16,12 +16,12 @@ PROBE_SOURCES = [os.path.join(rig.HERE, "silent_log_probe", "probe.cpp"),
                  os.path.join(rig.REPO, "src", "win", "file_walk.cpp"),
                  os.path.join(rig.REPO, "src", "win", "win_platform.cpp"),
                  os.path.join(rig.REPO, "src", "win", "system_library.cpp")]
-LIBS = [os.path.join(os.path.dirname(rig.PROGRAM), "libkorvane_%s.a" % layer) for layer in ("cli", "engine")]
+LIBS = [os.path.join(os.path.dirname(rig.PROGRAM), "libkorvane_%s.a" % lib) for lib in ("cli", "safety", "engine")]
 LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)\r$")
 
 
 def probe_exe():
-    """Built like the program (its command-line and engine libraries, its Windows layer), cached by content."""
+    """Built like the program (its libraries but the window model, its Windows layer), cached by content."""
     inputs = []
     for path in PROBE_SOURCES + LIBS:
         with open(path, "rb") as f:

@@ -1,7 +1,7 @@
 """Save and load of the option boxes through the two links, with their notices."""
 import unittest
 
-from korvane import (APPLIED, APPLY, CAPTIONS, DAMAGED, LOAD_LINK, LOADED, OK_LAT, REFUSED, SAVE_LINK, SAVED,
+from korvane import (APPLIED, APPLY, CAPTIONS, DAMAGED, LOAD_LINK, LOADED, OK_LAT, REFUSED, SAVE_LINK, SAVED, Box,
                      Prefix, box, dismiss, main_window, no_visible_dialog, seed, states, visible_dialog)
 
 
@@ -11,7 +11,7 @@ class Save(unittest.TestCase):
             seed(p)
             app = p.start()
             w = main_window(app)
-            p.click(box(w, 11))  # ShortNames, position 9
+            p.click(box(w, Box.SHORT_NAMES))  # ShortNames, position 9
             p.click(w.control(caption=SAVE_LINK))
             d = visible_dialog(app, REFUSED)
             self.assertFalse(w.refresh().enabled, "the notice disables the main window")

@@ -1,7 +1,7 @@
 """Page-file removal, AHCI enablement and the defragmenter link on the real program."""
 import unittest
 
-from korvane import (AHCI_LINK, APPLIED, APPLY, CLASS, DEFRAG_LINK, EXIT, MM, NT, PAGEFILE_LINK, RESTART, STORAHCI,
+from korvane import (AHCI_LINK, APPLIED, APPLY, CLASS, DEFRAG_LINK, EXIT, MM, NT, PAGEFILE_LINK, RESTART, STORAHCI, Box,
                      Prefix, box, confirm_and_exit, main_window, no_visible_dialog, request_page_file_removal_and_apply,
                      seed, settle, visible_dialog)
 
@@ -25,7 +25,7 @@ class PageFile(unittest.TestCase):
                 seed(p, (MM, "PagingFiles", "multi_sz", paging))
                 w = main_window(p.start())
                 self.assertEqual(w.control(caption=PAGEFILE_LINK).enabled, offered)
-                b = box(w, 14)
+                b = box(w, Box.CLEAR_PAGE_FILE)
                 if offered:
                     self.assertEqual((b.checked, b.enabled), (False, True))
                 else:
@@ -39,7 +39,7 @@ class PageFile(unittest.TestCase):
             p.remove_powershell()
             w = main_window(p.start())
             self.assertFalse(w.control(caption=PAGEFILE_LINK).enabled)
-            self.assertEqual((box(w, 14).checked, box(w, 14).enabled), (False, True))
+            self.assertEqual((box(w, Box.CLEAR_PAGE_FILE).checked, box(w, Box.CLEAR_PAGE_FILE).enabled), (False, True))
 
     def test_request_apply_and_exit(self):
         with Prefix() as p:
@@ -48,7 +48,7 @@ class PageFile(unittest.TestCase):
             notice = request_page_file_removal_and_apply(p, app)
             p.wait_command(WMIC + " computersystem set AutomaticManagedPagefile=False")
             w = main_window(app)
-            self.assertEqual((box(w, 14).checked, box(w, 14).enabled), (True, False))
+            self.assertEqual((box(w, Box.CLEAR_PAGE_FILE).checked, box(w, Box.CLEAR_PAGE_FILE).enabled), (True, False))
             self.assertEqual(p.reg_get(MM, "ClearPageFileAtShutdown"), ("dword", 0))
             prompt = confirm_and_exit(p, app, notice)
             p.wait_command(WMIC + " pagefileset delete")

@@ -3,14 +3,24 @@ import os
 import shutil
 import unittest
 
-from korvane import APPLY, CAPTIONS, EXIT, NT, Prefix, box, main_window, restore_script, seed, visible_dialog
+from korvane import APPLY, CAPTIONS, EXIT, NT, Box, Prefix, box, main_window, restore_script, seed, visible_dialog
 
 # Place and size of every option box and the two buttons (client coordinates, 96 dpi).
 PLACES = {
-    3: (21, 9, 123, 16), 1: (21, 27, 166, 21), 2: (21, 50, 165, 16), 4: (21, 70, 243, 16),
-    7: (21, 91, 295, 16), 13: (21, 112, 348, 16), 9: (21, 133, 409, 16), 8: (21, 154, 260, 16),
-    11: (21, 175, 314, 16), 6: (21, 195, 312, 19), 10: (21, 217, 220, 16), 5: (21, 238, 263, 16),
-    12: (21, 259, 254, 16), 14: (21, 279, 278, 19),
+    Box.TRIM: (21, 9, 123, 16),
+    Box.SUPERFETCH: (21, 27, 166, 21),
+    Box.PREFETCHER: (21, 50, 165, 16),
+    Box.PAGING_EXECUTIVE: (21, 70, 243, 16),
+    Box.SYSTEM_CACHE: (21, 91, 295, 16),
+    Box.NTFS_MEMORY: (21, 112, 348, 16),
+    Box.BOOT_DEFRAG: (21, 133, 409, 16),
+    Box.LAYOUT_INI: (21, 154, 260, 16),
+    Box.SHORT_NAMES: (21, 175, 314, 16),
+    Box.INDEXING: (21, 195, 312, 19),
+    Box.HIBERNATION: (21, 217, 220, 16),
+    Box.SYSTEM_RESTORE: (21, 238, 263, 16),
+    Box.DEFRAG_SERVICE: (21, 259, 254, 16),
+    Box.CLEAR_PAGE_FILE: (21, 279, 278, 19),
 }
 
 
@@ -21,19 +31,19 @@ class Window(unittest.TestCase):
             app = p.start()
             w = main_window(app)
             self.assertEqual((w.client.width, w.client.height), (447, 552))
-            for n, (left, top, width, height) in PLACES.items():
-                c = box(w, n)
+            for which, (left, top, width, height) in PLACES.items():
+                c = box(w, which)
                 self.assertEqual((c.rel.left, c.rel.top, c.rel.width, c.rel.height), (left, top, width, height),
-                                 CAPTIONS[n])
+                                 CAPTIONS[which])
                 self.assertTrue(c.visible)
-                self.assertEqual(c.font.face, "Arial", CAPTIONS[n])
-                self.assertEqual(c.font.height, -13, CAPTIONS[n])  # 10 points at 96 dpi
-                self.assertEqual(c.font.charset, 204, CAPTIONS[n])  # Russian
+                self.assertEqual(c.font.face, "Arial", CAPTIONS[which])
+                self.assertEqual(c.font.height, -13, CAPTIONS[which])  # 10 points at 96 dpi
+                self.assertEqual(c.font.charset, 204, CAPTIONS[which])  # Russian
             for caption, left in ((APPLY, 21), (EXIT, 172)):
                 b = w.control(caption=caption, cls="Button")
                 self.assertEqual((b.rel.left, b.rel.top, b.rel.width, b.rel.height), (left, 476, 147, 25))
                 self.assertEqual(b.font.face, "Arial")
-            self.assertEqual(w.focus.caption, CAPTIONS[3])
+            self.assertEqual(w.focus.caption, CAPTIONS[Box.TRIM])
 
 
 class Gates(unittest.TestCase):
@@ -88,7 +98,7 @@ class Gates(unittest.TestCase):
             with self.subTest(kind=kind), Prefix() as p:
                 seed(p, (NT, "InstallationType", "sz", kind))
                 w = main_window(p.start())
-                b = box(w, 5)
+                b = box(w, Box.SYSTEM_RESTORE)
                 self.assertEqual((b.checked, b.enabled), (True, False) if server else (False, True))
 
     def test_unwritable_directory_refuses_with_a_message(self):
@@ -120,7 +130,7 @@ class Exits(unittest.TestCase):
             seed(p)
             app = p.start()
             w = main_window(app)
-            p.click(box(w, 11))  # a change that is never applied asks nothing
+            p.click(box(w, Box.SHORT_NAMES))  # a change that is never applied asks nothing
             p.click(w.control(caption=EXIT))
             app.wait_exit(timeout=10)
 

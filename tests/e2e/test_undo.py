@@ -5,8 +5,8 @@ import os
 import threading
 import unittest
 
-from korvane import (APPLIED, APPLY, BOOT, CAPTIONS, DEFRAG, EXIT, FS, LAYOUT, MM, OK_CYR, PAGEFILE_LINK, PREFETCH,
-                     RESTART, SR, SYSMAIN, WSEARCH, Prefix, dismiss, main_window, no_visible_dialog, restore_script,
+from korvane import (APPLIED, APPLY, BOOT, DEFRAG, EXIT, FS, LAYOUT, MM, OK_CYR, PAGEFILE_LINK, PREFETCH, RESTART,
+                     SR, SYSMAIN, WSEARCH, Box, Prefix, box, dismiss, main_window, no_visible_dialog, restore_script,
                      seed, states, visible_dialog)
 from rig import REPO, wait_for
 
@@ -191,7 +191,7 @@ class NoWayBack(unittest.TestCase):
             seed(p, (OWN_KEY, "OriginalValues", "sz", "planted"))
             app = p.start()
             w = main_window(app)
-            p.click(w.control(caption=CAPTIONS[2]))
+            p.click(box(w, Box.PREFETCHER))
             p.click(w.control(caption=APPLY))
             notice = visible_dialog(app, NO_WAY_BACK_DAMAGED)
             os.makedirs(os.path.join(REPO, "build", "e2e", "screenshots"), exist_ok=True)

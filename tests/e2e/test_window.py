@@ -3,22 +3,22 @@ import os
 import unittest
 
 from korvane import (APPLY, BACKGROUND, CAPTIONS, LINK_HINT, PAGE_LINE, PAGEFILE_LINK, RESTING, SAVE_LINK, SAVED,
-                     SHORT_NAMES_ROW, TRIM_ON, WSEARCH, Prefix, box, client_point, dismiss, footer, help_line,
+                     SHORT_NAMES_ROW, TRIM_ON, WSEARCH, Box, Prefix, box, client_point, dismiss, footer, help_line,
                      main_window, marker, no_help_line, pixel, seed, settle, states, visible_dialog, wait_footer)
 
 
 class Hover(unittest.TestCase):
-    ROWS = [  # box number or link caption, the three lines, marker offset
-        (1, ("Поддерживает и улучшает производительность системы.",
+    ROWS = [  # box or link caption, the three lines, marker offset
+        (Box.SUPERFETCH, ("Поддерживает и улучшает производительность системы.",
              "Однако для SSD эта служба совершенно не нужна.", "Ключ ветки реестра: EnableSuperfetch"), 2),
-        (3, ("Очень важная команда.Обязательно должна быть включена.",
+        (Box.TRIM, ("Очень важная команда.Обязательно должна быть включена.",
              "На данный момент Trim ОТКЛЮЧЁН.Рекомендуется включить.",
              "Команда: fsutil behavior set disabledeletenotify"), -1),
-        (5, ("Отключает защиту системы и восстановление системы.",
+        (Box.SYSTEM_RESTORE, ("Отключает защиту системы и восстановление системы.",
              "Можно отключить при небольшой ёмкости SSD.", "Ключ ветки реестра: DisableSR"), -1),
-        (6, ("Отключает службу индексирования Windows.",
+        (Box.INDEXING, ("Отключает службу индексирования Windows.",
              "Можно отключить,если используете стороннюю программу поиска.", "Ключ ветки реестра: Start"), 1),
-        (14, ("Отключает очистку файла подкачки при перезагрузке системы.",
+        (Box.CLEAR_PAGE_FILE, ("Отключает очистку файла подкачки при перезагрузке системы.",
               "Рекомендуется при размещении файла подкачки на SSD.",
               "Ключ ветки реестра: ClearPageFileAtShutdown"), 1),
         (PAGEFILE_LINK, ("Отключает файл подкачки и удаляет его после перезагрузки.",
@@ -34,7 +34,7 @@ class Hover(unittest.TestCase):
             self.assertFalse(marker(w).visible)
             for target, lines, offset in self.ROWS:
                 with self.subTest(target=target):
-                    c = box(w, target) if isinstance(target, int) else w.control(caption=target, cls="Static")
+                    c = box(w, target) if isinstance(target, Box) else w.control(caption=target, cls="Static")
                     p.move_to(c)
                     now = wait_footer(app, w, lines, "the row of %r" % target)
                     m = marker(now)
@@ -50,11 +50,11 @@ class Hover(unittest.TestCase):
             seed(p)
             app = p.start()
             w = main_window(app)
-            p.move_to(box(w, 11))
+            p.move_to(box(w, Box.SHORT_NAMES))
             wait_footer(app, w, SHORT_NAMES_ROW, "the row of the short-names box")
-            p.move_to(box(w, 14))  # no pointer stop in between: the leave of one, the move on the next
+            p.move_to(box(w, Box.CLEAR_PAGE_FILE))  # no pointer stop in between: the leave of one, the move on the next
             now = wait_footer(app, w, self.ROWS[4][1], "the row of the page-file clearing box")
-            self.assertEqual(marker(now).rel.top, box(w, 14).rel.top + 1)
+            self.assertEqual(marker(now).rel.top, box(w, Box.CLEAR_PAGE_FILE).rel.top + 1)
             self.assertTrue(marker(now).visible)
 
     def test_disabled_box_and_about_link(self):
@@ -62,11 +62,11 @@ class Hover(unittest.TestCase):
             seed(p, (WSEARCH, "DelayedAutoStart"))
             app = p.start()
             w = main_window(app)
-            six = box(w, 6)
+            six = box(w, Box.INDEXING)
             self.assertFalse(six.enabled)
             for offset in ((2, 9), (40, 9), (200, 5)):
                 # from an enabled neighbour that describes itself, so that the footer must change
-                p.move_to(box(w, 11))
+                p.move_to(box(w, Box.SHORT_NAMES))
                 wait_footer(app, w, SHORT_NAMES_ROW, "the row of the short-names box")
                 p.move_to(six, offset=offset)
                 now = wait_footer(app, w, RESTING, "the resting footer over the disabled indexing box")
@@ -87,12 +87,13 @@ class Keys(unittest.TestCase):
             app = p.start()
             w = main_window(app)
             start = states(w)
-            self.assertEqual(start[6][1], False)
-            self.assertEqual(start[3], (True, True))
-            every = {n: (True, True) for n in CAPTIONS}
-            ticked = {**every, 6: start[6]}
-            cleared = {**{n: (False, True) for n in CAPTIONS}, 3: (True, True), 6: start[6]}
-            for where, tabs, focus in (("check box", 0, CAPTIONS[3]), ("button", 4, APPLY)):
+            self.assertEqual(start[Box.INDEXING][1], False)
+            self.assertEqual(start[Box.TRIM], (True, True))
+            every = {b: (True, True) for b in CAPTIONS}
+            ticked = {**every, Box.INDEXING: start[Box.INDEXING]}
+            cleared = {**{b: (False, True) for b in CAPTIONS}, Box.TRIM: (True, True),
+                       Box.INDEXING: start[Box.INDEXING]}
+            for where, tabs, focus in (("check box", 0, CAPTIONS[Box.TRIM]), ("button", 4, APPLY)):
                 with self.subTest(focus=where):
                     if tabs:
                         p.key(*["Tab"] * tabs)
@@ -110,11 +111,11 @@ class Keys(unittest.TestCase):
                 seed(p) if trim is None else seed(p, trim=trim)
                 app = p.start()
                 w = main_window(app)
-                self.assertEqual(w.focus.caption, CAPTIONS[3])
+                self.assertEqual(w.focus.caption, CAPTIONS[Box.TRIM])
                 for want in after:
                     p.key("space")
                     settle(p, app, w)
-                    self.assertEqual(box(w.refresh(), 3).checked, want)
+                    self.assertEqual(box(w.refresh(), Box.TRIM).checked, want)
 
     def test_f1_without_a_desktop_shell_shows_where_help_is_and_starts_nothing(self):
         """Wine has no desktop shell and no shell window: nothing can open the help file for the
@@ -128,8 +129,9 @@ class Keys(unittest.TestCase):
             self.assertEqual(app.wait_for(lambda: w.refresh().focus, 5, what="a focus").caption, APPLY)
             p.key("F1")
             dismiss(p, app, help_line(r"C:\work"))
-            p.click(box(w, 11))
-            self.assertEqual(app.wait_for(lambda: w.refresh().focus, 5, what="a focus").caption, CAPTIONS[11])
+            p.click(box(w, Box.SHORT_NAMES))
+            self.assertEqual(app.wait_for(lambda: w.refresh().focus, 5, what="a focus").caption,
+                             CAPTIONS[Box.SHORT_NAMES])
             p.key("F1")
             visible_dialog(app, help_line(r"C:\work"))
             # A viewer started before the notice showed is still running, or has ended after recording.

@@ -4,7 +4,7 @@ import unittest
 
 import test_engine
 import test_startup
-from korvane import (AHCI_LINK, APPLIED, APPLY, BASE, CAPTIONS, DEFRAG, MM, PAGEFILE_LINK, STORAHCI, OnWindows11,
+from korvane import (AHCI_LINK, APPLIED, APPLY, BASE, CAPTIONS, DEFRAG, MM, PAGEFILE_LINK, STORAHCI, Box, OnWindows11,
                      Prefix, box, confirm_and_exit, main_window, request_page_file_removal_and_apply, seed, states,
                      visible_dialog)
 from test_engine import ALL_ON, apply_and_confirm
@@ -28,7 +28,7 @@ class PageFile(OnWindows11, unittest.TestCase):
             notice = request_page_file_removal_and_apply(p, app)
             p.wait_command("Win32_ComputerSystem")
             w = main_window(app)
-            self.assertEqual((box(w, 14).checked, box(w, 14).enabled), (True, False))
+            self.assertEqual((box(w, Box.CLEAR_PAGE_FILE).checked, box(w, Box.CLEAR_PAGE_FILE).enabled), (True, False))
             self.assertEqual(p.reg_get(MM, "ClearPageFileAtShutdown"), ("dword", 0))
             prompt = confirm_and_exit(p, app, notice)
             p.wait_command("Win32_PageFileSetting")
@@ -63,7 +63,7 @@ class OptionBoxes(OnWindows11, unittest.TestCase):
             seed(p)
             app = p.start()
             w = main_window(app)
-            self.assertEqual(w.focus.caption, CAPTIONS[3])
+            self.assertEqual(w.focus.caption, CAPTIONS[Box.TRIM])
             p.key("ctrl+a")
             app.wait_for(lambda: all(c for c, _ in states(w.refresh()).values()), what="Ctrl+A ticks every box")
             apply_and_confirm(self, p, app)
@@ -74,7 +74,7 @@ class OptionBoxes(OnWindows11, unittest.TestCase):
                 p.wait_command(command)
             app.wait_for(lambda: w.refresh().focus, what="a focus")
             p.key("ctrl+z")
-            app.wait_for(lambda: not any(c for n, (c, _) in states(w.refresh()).items() if n != 3),
+            app.wait_for(lambda: not any(c for n, (c, _) in states(w.refresh()).items() if n != Box.TRIM),
                          what="Ctrl+Z clears every box but TRIM, now on")
             apply_and_confirm(self, p, app)
             for key, name, _, _ in written:

@@ -702,7 +702,8 @@ std::string cmd_dacl(const std::vector<Str>& a) {
                                     nullptr, &sd);
     if (e) return "{\"error\":\"get\",\"code\":" + num(e) + "}";
     LPWSTR text = nullptr;
-    ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                         nullptr);
     std::string r = "{\"sddl\":" + jstr(text ? text : L"") + "}";
     if (text) LocalFree(text);
     LocalFree(sd);
@@ -873,7 +874,8 @@ int tool_effect(const Str& tool, const Str& low) {
         if (at == Str::npos) return 0;
         write_dword(L"SYSTEM\\CurrentControlSet\\Control\\FileSystem", L"DisableDeleteNotification",
                     wcstoul(low.c_str() + at + set.size(), nullptr, 10));
-        HANDLE h = CreateFileW(L"C:\\e2e\\fsutil-from-registry.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE h =
+            CreateFileW(L"C:\\e2e\\fsutil-from-registry.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     } else if (tool == L"powercfg") {
         const bool off = low.find(L"/h off") != Str::npos;
@@ -898,9 +900,8 @@ int record(const Str& tool) {
     wchar_t stamp[64];
     swprintf(stamp, 64, L"%02u:%02u:%02u.%03u", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
     Str cl = GetCommandLineW();
-    append_log("{\"tool\":" + jstr(tool) + ",\"cmdline\":" + jstr(cl) + ",\"cwd\":" + jstr(cwd) +
-               ",\"pid\":" + num(GetCurrentProcessId()) + ",\"time\":" + jstr(stamp) +
-               ",\"env\":" + environment_json() + "}\n");
+    append_log("{\"tool\":" + jstr(tool) + ",\"cmdline\":" + jstr(cl) + ",\"cwd\":" + jstr(cwd) + ",\"pid\":" +
+               num(GetCurrentProcessId()) + ",\"time\":" + jstr(stamp) + ",\"env\":" + environment_json() + "}\n");
     if (tool != L"fsutil") {
         // A slow tool: it works for a while, or (held) until the test removes its hold file, then
         // says in the log that it has ended.
@@ -909,7 +910,8 @@ int record(const Str& tool) {
         const Str hold = L"C:\\e2e\\" + tool + L"-hold.txt";
         read_all(hold, held);
         if (ok) Sleep(strtoul(d.c_str(), nullptr, 10));
-        for (int i = 0; held && i < 12000 && GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+        for (int i = 0; held && i < 12000 && GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
+            Sleep(10);
         if (ok || held) {
             append_log("{\"tool\":" + jstr(tool + L" ended") + ",\"cmdline\":" + jstr(cl) + ",\"cwd\":" + jstr(cwd) +
                        ",\"pid\":" + num(GetCurrentProcessId()) + ",\"time\":\"\"}\n");

@@ -191,33 +191,13 @@ TEST(ExitCodes, AreTheWindowsInstallerValuesAndTheUsageListsEach) {
         EXPECT_NE(usage.find(sw), Str::npos);
 }
 
-// ---- step log lines and the folders checked on the way to the log
+// ---- step log lines
 
 TEST(StepLogLine, StampsPadsAndKeepsOneLinePerStep) {
     EXPECT_EQ(StepLogLine({2024, 3, 9, 7, 5, 1}, false, L"Состояние записано в \"C:\\s\"."),
               L"2024-03-09 07:05:01 Состояние записано в \"C:\\s\".\r\n");
     EXPECT_EQ(StepLogLine({2025, 12, 31, 23, 59, 59}, true, L"a\r\nb\tc"), L"2025-12-31 23:59:59 ОШИБКА: a  b c\r\n");
 }
-
-struct FoldersCase {
-    Str path;
-    Words folders;
-};
-class ParentFoldersTest : public ::testing::TestWithParam<FoldersCase> {};
-TEST_P(ParentFoldersTest, OutermostFirstWithoutTheRoot) {
-    EXPECT_EQ(ParentFolders(GetParam().path), GetParam().folders);
-}
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParentFoldersTest,
-    ::testing::Values(FoldersCase{L"C:\\log.txt", {}}, FoldersCase{L"c:\\a\\b\\log.txt", {L"c:\\a", L"c:\\a\\b"}},
-                      FoldersCase{L"\\\\srv\\share\\a\\log.txt", {L"\\\\srv\\share\\a"}},
-                      FoldersCase{L"\\\\srv\\share\\log.txt", {}},
-                      FoldersCase{L"\\\\?\\C:\\a\\log.txt", {L"\\\\?\\C:\\a"}},
-                      FoldersCase{L"\\\\?\\unc\\srv\\share\\a\\log.txt", {L"\\\\?\\unc\\srv\\share\\a"}},
-                      FoldersCase{L"C:\\a\\", {}},           // no file name
-                      FoldersCase{L"\\\\srv\\log.txt", {}},  // no share
-                      FoldersCase{L"\\\\.\\pipe\\p", {}},    // a device, refused when opened
-                      FoldersCase{L"log.txt", {}}, FoldersCase{L"", {}}));
 
 // A run whose log lost a line cannot report "done": only its own failure codes survive.
 TEST(WithLogLost, EveryOutcomeThatSaysDoneBecomesAFailure) {

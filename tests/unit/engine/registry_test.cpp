@@ -54,7 +54,10 @@ TEST_F(Reg, KeysAreClosedByCloseKeyAnotherOpenAndTheDestructor) {
         r.OpenKey(L"SOFTWARE\\Test", false);
         EXPECT_EQ(fake.openKeys(), 1);
         EXPECT_FALSE(r.OpenKey(L"SOFTWARE\\Missing", false));  // a failed open keeps the current key
-        EXPECT_NE(r.CurrentKey(), 0u);
+        EXPECT_EQ(fake.openKeys(), 1);
+        EXPECT_FALSE(r.ValueExists(L"D"));
+        fake.SetDword(kKey, "D", 1);
+        EXPECT_TRUE(r.ValueExists(L"D"));
         r.CloseKey();
         r.CloseKey();
         EXPECT_EQ(fake.openKeys(), 0);
@@ -232,19 +235,6 @@ TEST(MultiStringRead, ValueThatGrewFailsToRead) {
     } catch (const RegistryError& e) {
         EXPECT_EQ(e.Message(), L"Error RegistryExt Get Data Failed on V");
     }
-}
-
-TEST_F(MultiReg, WriteStoresMultiSzWithTheClosingZeroAndReadsBack) {
-    reg.OpenKey(L"SOFTWARE\\Test", false);
-    reg.WriteStringList(L"W", {L"x"});
-    ASSERT_TRUE(fake.Has(kKey, "W"));
-    EXPECT_EQ(fake.Get(kKey, "W")->type, kRegMultiSz);
-    EXPECT_EQ(fake.Get(kKey, "W")->data.size(), 6u);
-    EXPECT_EQ(reg.ReadStringList(L"W"), (std::vector<Str>{L"x", L""}));
-    reg.WriteStringList(L"W", {});
-    EXPECT_EQ(fake.Get(kKey, "W")->data, Units({0}));
-    fake.refuseWrites = {std::string(kKey) + "\\W"};
-    EXPECT_EQ(ErrorOf([&] { reg.WriteStringList(L"W", {L"y"}); }), "Error RegistryExt Write Param W");
 }
 
 }  // namespace

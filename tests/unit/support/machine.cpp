@@ -319,14 +319,6 @@ std::vector<std::string> FakeProcesses::Commands() const {
         if (e.rfind("cmd ", 0) == 0) out.push_back(e.substr(4));
     return out;
 }
-std::optional<Bytes> FakeProcesses::RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                                unsigned timeoutMs, size_t maxBytes) {
-    captured.push_back(Narrow(application) + "|" + Narrow(commandLine) + "|" + Narrow(directory));
-    lastTimeout = timeoutMs;
-    lastMaxBytes = maxBytes;
-    journal.push_back("query " + Narrow(commandLine));
-    return trimAnswer;
-}
 namespace {
 struct FakeCapture : ProcessApi::Capture {
     explicit FakeCapture(std::optional<Bytes> answer) : answer(std::move(answer)) {}
@@ -337,7 +329,11 @@ struct FakeCapture : ProcessApi::Capture {
 std::unique_ptr<ProcessApi::Capture> FakeProcesses::StartCaptured(const Str& application, const Str& commandLine,
                                                                   const Str& directory, unsigned timeoutMs,
                                                                   size_t maxBytes) {
-    return std::make_unique<FakeCapture>(RunCaptured(application, commandLine, directory, timeoutMs, maxBytes));
+    captured.push_back(Narrow(application) + "|" + Narrow(commandLine) + "|" + Narrow(directory));
+    lastTimeout = timeoutMs;
+    lastMaxBytes = maxBytes;
+    journal.push_back("query " + Narrow(commandLine));
+    return std::make_unique<FakeCapture>(trimAnswer);
 }
 ProcessApi::Started FakeProcesses::StartHidden(const Str& application, const Str& commandLine, const Str& directory) {
     std::string line = Narrow(commandLine);

@@ -157,9 +157,7 @@ struct FakeProcesses : ProcessApi {
     // Only the "/c ..." parameter texts of the command interpreter's hidden commands, in order.
     std::vector<std::string> Commands() const;
 
-    std::optional<Bytes> RunCaptured(const Str& application, const Str& commandLine, const Str& directory,
-                                     unsigned timeoutMs, size_t maxBytes) override;
-    // Runs at once, as RunCaptured; the answer waits in the capture until collected.
+    // Runs at once; the answer waits in the capture until collected.
     std::unique_ptr<Capture> StartCaptured(const Str& application, const Str& commandLine, const Str& directory,
                                            unsigned timeoutMs, size_t maxBytes) override;
     Started StartHidden(const Str& application, const Str& commandLine, const Str& directory) override;

@@ -18,10 +18,10 @@ TEST(BoundedRead, ASaveLongerThanTheFormatHoldsIsDamaged) {
                           Case{3 * kSnapshotFileMaxBytes, true}}) {
         Desktop w;
         MainWindow& f = w.Opened();
-        w.files.Put(L"Save", valid + std::string(c.length - valid.size(), 'x'));
-        w.files.readLimits.clear();
+        w.machine.files.Put(L"Save", valid + std::string(c.length - valid.size(), 'x'));
+        w.machine.files.readLimits.clear();
         f.loadLink.onClick();
-        EXPECT_EQ(w.files.readLimits, std::vector<std::size_t>{kSnapshotFileMaxBytes + 1});
+        EXPECT_EQ(w.machine.files.readLimits, std::vector<std::size_t>{kSnapshotFileMaxBytes + 1});
         EXPECT_EQ(w.windows->damagedSaveNotice.shown, c.damaged) << c.length;
         EXPECT_EQ(f.Box(Option::Superfetch).checked, !c.damaged) << c.length;
     }
@@ -29,18 +29,19 @@ TEST(BoundedRead, ASaveLongerThanTheFormatHoldsIsDamaged) {
 
 TEST(BoundedRead, ColourIsReadUpToItsLimit) {
     Desktop w;
-    w.files.Put(L"Color", std::string(kColourFileReadLimit - 3, ' ') + "255");
+    w.machine.files.Put(L"Color", std::string(kColourFileReadLimit - 3, ' ') + "255");
     w.Open();
-    ASSERT_EQ(w.files.reads.size(), w.files.readLimits.size());
+    ASSERT_EQ(w.machine.files.reads.size(), w.machine.files.readLimits.size());
     std::vector<std::size_t> colourReads;
-    for (size_t i = 0; i < w.files.reads.size(); ++i)
-        if (w.files.reads[i] == w.files.Full(L"Color")) colourReads.push_back(w.files.readLimits[i]);
+    for (size_t i = 0; i < w.machine.files.reads.size(); ++i)
+        if (w.machine.files.reads[i] == w.machine.files.Full(L"Color"))
+            colourReads.push_back(w.machine.files.readLimits[i]);
     EXPECT_EQ(colourReads, std::vector<std::size_t>{kColourFileReadLimit});
     EXPECT_EQ(w.form().color, 255u);
 
     // Blanks all the way to the limit: the number beyond it is never read, and the rest is empty.
     Desktop far;
-    far.files.Put(L"Color", std::string(kColourFileReadLimit, ' ') + "255");
+    far.machine.files.Put(L"Color", std::string(kColourFileReadLimit, ' ') + "255");
     far.Open();
     EXPECT_EQ(far.form().color, 0u);
 }

@@ -71,7 +71,7 @@ TEST(ColourAtStart, NoFileOrADirectoryKeepsWhite) {
     w.Open();
     EXPECT_EQ(w.form().color, kColorWhite);
     Desktop d;
-    d.files.directories.insert(d.files.Full(L"Color"));
+    d.machine.files.directories.insert(d.machine.files.Full(L"Color"));
     d.Open();
     EXPECT_FALSE(d.form().Terminated());
     EXPECT_EQ(d.form().color, kColorWhite);
@@ -79,7 +79,7 @@ TEST(ColourAtStart, NoFileOrADirectoryKeepsWhite) {
 
 TEST(ColourAtStart, FileColoursTheMainWindowAndTheDialogs) {
     Desktop w;
-    w.files.Put(L"Color", "255\r\n");
+    w.machine.files.Put(L"Color", "255\r\n");
     w.Open();
     EXPECT_EQ(w.form().color, 255u);
     for (Form* f : std::initializer_list<Form*>{&w.windows->restartPrompt, &w.windows->appliedNotice,
@@ -89,7 +89,7 @@ TEST(ColourAtStart, FileColoursTheMainWindowAndTheDialogs) {
 
 TEST(ColourAtStart, EmptyFileIsBlack) {
     Desktop w;
-    w.files.Put(L"Color", "  \r\n");
+    w.machine.files.Put(L"Color", "  \r\n");
     w.Open();
     EXPECT_EQ(w.form().color, kColorBlack);
 }
@@ -97,7 +97,7 @@ TEST(ColourAtStart, EmptyFileIsBlack) {
 TEST(ColourAtStart, ValueOutsideRgbKeepsWhite) {
     for (const char* text : {"-16777201", "16777216", "$FFFFFFFF"}) {
         Desktop w;
-        w.files.Put(L"Color", text);
+        w.machine.files.Put(L"Color", text);
         w.Open();
         EXPECT_FALSE(w.form().Terminated()) << text;
         EXPECT_EQ(w.form().color, kColorWhite) << text;
@@ -106,17 +106,17 @@ TEST(ColourAtStart, ValueOutsideRgbKeepsWhite) {
 
 TEST(ColourAtStart, BadNumberEndsTheProgramThroughTheGuard) {
     Desktop w;
-    w.files.Put(L"Color", "2147483648");
+    w.machine.files.Put(L"Color", "2147483648");
     w.Open();
     EXPECT_TRUE(w.form().Terminated());
     EXPECT_EQ(w.ui.messages, std::vector<std::string>{"Korvane|Invalid numeric input. Программа будет закрыта."});
-    EXPECT_TRUE(w.Entries("query ").empty());  // the state reading never ran
+    EXPECT_TRUE(w.machine.Entries("query ").empty());  // the state reading never ran
 }
 
 TEST(ColourAtStart, UnreadableFileEndsWithTheSystemsReason) {
     Desktop w;
-    w.files.Put(L"Color", "255");
-    w.files.unreadable.insert(w.files.Full(L"Color"));
+    w.machine.files.Put(L"Color", "255");
+    w.machine.files.unreadable.insert(w.machine.files.Full(L"Color"));
     w.Open();
     EXPECT_TRUE(w.form().Terminated());
     EXPECT_EQ(w.ui.messages, std::vector<std::string>{"Korvane|Access is denied. Программа будет закрыта."});
@@ -137,19 +137,19 @@ TEST(ColourPicker, OnlyTheMiddleButtonOpensTheDialog) {
     w.form().onMouseDown(MouseButton::Left);
     w.form().onMouseDown(MouseButton::Right);
     EXPECT_TRUE(w.ui.colourDialogOpenedOn.empty());
-    EXPECT_FALSE(w.files.Has(L"Color"));
+    EXPECT_FALSE(w.machine.files.Has(L"Color"));
 }
 
 TEST(ColourPicker, CancelChangesNothing) {
     Desktop w;
-    w.files.Put(L"Color", "255");
+    w.machine.files.Put(L"Color", "255");
     w.Open();
     w.ui.colourAnswer.reset();
     w.form().onMouseDown(MouseButton::Middle);
     EXPECT_EQ(w.ui.colourDialogOpenedOn, std::vector<std::uint32_t>{kColorBlack});
     EXPECT_EQ(Colours(w), std::vector<std::uint32_t>(5, 255u));
-    EXPECT_EQ(w.files.Content(L"Color"), "255");
-    EXPECT_TRUE(w.Entries("file write").empty());
+    EXPECT_EQ(w.machine.files.Content(L"Color"), "255");
+    EXPECT_TRUE(w.machine.Entries("file write").empty());
 }
 
 TEST(ColourPicker, ChoiceColoursEveryWindowAndIsKept) {
@@ -158,16 +158,16 @@ TEST(ColourPicker, ChoiceColoursEveryWindowAndIsKept) {
     w.ui.colourAnswer = 16711680;
     w.form().onMouseDown(MouseButton::Middle);
     EXPECT_EQ(Colours(w), std::vector<std::uint32_t>(5, 16711680u));
-    EXPECT_EQ(w.files.Content(L"Color"), "16711680");
+    EXPECT_EQ(w.machine.files.Content(L"Color"), "16711680");
     // The dialog opens on the last choice next time.
     w.ui.colourAnswer = 255;
     w.form().onMouseDown(MouseButton::Middle);
     EXPECT_EQ(w.ui.colourDialogOpenedOn, (std::vector<std::uint32_t>{kColorBlack, 16711680u}));
-    EXPECT_EQ(w.files.Content(L"Color"), "255");
+    EXPECT_EQ(w.machine.files.Content(L"Color"), "255");
 
     // What was written is what the next start reads.
     Desktop again;
-    again.files.Put(L"Color", w.files.Content(L"Color"));
+    again.machine.files.Put(L"Color", w.machine.files.Content(L"Color"));
     again.Open();
     EXPECT_EQ(Colours(again), std::vector<std::uint32_t>(5, 255u));
 }
@@ -175,7 +175,7 @@ TEST(ColourPicker, ChoiceColoursEveryWindowAndIsKept) {
 TEST(ColourPicker, WriteFailureIsReportedAndTheColoursStay) {
     Desktop w;
     w.Open();
-    w.files.readOnly.insert(w.files.Full(L"Color"));
+    w.machine.files.readOnly.insert(w.machine.files.Full(L"Color"));
     w.ui.colourAnswer = 255;
     w.form().onMouseDown(MouseButton::Middle);
     EXPECT_EQ(w.ui.errorBoxes, std::vector<std::string>{"Korvane x64|Access is denied."});

@@ -54,7 +54,7 @@ TEST(Dialogs, LookAndTexts) {
 
 TEST(Dialogs, TakeTheMainWindowsColourWhenCreated) {
     Desktop w;
-    Tuner tuner(w.platform);
+    Tuner tuner(w.machine.platform);
     WindowSet p(tuner, w.ui);
     p.mainWindow.color = 0x00C0FFEE;
     for (SmallDialog* d : std::initializer_list<SmallDialog*>{&p.restartPrompt, &p.appliedNotice, &p.saveLoadNotice,
@@ -130,10 +130,10 @@ TEST(Notices, ShowingAgainCentresOverTheMainWindowEachTime) {
 namespace korvane::test {
 namespace {
 
-void DamageRecord(Desktop& w) { w.registry.SetString(kOwn, "OriginalValues", L"planted"); }
+void DamageRecord(Desktop& w) { w.machine.registry.SetString(kOwn, "OriginalValues", L"planted"); }
 void RecordNotStored(Desktop& w) {
-    w.ForgetOriginalValues();
-    w.registry.refuseWrites.insert(kOwn + "\\OriginalValues");
+    w.machine.ForgetOriginalValues();
+    w.machine.registry.refuseWrites.insert(kOwn + "\\OriginalValues");
 }
 
 // Without the original values kept, the first Apply only tells the user so; the next one applies.
@@ -148,17 +148,18 @@ TEST(NoWayBackNotice, TheFirstApplyTellsOnceAndTheNextGoesOn) {
         EXPECT_TRUE(d.shown);
         EXPECT_FALSE(f.enabled);
         EXPECT_EQ(d.message.caption, NoWayBackNotice::TextFor(f.tuner.state().keptValues.outcome));
-        EXPECT_TRUE(w.Changes().empty()) << "nothing written before the user knows: " << w.Changes().front();
+        EXPECT_TRUE(w.machine.Changes().empty())
+            << "nothing written before the user knows: " << w.machine.Changes().front();
         d.okButton.Click();
         EXPECT_TRUE(f.enabled);
         f.applyButton.Click();
-        EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
+        EXPECT_EQ(w.machine.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
         EXPECT_TRUE(w.windows->appliedNotice.shown);
         w.windows->appliedNotice.okButton.Click();
         f.Box(Option::Prefetcher).Click();
         f.applyButton.Click();
         EXPECT_FALSE(d.shown) << "once";
-        EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 3u);
+        EXPECT_EQ(w.machine.registry.Dword(kPrefetch, "EnablePrefetcher"), 3u);
     }
     // With the record kept, Apply applies at once.
     Desktop w;
@@ -166,7 +167,7 @@ TEST(NoWayBackNotice, TheFirstApplyTellsOnceAndTheNextGoesOn) {
     f.Box(Option::Prefetcher).Click();
     f.applyButton.Click();
     EXPECT_FALSE(w.windows->noWayBackNotice.shown);
-    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
+    EXPECT_EQ(w.machine.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
 }
 
 // Each outcome has its own six lines, every one within the label, left-aligned over a centred button.

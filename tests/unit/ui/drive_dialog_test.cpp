@@ -11,9 +11,9 @@ constexpr wchar_t kCtrlA = 1, kCtrlD = 4;
 
 TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsAtEachOpening) {
     Desktop w;
-    w.drives.NvmeSsd();
+    w.machine.drives.NvmeSsd();
     MainWindow& f = w.Opened();
-    EXPECT_TRUE(w.drives.asked.empty());  // nothing is read at start-up
+    EXPECT_TRUE(w.machine.drives.asked.empty());  // nothing is read at start-up
     ASSERT_EQ(f.systemMenu.size(), 1u);
     EXPECT_EQ(Narrow(f.systemMenu[0].text), "Накопитель…\tCtrl+D");
 
@@ -24,16 +24,16 @@ TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsAtEachOpening) {
     const std::string text = Narrow(d.factsText.caption);
     EXPECT_NE(text.find("Диск 0: Samsung SSD 980 1TB, прошивка 1B4QFXO7, шина NVMe\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("TRIM: выключен в Windows, поддерживается накопителем"), std::string::npos) << text;
-    const size_t asked = w.drives.asked.size();
+    const size_t asked = w.machine.drives.asked.size();
     d.closeButton.Click();
     EXPECT_FALSE(d.shown);
     EXPECT_TRUE(f.enabled);
 
     // Ctrl+D from a box shows what holds now (the schedule turned off meanwhile); Esc closes.
-    w.drives.scheduled = false;
+    w.machine.drives.scheduled = false;
     f.Box(Option::Hibernation).onKeyPress(kCtrlD);
     EXPECT_TRUE(d.shown);
-    EXPECT_EQ(w.drives.asked.size(), 2 * asked);
+    EXPECT_EQ(w.machine.drives.asked.size(), 2 * asked);
     EXPECT_NE(Narrow(d.factsText.caption).find("Оптимизация дисков Windows по расписанию: выключена"),
               std::string::npos);
     d.factsText.onKeyDown(27);
@@ -41,16 +41,16 @@ TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsAtEachOpening) {
     EXPECT_TRUE(f.enabled);
     // Apply asks nothing of the drive again.
     f.applyButton.Click();
-    EXPECT_EQ(w.drives.asked.size(), 2 * asked);
+    EXPECT_EQ(w.machine.drives.asked.size(), 2 * asked);
 }
 
 // A hard disk: Apply names the ticked options that slow it, and applies only on "Да".
 TEST(DriveQuestion, AHardDiskIsAskedAboutBeforeApply) {
     Desktop w;
-    w.drives.HardDisk();
+    w.machine.drives.HardDisk();
     MainWindow& f = w.Opened();
     f.onKeyPress(kCtrlA);
-    w.ClearJournal();
+    w.machine.ClearJournal();
     f.applyButton.Click();
     DriveQuestion& q = w.windows->driveQuestion;
     ASSERT_TRUE(q.shown);
@@ -68,18 +68,18 @@ TEST(DriveQuestion, AHardDiskIsAskedAboutBeforeApply) {
     q.noButton.Click();
     EXPECT_FALSE(q.shown);
     EXPECT_TRUE(f.enabled);
-    EXPECT_TRUE(w.Changes().empty());
-    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 3u);
+    EXPECT_TRUE(w.machine.Changes().empty());
+    EXPECT_EQ(w.machine.registry.Dword(kPrefetch, "EnablePrefetcher"), 3u);
 
     f.applyButton.Click();
     ASSERT_TRUE(q.shown);
     q.yesButton.onKeyDown(27);  // Esc answers "Нет"
     EXPECT_FALSE(q.shown);
-    EXPECT_TRUE(w.Changes().empty());
+    EXPECT_TRUE(w.machine.Changes().empty());
     f.applyButton.Click();
     ASSERT_TRUE(q.shown);
     q.yesButton.Click();
-    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
+    EXPECT_EQ(w.machine.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
     EXPECT_TRUE(w.windows->appliedNotice.shown);
 }
 
@@ -90,14 +90,16 @@ TEST(DriveQuestion, OnlyWhenAFactArguesAgainstTheChoice) {
         bool tickAll, ahci, asked;
     };
     auto ideController = [](Desktop& w) {
-        w.registry.SetString(kControllerClass + "\\0000", "InfSection", L"pciide_Inst");
+        w.machine.registry.SetString(kControllerClass + "\\0000", "InfSection", L"pciide_Inst");
     };
     const std::vector<Case> cases = {
-        {"hard disk, nothing that slows it ticked", [](Desktop& w) { w.drives.HardDisk(); }, false, false, false},
-        {"SATA SSD, everything ticked", [](Desktop& w) { w.drives.SataSsd(); }, true, false, false},
+        {"hard disk, nothing that slows it ticked", [](Desktop& w) { w.machine.drives.HardDisk(); }, false, false,
+         false},
+        {"SATA SSD, everything ticked", [](Desktop& w) { w.machine.drives.SataSsd(); }, true, false, false},
         {"unknown drive, everything ticked", [](Desktop&) {}, true, false, false},
-        {"NVMe, AHCI requested", [&](Desktop& w) { w.drives.NvmeSsd(), ideController(w); }, false, true, true},
-        {"SATA SSD, AHCI requested", [&](Desktop& w) { w.drives.SataSsd(), ideController(w); }, false, true, false},
+        {"NVMe, AHCI requested", [&](Desktop& w) { w.machine.drives.NvmeSsd(), ideController(w); }, false, true, true},
+        {"SATA SSD, AHCI requested", [&](Desktop& w) { w.machine.drives.SataSsd(), ideController(w); }, false, true,
+         false},
     };
     for (const Case& c : cases) {
         Desktop w;
@@ -110,10 +112,10 @@ TEST(DriveQuestion, OnlyWhenAFactArguesAgainstTheChoice) {
         }
         f.applyButton.Click();
         EXPECT_EQ(w.windows->driveQuestion.shown, c.asked) << c.what;
-        EXPECT_EQ(!w.Changes().empty(), !c.asked) << c.what;
+        EXPECT_EQ(!w.machine.Changes().empty(), !c.asked) << c.what;
     }
     Desktop w;
-    w.drives.NvmeSsd();
+    w.machine.drives.NvmeSsd();
     ideController(w);
     MainWindow& f = w.Opened();
     f.enableAhciLink.onClick();

@@ -43,13 +43,13 @@ TEST(ExitButton, AppliedSuperfetchChangeAsksAndRestartsOnYes) {
     MainWindow& f = w.Opened();
     ApplyThenExit(w, Option::Superfetch, true);
     ExpectPrompt(w);
-    w.ClearJournal();
+    w.machine.ClearJournal();
     w.windows->restartPrompt.yesButton.Click();
     EXPECT_TRUE(f.Terminated());
-    EXPECT_EQ(w.journal, (Journal{"hide Form3", "wait commands", "quit", "exitwindows 6"}));
-    ASSERT_EQ(w.processes.waits.size(), 1u);
-    EXPECT_GE(w.processes.waits[0], 20000u);
-    EXPECT_LE(w.processes.waits[0], 60000u);
+    EXPECT_EQ(w.machine.journal, (Journal{"hide Form3", "wait commands", "quit", "exitwindows 6"}));
+    ASSERT_EQ(w.machine.processes.waits.size(), 1u);
+    EXPECT_GE(w.machine.processes.waits[0], 20000u);
+    EXPECT_LE(w.machine.processes.waits[0], 60000u);
 }
 
 TEST(ExitButton, NoEndsWithoutRestart) {
@@ -59,7 +59,7 @@ TEST(ExitButton, NoEndsWithoutRestart) {
     ExpectPrompt(w);
     w.windows->restartPrompt.noButton.Click();
     EXPECT_TRUE(f.Terminated());
-    EXPECT_TRUE(w.system.exitWindowsCalls.empty());
+    EXPECT_TRUE(w.machine.system.exitWindowsCalls.empty());
 }
 
 TEST(ExitButton, RestartPromptIgnoresCloseRequestsAndClicksOutsideItsButtons) {
@@ -94,14 +94,14 @@ TEST(ExitButton, ChangesNeverAppliedAskNothing) {
 TEST(ExitButton, LayoutIniCountsOnlyWhenItsValueExists) {
     {
         Desktop w;  // ticked while missing: apply creates the value
-        w.registry.DeleteValue(kLayout, "EnableAutoLayout");
+        w.machine.registry.DeleteValue(kLayout, "EnableAutoLayout");
         w.Opened();
         ApplyThenExit(w, Option::LayoutIni, true);
         ExpectPrompt(w);
     }
     {
         Desktop w;  // ticked and cleared again while missing: nothing created, no prompt
-        w.registry.DeleteValue(kLayout, "EnableAutoLayout");
+        w.machine.registry.DeleteValue(kLayout, "EnableAutoLayout");
         MainWindow& f = w.Opened();
         Set(f, Option::LayoutIni, true);
         Set(f, Option::LayoutIni, false);
@@ -114,12 +114,12 @@ TEST(ExitButton, LayoutIniCountsOnlyWhenItsValueExists) {
 
 TEST(ExitButton, StartsSysMainBeforeThePrompt) {
     Desktop w;
-    w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
+    w.machine.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
     MainWindow& f = w.Opened();
     ApplyOption(w, Option::Superfetch, false);
-    w.ClearJournal();
+    w.machine.ClearJournal();
     f.exitButton.Click();
-    EXPECT_EQ(w.journal, (Journal{"cmd /c sc start SysMain", "show Form3"}));
+    EXPECT_EQ(w.machine.journal, (Journal{"cmd /c sc start SysMain", "show Form3"}));
 }
 
 // While leaving waits for the page file's command the window still answers: pressing Exit, Apply
@@ -130,17 +130,17 @@ TEST(ExitButton, NothingStartsAgainWhileTheExitWaits) {
     f.removePageFileLink.onClick();
     f.applyButton.Click();
     w.windows->appliedNotice.okButton.Click();
-    w.processes.slow = {"AutomaticManagedPagefile"};
+    w.machine.processes.slow = {"AutomaticManagedPagefile"};
     bool closeAllowed = true;
-    w.processes.whileWaiting = [&] {
+    w.machine.processes.whileWaiting = [&] {
         f.exitButton.Click();
         f.applyButton.Click();
         closeAllowed = f.onCloseQuery();
     };
-    w.ClearJournal();
+    w.machine.ClearJournal();
     f.exitButton.Click();
     EXPECT_FALSE(closeAllowed);
-    EXPECT_EQ(w.journal,
+    EXPECT_EQ(w.machine.journal,
               (Journal{"cmd /c sc start SysMain", "wait wmic computersystem set AutomaticManagedPagefile=False",
                        "wmic pagefileset delete", "show Form3"}));
     ExpectPrompt(w);
@@ -150,13 +150,13 @@ TEST(ExitButton, NothingStartsAgainWhileTheExitWaits) {
 
 TEST(CloseWindow, NeverAsksButStillStartsSysMain) {
     Desktop w;
-    w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
+    w.machine.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
     MainWindow& f = w.Opened();
     ApplyOption(w, Option::Superfetch, false);
     ASSERT_TRUE(f.tuner.RestartWanted());
-    w.ClearJournal();
+    w.machine.ClearJournal();
     f.onClose();
-    EXPECT_EQ(w.processes.Commands(), std::vector<std::string>{"/c sc start SysMain"});
+    EXPECT_EQ(w.machine.processes.Commands(), std::vector<std::string>{"/c sc start SysMain"});
     ExpectEndWithoutPrompt(w);
 }
 

@@ -21,8 +21,13 @@ Footer FooterOf(MainWindow& f) {
 }
 const Footer kResting{kRestLine1, kRestLine2, kRestLine3};
 
+// The controls the cases point at, by what they are.
+template <Option option> Control& BoxOf(MainWindow& f) { return f.Box(option); }
+template <Label MainWindow::*label> Control& LabelOf(MainWindow& f) { return f.*label; }
+
 struct RowCase {
-    const char* control;
+    const char* name;
+    Control& (*control)(MainWindow&);
     Footer footer;
     int offset;
 };
@@ -31,7 +36,7 @@ class HoverRows : public ::testing::TestWithParam<RowCase> {};
 TEST_P(HoverRows, MoveShowsTheRowAndPlacesTheMarker) {
     Desktop w;
     MainWindow& f = w.Opened();
-    Control& c = ControlNamed(f, GetParam().control);
+    Control& c = GetParam().control(f);
     c.onMouseMove();
     EXPECT_EQ(FooterOf(f), GetParam().footer);
     EXPECT_TRUE(f.hoverMarker.visible);
@@ -44,49 +49,59 @@ TEST_P(HoverRows, MoveShowsTheRowAndPlacesTheMarker) {
 INSTANTIATE_TEST_SUITE_P(
     Spot, HoverRows,
     ::testing::Values(
-        RowCase{"CheckBox1",
+        RowCase{"Superfetch",
+                BoxOf<Option::Superfetch>,
                 {"Поддерживает и улучшает производительность системы.",
                  "Однако для SSD эта служба совершенно не нужна.", "Ключ ветки реестра: EnableSuperfetch"},
                 2},
-        RowCase{"CheckBox2",
+        RowCase{"Prefetcher",
+                BoxOf<Option::Prefetcher>,
                 {"Компонент системы,сокращающий время запуска приложений.",
                  "Для системы,установленной на SSD,абсолютно бесполезен.", "Ключ ветки реестра: EnablePrefetcher"},
                 -1},
-        RowCase{"CheckBox6",
+        RowCase{"Indexing",
+                BoxOf<Option::Indexing>,
                 {"Отключает службу индексирования Windows.",
                  "Можно отключить,если используете стороннюю программу поиска.", "Ключ ветки реестра: Start"},
                 1},
         RowCase{
-            "CheckBox7",
+            "SystemCache",
+            BoxOf<Option::SystemCache>,
             {"Минимизирует использование файловой подсистемы.",
              "Рекомендуется для серверных систем с большим объёмом памяти.", "Ключ ветки реестра: LargeSystemCache"},
             -1},
-        RowCase{"CheckBox10",
+        RowCase{"Hibernation",
+                BoxOf<Option::Hibernation>,
                 {"Отключает режим гибернации и удаляет файл hiberfil.sys.", "Освобождает место на системном диске.",
                  "Команда: powercfg /h"},
                 -1},
         RowCase{
-            "CheckBox11",
+            "ShortNames",
+            BoxOf<Option::ShortNames>,
             {"Отключает создание имён файлов в формате \"8.3\".", "Увеличивает скорость работы с файлами в Windows.",
              "Ключ ветки реестра: NtfsDisable8dot3NameCreation"},
             -1},
-        RowCase{"CheckBox12",
+        RowCase{"DefragService",
+                BoxOf<Option::DefragService>,
                 {"Отключает службу дефрагментации дисков.", "Запуск штатного дефрагментатора не будет возможен.",
                  "Ключ ветки реестра: Start"},
                 -1},
-        RowCase{"CheckBox14",
+        RowCase{"ClearPageFile",
+                BoxOf<Option::ClearPageFile>,
                 {"Отключает очистку файла подкачки при перезагрузке системы.",
                  "Рекомендуется при размещении файла подкачки на SSD.", "Ключ ветки реестра: ClearPageFileAtShutdown"},
                 1},
-        RowCase{"Label5",
+        RowCase{"DrivePropertiesLink",
+                LabelOf<&MainWindow::drivePropertiesLink>,
                 {"Для SSD индексирование рекомендуется отключить.",
                  "Примените изменение к диску и ко всем папкам и файлам.", kRestLine3},
                 0},
-        RowCase{"Label12",
+        RowCase{"EnableAhciLink",
+                LabelOf<&MainWindow::enableAhciLink>,
                 {"Активирует режим AHCI в реестре операционной системы.",
                  "Для дальнейших действий читайте файл справки.", kRestLine3},
                 0}),
-    [](const ::testing::TestParamInfo<RowCase>& i) { return std::string(i.param.control); });
+    [](const ::testing::TestParamInfo<RowCase>& i) { return std::string(i.param.name); });
 
 // Every control that reacts to the pointer describes itself: no row is missing.
 TEST(Hover, EveryDescribedControlFillsAllThreeLines) {
@@ -130,7 +145,8 @@ TEST(Hover, TrimLineFollowsTrimWasOnAndReticksTheBox) {
 }
 
 struct ValueLineCase {
-    const char* box;
+    const char* name;
+    Option box;
     std::string key;
     const char* value;
     const char* present;
@@ -139,23 +155,25 @@ class HoverValueLine : public ::testing::TestWithParam<ValueLineCase> {};
 // Missing at start; apply with the box ticked creates the value, and the line then names it.
 TEST_P(HoverValueLine, NamesTheValueOnlyWhenItExists) {
     Desktop w;
-    w.registry.DeleteValue(GetParam().key, GetParam().value);
+    w.machine.registry.DeleteValue(GetParam().key, GetParam().value);
     MainWindow& f = w.Opened();
-    CheckBox& c = static_cast<CheckBox&>(ControlNamed(f, GetParam().box));
+    CheckBox& c = f.Box(GetParam().box);
     c.onMouseMove();
     EXPECT_EQ(Narrow(f.footerLine3.caption), "Ключ отсутствует в реестре");
     c.Click();
     f.applyButton.Click();
-    ASSERT_TRUE(w.registry.Has(GetParam().key, GetParam().value));
+    ASSERT_TRUE(w.machine.registry.Has(GetParam().key, GetParam().value));
     c.onMouseMove();
     EXPECT_EQ(Narrow(f.footerLine3.caption), GetParam().present);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Flags, HoverValueLine,
-    ::testing::Values(ValueLineCase{"CheckBox5", kRestorePolicy, "DisableSR", "Ключ ветки реестра: DisableSR"},
-                      ValueLineCase{"CheckBox8", kLayout, "EnableAutoLayout", "Ключ ветки реестра: EnableAutoLayout"},
-                      ValueLineCase{"CheckBox9", kBoot, "Enable", "Ключ ветки реестра: Enable"}),
-    [](const ::testing::TestParamInfo<ValueLineCase>& i) { return std::string(i.param.box); });
+INSTANTIATE_TEST_SUITE_P(Flags, HoverValueLine,
+                         ::testing::Values(ValueLineCase{"SystemRestore", Option::SystemRestore, kRestorePolicy,
+                                                         "DisableSR", "Ключ ветки реестра: DisableSR"},
+                                           ValueLineCase{"LayoutIni", Option::LayoutIni, kLayout, "EnableAutoLayout",
+                                                         "Ключ ветки реестра: EnableAutoLayout"},
+                                           ValueLineCase{"BootDefrag", Option::BootDefrag, kBoot, "Enable",
+                                                         "Ключ ветки реестра: Enable"}),
+                         [](const ::testing::TestParamInfo<ValueLineCase>& i) { return std::string(i.param.name); });
 
 TEST(Hover, StateLinksChangeOnlyLineThreeAndLeaveTheMarker) {
     Desktop w;

@@ -16,8 +16,8 @@ std::string Boxes(MainWindow& f) {
 
 TEST(KeyDown, F1OpensTheHelpFileFromEveryFocusHolder) {
     Desktop w;
-    w.shell.desktopShell = true;
-    w.files.Put(L"Korvane.chm", "ITSF");
+    w.machine.shell.desktopShell = true;
+    w.machine.files.Put(L"Korvane.chm", "ITSF");
     MainWindow& f = w.Opened();
     f.onKeyDown(112);
     f.Box(Option::SystemCache).onKeyDown(112);
@@ -26,7 +26,7 @@ TEST(KeyDown, F1OpensTheHelpFileFromEveryFocusHolder) {
     f.Box(Option::SystemCache).onKeyDown(65);
     const std::string open =
         "desktop shell verb=open file=C:\\Users\\me\\Downloads\\Korvane.chm params= dir=C:\\Windows\\system32 show=1";
-    EXPECT_EQ(w.journal, std::vector<std::string>(3, open));
+    EXPECT_EQ(w.machine.journal, std::vector<std::string>(3, open));
     EXPECT_TRUE(f.enabled);
 }
 
@@ -36,15 +36,15 @@ TEST(KeyDown, F1WithoutADesktopShellShowsTheHelpFilesPath) {
     for (bool there : {true, false}) {
         SCOPED_TRACE(there ? "help file there" : "no help file");
         Desktop w;
-        if (there) w.files.Put(L"Korvane.chm", "ITSF");
+        if (there) w.machine.files.Put(L"Korvane.chm", "ITSF");
         MainWindow& f = w.Opened();
         f.exitButton.onKeyDown(112);
         EXPECT_EQ(Narrow(w.windows->saveLoadNotice.message.caption),
                   std::string(there ? "Справка: " : "Нет файла справки: ") + "C:\\Users\\me\\Downloads\\Korvane.chm");
         EXPECT_TRUE(w.windows->saveLoadNotice.shown);
         EXPECT_FALSE(f.enabled);
-        EXPECT_TRUE(w.Entries("start").empty());
-        EXPECT_EQ(w.Entries("show"), std::vector<std::string>{"show Form5"});
+        EXPECT_TRUE(w.machine.Entries("start").empty());
+        EXPECT_EQ(w.machine.Entries("show"), std::vector<std::string>{"show Form5"});
     }
 }
 
@@ -62,13 +62,13 @@ TEST(KeyPress, CtrlAAndCtrlZActFromEveryFocusHolder) {
         EXPECT_TRUE(f.tuner.plan().pendingChanges) << holder;
         press(kCtrlZ);
         EXPECT_EQ(Boxes(f), "00000000000000") << holder;
-        EXPECT_TRUE(w.journal.empty()) << holder;
+        EXPECT_TRUE(w.machine.journal.empty()) << holder;
     }
 }
 
 TEST(KeyPress, SpaceOnTheTrimBoxKeepsItTickedWhileTrimWasOn) {
     Desktop w;
-    w.processes.trimAnswer = B("DisableDeleteNotify = 0\r\n");
+    w.machine.processes.trimAnswer = B("DisableDeleteNotify = 0\r\n");
     MainWindow& f = w.Opened();
     ASSERT_TRUE(f.Box(Option::Trim).checked);
     f.Box(Option::Trim).onKeyPress(kSpace);

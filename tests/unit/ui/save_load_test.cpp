@@ -14,7 +14,7 @@ struct Opened {
     Opened() { w.Opened(); }
     MainWindow& f() { return w.form(); }
     SaveLoadNotice& saveLoadNotice() { return w.windows->saveLoadNotice; }
-    std::string Saved() { return w.files.Content(L"Save"); }
+    std::string Saved() { return w.machine.files.Content(L"Save"); }
     Desktop w;
 };
 
@@ -29,7 +29,7 @@ TEST(SaveLink, WritesTheFileAndSaysSo) {
 
 TEST(SaveLink, RefusedWritesNothingAndSaysSo) {
     Opened s;
-    s.w.files.Put(L"Save", "previous");
+    s.w.machine.files.Put(L"Save", "previous");
     s.f().Box(Option::Prefetcher).Click();
     s.f().saveLink.onClick();
     EXPECT_EQ(s.Saved(), "previous");
@@ -40,7 +40,7 @@ TEST(SaveLink, RefusedWritesNothingAndSaysSo) {
 
 TEST(SaveLink, CreateFailureIsReportedWithoutNotice) {
     Opened s;
-    s.w.files.readOnly.insert(s.w.files.Full(L"Save"));
+    s.w.machine.files.readOnly.insert(s.w.machine.files.Full(L"Save"));
     s.f().saveLink.onClick();
     EXPECT_EQ(s.w.ui.errorBoxes, std::vector<std::string>{"Korvane x64|Cannot create file "
                                                           "\"C:\\Users\\me\\Downloads\\Save\". Access is denied."});
@@ -51,16 +51,16 @@ TEST(SaveLink, CreateFailureIsReportedWithoutNotice) {
 
 TEST(LoadLink, NoFileDoesNothing) {
     Opened s;
-    s.w.files.directories.insert(s.w.files.Full(L"Save"));
-    s.w.ClearJournal();
+    s.w.machine.files.directories.insert(s.w.machine.files.Full(L"Save"));
+    s.w.machine.ClearJournal();
     s.f().loadLink.onClick();
-    EXPECT_TRUE(s.w.journal.empty());
+    EXPECT_TRUE(s.w.machine.journal.empty());
     EXPECT_TRUE(s.f().enabled);
 }
 
 TEST(LoadLink, SetsTheBoxesAndSaysSo) {
     Opened s;
-    s.w.files.Put(L"Save", "11111111111111");
+    s.w.machine.files.Put(L"Save", "11111111111111");
     s.f().loadLink.onClick();
     for (const OptionInfo& row : kCatalogue) EXPECT_TRUE(s.f().Box(row.option).checked) << static_cast<int>(row.option);
     EXPECT_EQ(Narrow(s.saveLoadNotice().message.caption), kLoaded);
@@ -70,7 +70,7 @@ TEST(LoadLink, SetsTheBoxesAndSaysSo) {
 
 TEST(LoadLink, DamagedFileShowsItsNoticeAndChangesNothing) {
     Opened s;
-    s.w.files.Put(L"Save", "0000000 000000");
+    s.w.machine.files.Put(L"Save", "0000000 000000");
     s.f().loadLink.onClick();
     EXPECT_TRUE(s.w.windows->damagedSaveNotice.shown);
     EXPECT_FALSE(s.saveLoadNotice().shown);
@@ -81,8 +81,8 @@ TEST(LoadLink, DamagedFileShowsItsNoticeAndChangesNothing) {
 
 TEST(LoadLink, OpenFailureIsReportedAndNothingChanges) {
     Opened s;
-    s.w.files.Put(L"Save", "11111111111111");
-    s.w.files.unreadable.insert(s.w.files.Full(L"Save"));
+    s.w.machine.files.Put(L"Save", "11111111111111");
+    s.w.machine.files.unreadable.insert(s.w.machine.files.Full(L"Save"));
     s.f().loadLink.onClick();
     EXPECT_EQ(s.w.ui.errorBoxes, std::vector<std::string>{"Korvane x64|Cannot open file "
                                                           "\"C:\\Users\\me\\Downloads\\Save\". Access is denied."});

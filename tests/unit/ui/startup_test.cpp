@@ -19,7 +19,7 @@ TEST(StartUp, PlainSystemOpensWithoutMessage) {
 
 TEST(StartUp, The32BitBuildNamesItselfInTheAboutCaption) {
     Desktop w;
-    w.system.programPath = L"C:\\Korvane x32.exe";
+    w.machine.system.programPath = L"C:\\Korvane x32.exe";
     w.Open(BuildInfo{true});
     EXPECT_FALSE(w.form().Terminated());
     EXPECT_EQ(w.form().footerLine1.caption, L"Korvane x32.Версия 2.10.Автор:Orlek");
@@ -34,18 +34,18 @@ TEST(StartUp, RefusalsEndSilentlyButTheUnwritableFolderSaysWhy) {
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {"WOW64", [](Desktop& w) { w.system.wow64 = true; }, BuildInfo{true}, {}},
-        {"second instance", [](Desktop& w) { w.system.mutex = MutexOutcome::TimedOut; }, BuildInfo{}, {}},
+        {"WOW64", [](Desktop& w) { w.machine.system.wow64 = true; }, BuildInfo{true}, {}},
+        {"second instance", [](Desktop& w) { w.machine.system.mutex = MutexOutcome::TimedOut; }, BuildInfo{}, {}},
         {"Windows Vista",
-         [](Desktop& w) { w.registry.SetString(kCurrentVersion, "CurrentVersion", L"6.0"); },
+         [](Desktop& w) { w.machine.registry.SetString(kCurrentVersion, "CurrentVersion", L"6.0"); },
          BuildInfo{},
          {}},
         {"unwritable folder",
-         [](Desktop& w) { w.files.directories.insert(w.files.Full(L"C")); },
+         [](Desktop& w) { w.machine.files.directories.insert(w.machine.files.Full(L"C")); },
          BuildInfo{},
          {"Korvane|Запуск программы невозможен! Программа будет закрыта."}},
         {"UNC folder",
-         [](Desktop& w) { w.system.currentDir = L"\\\\server\\share"; },
+         [](Desktop& w) { w.machine.system.currentDir = L"\\\\server\\share"; },
          BuildInfo{},
          {"Korvane|Запуск программы невозможен! Программа будет закрыта."}},
     };
@@ -56,20 +56,20 @@ TEST(StartUp, RefusalsEndSilentlyButTheUnwritableFolderSaysWhy) {
         EXPECT_TRUE(w.form().Terminated()) << c.what;
         EXPECT_EQ(w.ui.quits, 1) << c.what;
         EXPECT_EQ(w.ui.messages, c.messages) << c.what;
-        EXPECT_TRUE(w.Entries("query ").empty()) << c.what;
+        EXPECT_TRUE(w.machine.Entries("query ").empty()) << c.what;
     }
 }
 
 TEST(StartUp, AFailureIsShownAndEndsTheProgram) {
     Desktop w;
-    w.registry.SetDword(kCurrentVersion, "CurrentVersion", 6);
+    w.machine.registry.SetDword(kCurrentVersion, "CurrentVersion", 6);
     w.Open();
     EXPECT_EQ(w.ui.messages,
               std::vector<std::string>{"Korvane|Invalid data type for 'CurrentVersion'. Программа будет закрыта."});
     EXPECT_TRUE(w.form().Terminated());
 
     Desktop late;  // in the state reading, after the windows were built
-    late.registry.SetString(kPrefetch, "EnableSuperfetch", L"0");
+    late.machine.registry.SetString(kPrefetch, "EnableSuperfetch", L"0");
     late.Open();
     EXPECT_EQ(late.ui.messages,
               std::vector<std::string>{"Korvane|Invalid data type for 'EnableSuperfetch'. Программа будет закрыта."});
@@ -78,8 +78,8 @@ TEST(StartUp, AFailureIsShownAndEndsTheProgram) {
 
 TEST(StartUp, ADamagedRecordOfTheOriginalValuesShowsNothing) {
     Desktop w;
-    w.ForgetOriginalValues();
-    w.registry.SetString(kOwn, "OriginalValues", L"not a record");
+    w.machine.ForgetOriginalValues();
+    w.machine.registry.SetString(kOwn, "OriginalValues", L"not a record");
     w.Open();
     EXPECT_FALSE(w.form().Terminated());
     EXPECT_TRUE(w.ui.messages.empty());
@@ -93,16 +93,16 @@ TEST(StartUp, ARestoreScriptThatCannotBeReplacedIsNamedInANotice) {
         SCOPED_TRACE(stood);
         Desktop w;
         const bool held = std::string(stood) == "a planted file held open";
-        if (std::string(stood) != "nothing") w.files.Put(name, "planted");
-        if (held) w.files.readOnly.insert(w.files.Full(name));
+        if (std::string(stood) != "nothing") w.machine.files.Put(name, "planted");
+        if (held) w.machine.files.readOnly.insert(w.machine.files.Full(name));
         w.Open();
         ASSERT_FALSE(w.form().Terminated());
         RestoreFileNotice& n = w.windows->restoreFileNotice;
         EXPECT_EQ(n.shown, held);
         EXPECT_EQ(w.form().enabled, !held);
-        EXPECT_EQ(w.Entries("show Form7").size(), held ? 1u : 0u);
+        EXPECT_EQ(w.machine.Entries("show Form7").size(), held ? 1u : 0u);
         if (!held) continue;
-        EXPECT_EQ(w.files.Content(name), "planted");
+        EXPECT_EQ(w.machine.files.Content(name), "planted");
         EXPECT_EQ(n.message.caption,
                   L"Не удалось записать файл исходных настроек этого компьютера:\n"
                   L"C:\\Users\\me\\Downloads\\" +
@@ -124,17 +124,17 @@ TEST(Exit, WithNothingAppliedEndsAtOnce) {
     w.Opened().Box(Option::Superfetch).Click();  // changed, never applied
     w.form().exitButton.Click();
     EXPECT_TRUE(w.form().Terminated());
-    EXPECT_TRUE(w.Entries("cmd ").empty());
-    EXPECT_TRUE(w.Entries("show ").empty());
+    EXPECT_TRUE(w.machine.Entries("cmd ").empty());
+    EXPECT_TRUE(w.machine.Entries("show ").empty());
 }
 
 TEST(Exit, ClosingTheWindowRunsTheExitCommandsOnce) {
     Desktop w;
     w.Opened().applyButton.Click();  // Superfetch left on: SysMain is started at exit
-    w.ClearJournal();
+    w.machine.ClearJournal();
     w.form().onClose();
     w.form().onClose();
-    EXPECT_EQ(w.processes.Commands(), std::vector<std::string>{"/c sc start SysMain"});
+    EXPECT_EQ(w.machine.processes.Commands(), std::vector<std::string>{"/c sc start SysMain"});
     EXPECT_EQ(w.ui.quits, 1);
 }
 

@@ -30,7 +30,7 @@ void FakeUi::FormChanged(Form& form, FormProp what) {
 
 WindowSet& Desktop::Open(BuildInfo build) {
     windows.reset();
-    engine_ = std::make_unique<Tuner>(platform, build);
+    engine_ = std::make_unique<Tuner>(machine.platform, build);
     windows = std::make_unique<WindowSet>(*engine_, ui);
     for (Form* f : std::initializer_list<Form*>{&windows->mainWindow, &windows->restartPrompt, &windows->appliedNotice,
                                                 &windows->saveLoadNotice, &windows->damagedSaveNotice,
@@ -43,14 +43,8 @@ WindowSet& Desktop::Open(BuildInfo build) {
 MainWindow& Desktop::Opened(BuildInfo build) {
     Open(build);
     EXPECT_FALSE(form().Terminated());
-    ClearJournal();
+    machine.ClearJournal();
     return form();
-}
-
-Control& ControlNamed(Form& f, const std::string& name) {
-    for (Control* c : f.controls)
-        if (name == c->name) return *c;
-    throw std::runtime_error("no control " + name);
 }
 
 }  // namespace korvane::test

@@ -24,8 +24,10 @@ struct FakeUi : UiApi, ViewSink {
     void FormChanged(Form& form, FormProp what) override;
 };
 
-struct Desktop : Machine {
-    FakeUi ui{journal};
+// The machine the windows run on, with the windows' own engine: the machine's Start is not used.
+struct Desktop {
+    Machine machine;
+    FakeUi ui{machine.journal};
     // The engine and the windows, and the start-up as the program entry runs it.
     WindowSet& Open(BuildInfo build = BuildInfo{});
     // Open, then the journal forgotten.
@@ -37,8 +39,5 @@ struct Desktop : Machine {
 private:
     std::unique_ptr<Tuner> engine_;
 };
-
-// The main window's control of that design name, as the window layer's inspector finds it.
-Control& ControlNamed(Form& f, const std::string& name);
 
 }  // namespace korvane::test

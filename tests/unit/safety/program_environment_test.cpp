@@ -2,7 +2,7 @@
 // runtime load code, the system's own folders as PATH, PowerShell's own modules.
 #include <gtest/gtest.h>
 
-#include "engine/program_environment.h"
+#include "safety/program_environment.h"
 #include "machine.h"
 
 namespace korvane::test {

@@ -1,14 +1,8 @@
-#include "engine/path_walk.h"
+#include "safety/path_walk.h"
 
 namespace korvane {
 
 namespace {
-
-bool IsDriveRoot(const Str& path, size_t at) {
-    if (path.size() < at + 3) return false;
-    const wchar_t letter = path[at] | 0x20;
-    return letter >= L'a' && letter <= L'z' && path[at + 1] == L':' && path[at + 2] == L'\\';
-}
 
 bool StartsWith(const Str& s, const wchar_t* prefix) { return s.compare(0, Str(prefix).size(), prefix) == 0; }
 
@@ -21,21 +15,7 @@ size_t AfterServerShare(const Str& path, size_t start) {
     return share + 1;
 }
 
-const wchar_t* const kDevice = L"путь к устройству или тому не принимается, только к файлу на диске";
-
-// "\\.\" and "\\?\" reach the object manager directly: only a drive's or a share's path behind them is a
-// disk file's.
-bool IsLocalDevicePrefix(const Str& path) { return StartsWith(path, L"\\\\.\\") || StartsWith(path, L"\\\\?\\"); }
-bool IsUncAfterPrefix(const Str& path) { return path.size() >= 8 && AsciiUpper(path.substr(4, 4)) == L"UNC\\"; }
-
 }  // namespace
-
-std::optional<Str> DevicePathRefusal(const Str& path) {
-    // "\??\" is the object manager's own spelling of the same namespace.
-    if (StartsWith(path, L"\\??\\")) return Str(kDevice);
-    if (!IsLocalDevicePrefix(path) || IsDriveRoot(path, 4) || IsUncAfterPrefix(path)) return std::nullopt;
-    return Str(kDevice);
-}
 
 std::optional<WalkPath> SplitForWalk(const Str& fullPath, Str* reason) {
     auto refuse = [&](const Str& why) -> std::optional<WalkPath> {
@@ -44,10 +24,14 @@ std::optional<WalkPath> SplitForWalk(const Str& fullPath, Str* reason) {
     };
     if (auto device = DevicePathRefusal(fullPath)) return refuse(*device);
     size_t rootLength = Str::npos;
-    if (IsDriveRoot(fullPath, 0)) rootLength = 3;
-    else if (IsLocalDevicePrefix(fullPath) && IsDriveRoot(fullPath, 4)) rootLength = 7;
-    else if (IsLocalDevicePrefix(fullPath) && IsUncAfterPrefix(fullPath)) rootLength = AfterServerShare(fullPath, 8);
-    else if (StartsWith(fullPath, L"\\\\") && !IsLocalDevicePrefix(fullPath)) rootLength = AfterServerShare(fullPath, 2);
+    if (IsDriveRootAt(fullPath, 0))
+        rootLength = 3;
+    else if (IsLocalDevicePrefix(fullPath) && IsDriveRootAt(fullPath, 4))
+        rootLength = 7;
+    else if (IsLocalDevicePrefix(fullPath) && IsUncAfterPrefix(fullPath))
+        rootLength = AfterServerShare(fullPath, 8);
+    else if (StartsWith(fullPath, L"\\\\") && !IsLocalDevicePrefix(fullPath))
+        rootLength = AfterServerShare(fullPath, 2);
     if (rootLength == Str::npos || rootLength >= fullPath.size()) return refuse(L"неверный путь");
     WalkPath walk;
     walk.root = fullPath.substr(0, rootLength);
@@ -114,8 +98,7 @@ bool WalkToFolder(PathWalkSteps& steps, const Str& fullPath, bool createMissing,
     return true;
 }
 
-bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathWalkSteps::Access access,
-                    Str* reason) {
+bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathWalkSteps::Access access, Str* reason) {
     auto refuse = [&](const Str& why) {
         if (reason) *reason = why;
         return false;
@@ -131,8 +114,7 @@ bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathW
     }
 }
 
-bool WalkToFile(PathWalkSteps& steps, const Str& fullPath, PathWalkSteps::Access access, Walked* walked,
-                Str* reason) {
+bool WalkToFile(PathWalkSteps& steps, const Str& fullPath, PathWalkSteps::Access access, Walked* walked, Str* reason) {
     if (!WalkToFolder(steps, fullPath, access == PathWalkSteps::Access::Append, walked, reason)) return false;
     if (OpenWalkedFile(steps, walked, SplitForWalk(fullPath, nullptr)->file, access, reason)) return true;
     ReleaseWalk(steps, walked);

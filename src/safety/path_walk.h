@@ -7,14 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+#include "engine/path_form.h"
 #include "engine/text.h"
 
 namespace korvane {
-
-// Why a path that is not a disk file's is refused without opening anything: a device ("\\.\COM1",
-// "\\?\pipe\x"), a volume ("\\?\Volume{...}\x"), the object manager's root ("\\?\GLOBALROOT\x").
-// nullopt for every other form, absolute or relative.
-std::optional<Str> DevicePathRefusal(const Str& path);
 
 // A full path in the parts the walk opens.
 struct WalkPath {
@@ -60,13 +56,11 @@ bool WalkToFolder(PathWalkSteps& steps, const Str& fullPath, bool createMissing,
 
 // WalkToFolder, then the file itself (Append: missing folders and the file are created). The reason
 // says what the file is when it is refused.
-bool WalkToFile(PathWalkSteps& steps, const Str& fullPath, PathWalkSteps::Access access, Walked* walked,
-                Str* reason);
+bool WalkToFile(PathWalkSteps& steps, const Str& fullPath, PathWalkSteps::Access access, Walked* walked, Str* reason);
 
 // Opens the file name in the last folder walked (WalkToFile's last step), into walked->file; on
 // refusal false with the reason, and the folders still held.
-bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathWalkSteps::Access access,
-                    Str* reason);
+bool OpenWalkedFile(PathWalkSteps& steps, Walked* walked, const Str& name, PathWalkSteps::Access access, Str* reason);
 
 // Closes what the walk holds, the file first.
 void ReleaseWalk(PathWalkSteps& steps, Walked* walked);

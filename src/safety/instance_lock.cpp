@@ -1,4 +1,4 @@
-#include "engine/instance_lock.h"
+#include "safety/instance_lock.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "engine/process_tree.h"
+#include "safety/process_tree.h"
 
 #include <algorithm>
 #include <utility>

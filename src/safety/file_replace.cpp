@@ -1,4 +1,4 @@
-#include "engine/file_replace.h"
+#include "safety/file_replace.h"
 
 #include <algorithm>
 #include <set>

@@ -1,12 +1,5 @@
-"""Wine end-to-end rig for Korvane.
-
-A test gets a fresh Wine prefix (a cheap copy of a cached template), starts the
-64-bit program in it, inspects its windows through a Windows-side helper and
-drives it with real X pointer and keyboard input. See README.md.
-"""
-import fcntl
-import select
-import hashlib
+"""The Wine prefixes: a template made once, a cheap copy of it for each test (Prefix), and the
+programs started in it (App)."""
 import json
 import os
 import shutil
@@ -16,171 +9,15 @@ import sys
 import tempfile
 import time
 import unittest
-from collections import namedtuple
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-REPO = os.path.dirname(os.path.dirname(HERE))
-BUILD = os.environ.get("KORVANE_E2E_BUILD", os.path.join(REPO, "build", "e2e"))
-PROGRAM = os.environ.get("KORVANE_EXE", os.path.join(REPO, "build", "x64", "Korvane x64.exe"))
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
-# What Wine prints when its loader cannot lay out a new process's address space (now and then, by
-# chance of address-space layout): the process never ran any of its own code.
-WINE_START_FAILURE = "failed to map the shared user data"
-CXX = "x86_64-w64-mingw32-g++"
+from .base import (BUILD, DESKTOP, FAKE_FOLDERS, FAKE_OVERRIDES, FAKES, GUI_FAKES, PROGRAM, TEMPLATE_RECIPE,
+                   TIMEOUT_SCALE, WINE, WINE_START_FAILURE, WINESERVER, RigError, _counter, _Lock, _log, _sha, _wait,
+                   helper_exe, standin_exe)
+from .display import Screen, ensure_display
+from .input import Input
+from .registry import Registry, enc_sz
+from .snapshots import Command, CommandLog, Window
 
-# Console tools the program runs; the prefix gets the helper under these names, in these folders
-# of C:\windows. hh is the help viewer that the .chm association starts.
-FAKE_FOLDERS = {
-    "sc": ("system32",),
-    "fsutil": ("system32",),
-    "powercfg": ("system32",),
-    "wmic": ("system32", r"system32\wbem"),
-    "dfrgui": ("system32",),
-    "regedit": ("system32", ""),
-    "hh": ("",),
-    "powershell": (r"system32\WindowsPowerShell\v1.0",),
-}
-FAKES = tuple(FAKE_FOLDERS)
-GUI_FAKES = ("dfrgui", "regedit", "hh")
-FAKE_OVERRIDES = ",".join(t + ".exe" for t in FAKES) + "=n"
-DESKTOP = "1024x768"
-# Bump when the way the template is made changes.
-TEMPLATE_RECIPE = "7"
-
-POLL = 0.05
-# Every time-out of a wait is an upper bound, stretched so that a busy 2-core machine never reaches
-# it by accident; a wait that passes returns as soon as its state holds.
-TIMEOUT_SCALE = float(os.environ.get("KORVANE_E2E_TIMEOUT_SCALE", "3"))
-
-
-class RigError(Exception):
-    pass
-
-
-def _log(msg):
-    if os.environ.get("KORVANE_E2E_VERBOSE"):
-        print("[rig] " + msg, flush=True)
-
-
-def _sha(*parts):
-    h = hashlib.sha256()
-    for p in parts:
-        h.update(p if isinstance(p, bytes) else str(p).encode())
-        h.update(b"\0")
-    return h.hexdigest()[:16]
-
-
-class _Lock:
-    """Cross-process lock so that parallel runners build caches once."""
-
-    def __init__(self, name):
-        os.makedirs(BUILD, exist_ok=True)
-        self.path = os.path.join(BUILD, name + ".lock")
-
-    def __enter__(self):
-        self.f = open(self.path, "w")
-        fcntl.flock(self.f, fcntl.LOCK_EX)
-        return self
-
-    def __exit__(self, *a):
-        fcntl.flock(self.f, fcntl.LOCK_UN)
-        self.f.close()
-
-
-# ---------------------------------------------------------------- building
-
-def _build_exe(src, name, gui=False, libs=(), dll=False):
-    flags = ["-std=c++17", "-O2", "-s", "-static", "-municode"] + (["-mwindows"] if gui else []) + \
-        (["-shared"] if dll else [])
-    with open(src, "rb") as f:
-        key = _sha(f.read(), flags, libs)
-    out = os.path.join(BUILD, "bin", "%s-%s.%s" % (name, key, "dll" if dll else "exe"))
-    if os.path.exists(out):
-        return out
-    with _Lock("build-" + name):
-        if not os.path.exists(out):
-            os.makedirs(os.path.dirname(out), exist_ok=True)
-            tmp = out + ".tmp"
-            cmd = [CXX] + flags + ["-o", tmp, src] + ["-l" + l for l in libs]
-            r = subprocess.run(cmd, capture_output=True, text=True)
-            if r.returncode:
-                raise RigError("building %s failed:\n%s" % (name, r.stderr))
-            os.replace(tmp, out)
-    return out
-
-
-def helper_exe(gui=False):
-    """The helper; the GUI build stands in for the windowed tools (dfrgui, regedit, hh), which
-    must not open a console window of their own over the program under test."""
-    return _build_exe(os.path.join(HERE, "helper", "helper.cpp"), "helper-gui" if gui else "helper", gui=gui,
-                      libs=("user32", "gdi32", "advapi32"))
-
-
-def planted_dll():
-    """A DLL whose entry point leaves C:\\e2e\\planted-<its file name>.txt and refuses the load."""
-    return _build_exe(os.path.join(HERE, "planted", "planted.cpp"), "planted", dll=True)
-
-
-def standin_exe():
-    """The rig's own small stand-in program (window "Korvane")."""
-    return _build_exe(os.path.join(HERE, "standin", "standin.cpp"), "standin", gui=True,
-                      libs=("user32", "gdi32", "shell32"))
-
-
-# ---------------------------------------------------------------- display
-
-class Display:
-    """Own Xvfb server, used when DISPLAY is not set."""
-
-    def __init__(self, size="1280x1024x24"):
-        self.number, self.size, self.proc = None, size, None
-
-    def start(self):
-        # Xvfb picks a free display itself (-displayfd), so parallel runners cannot collide.
-        # No auto-repeat: a key held a little long on a loaded machine must not press twice.
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", self.size, "-nolisten", "tcp", "-r"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
-        os.close(w)
-        got = b""
-        deadline = time.time() + 10
-        while not got.endswith(b"\n"):
-            ready = select.select([r], [], [], 0.2)[0]
-            chunk = os.read(r, 16) if ready else b""
-            if (ready and not chunk) or time.time() > deadline:
-                os.close(r)
-                self.stop()
-                raise RigError("Xvfb did not start")
-            got += chunk
-        os.close(r)
-        self.number = int(got)
-        self.name = ":%d" % self.number
-        return self.name
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-
-
-_own_display = None
-
-
-def ensure_display():
-    global _own_display
-    if not os.environ.get("DISPLAY"):
-        _own_display = Display()
-        os.environ["DISPLAY"] = _own_display.start()
-        import atexit
-        atexit.register(_own_display.stop)
-    return os.environ["DISPLAY"]
-
-
-# ---------------------------------------------------------------- template prefix
 
 def _wine_env(prefix, extra=None):
     env = dict(os.environ)
@@ -193,10 +30,6 @@ def _wine_env(prefix, extra=None):
 
 def _wine_version():
     return subprocess.run([WINE, "--version"], capture_output=True, text=True).stdout.strip()
-
-
-def _enc_sz(s):
-    return (s + "\0").encode("utf-16-le").hex()
 
 
 LIBERATION_SANS = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
@@ -242,12 +75,12 @@ def _make_template(path, helper):
             _replace_ci(os.path.join(win, *folder.split("\\")), tool + ".exe",
                         helper_exe(gui=True) if tool in GUI_FAKES else helper)
     batch = [
-        ("set", r"HKCU\Software\Wine\Explorer", "Desktop", "sz", _enc_sz("Default")),
-        ("set", r"HKCU\Software\Wine\Explorer\Desktops", "Default", "sz", _enc_sz(DESKTOP)),
+        ("set", r"HKCU\Software\Wine\Explorer", "Desktop", "sz", enc_sz("Default")),
+        ("set", r"HKCU\Software\Wine\Explorer\Desktops", "Default", "sz", enc_sz(DESKTOP)),
         ("set", r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "dword", "00000000"),
         # Wine has no Arial; Liberation Sans has Arial's metrics, so captions take Windows' widths.
-        ("set", r"HKCU\Software\Wine\Fonts\Replacements", "Arial", "sz", _enc_sz("Liberation Sans")),
-    ] + [("set", r"HKCU\Software\Wine\DllOverrides", t + ".exe", "sz", _enc_sz("native")) for t in FAKES]
+        ("set", r"HKCU\Software\Wine\Fonts\Replacements", "Arial", "sz", enc_sz("Liberation Sans")),
+    ] + [("set", r"HKCU\Software\Wine\DllOverrides", t + ".exe", "sz", enc_sz("native")) for t in FAKES]
     with open(os.path.join(e2e, "seed.txt"), "w", encoding="utf-8") as f:
         f.write("".join("\t".join(op) + "\n" for op in batch))
     with tempfile.TemporaryFile() as o:
@@ -301,168 +134,11 @@ def _copy_prefix(src, dst, mode):
                 shutil.copy2(s, t)
 
 
-# ---------------------------------------------------------------- snapshots
-
-class Rect(namedtuple("Rect", "left top right bottom")):
-    @property
-    def width(self):
-        return self.right - self.left
-
-    @property
-    def height(self):
-        return self.bottom - self.top
-
-    @property
-    def center(self):
-        return ((self.left + self.right) // 2, (self.top + self.bottom) // 2)
-
-    def contains(self, other):
-        return self.left <= other.left and self.top <= other.top and \
-            self.right >= other.right and self.bottom >= other.bottom
-
-
-# text_cx, text_cy: the caption's extent in this font (pixels); zero_cx: the width of "0";
-# drawn_face: the face Windows actually draws with (after font replacement).
-Font = namedtuple("Font", "face height weight italic charset handle text_cx text_cy zero_cx drawn_face")
-
-BS_TYPEMASK = 0x0F
-WS_TABSTOP = 0x00010000
-
-
-class Control:
-    """Snapshot of a window or control. Fields: hwnd, pid, id, cls, caption, style, exstyle,
-    enabled, visible, checked (True/False, None if not a button), check_state (0/1/2),
-    rect (screen), rel (to the parent's client area), client (screen), font, children, parent."""
-
-    def __init__(self, d, app=None, parent=None):
-        self.raw, self.app, self.parent = d, app, parent
-        self.hwnd, self.pid, self.id = d["hwnd"], d["pid"], d["id"]
-        self.cls, self.caption = d["class"], d["caption"]
-        self.style, self.exstyle = d["style"], d["exstyle"]
-        self.enabled, self.visible = d["enabled"], d["visible"]
-        self.check_state = d["checked"]
-        self.checked = None if d["checked"] is None else d["checked"] == 1
-        self.rect, self.rel, self.client = Rect(*d["rect"]), Rect(*d["rel"]), Rect(*d["client"])
-        f = d.get("font")
-        self.font = Font(*(f.get(k) for k in Font._fields)) if f else None
-        self.children = [Control(c, app, self) for c in d["children"]]
-
-    @property
-    def text(self):
-        return self.caption
-
-    def walk(self):
-        for c in self.children:
-            yield c
-            yield from c.walk()
-
-    def controls(self, caption=None, id=None, cls=None, visible=None):
-        out = []
-        for c in self.walk():
-            if caption is not None and c.caption != caption:
-                continue
-            if id is not None and c.id != id:
-                continue
-            if cls is not None and c.cls.lower() != cls.lower():
-                continue
-            if visible is not None and c.visible != visible:
-                continue
-            out.append(c)
-        return out
-
-    def control(self, caption=None, id=None, cls=None, visible=None):
-        found = self.controls(caption, id, cls, visible)
-        if len(found) != 1:
-            raise LookupError("%d controls match caption=%r id=%r cls=%r in %r; have: %s" % (
-                len(found), caption, id, cls, self.caption,
-                ", ".join("%s#%d %r" % (c.cls, c.id, c.caption) for c in self.walk())))
-        return found[0]
-
-    def find(self, hwnd):
-        if self.hwnd == hwnd:
-            return self
-        for c in self.walk():
-            if c.hwnd == hwnd:
-                return c
-        return None
-
-    def __repr__(self):
-        return "<%s #%d %r hwnd=%d %s%s>" % (self.cls, self.id, self.caption, self.hwnd, tuple(self.rect),
-                                           "" if self.enabled else " disabled")
-
-
-class Window(Control):
-    """Snapshot of a top-level window: as Control plus owner, focus (the control with the
-    keyboard focus in its thread, or None), active (this window is its thread's active window),
-    foreground, title_bar and close_button (screen rects, None without a caption), dpi."""
-
-    def __init__(self, d, app=None, foreground=0):
-        super().__init__(d, app)
-        self.owner = d["owner"]
-        self.focus_hwnd, self.active_hwnd = d["focus"], d["active"]
-        self.active = d["active"] == self.hwnd
-        self.foreground = foreground == self.hwnd
-        self.dpi = d.get("dpi")
-        cb, tb = d.get("close_button"), d.get("title_bar")
-        self.close_button = Rect(*cb) if cb else None
-        self.title_bar = Rect(*tb) if tb else None
-
-    @property
-    def focus(self):
-        return self.find(self.focus_hwnd) if self.focus_hwnd else None
-
-    def refresh(self):
-        return self.app.window_by_hwnd(self.hwnd)
-
-
-# env: the recorded program's environment, {name: value} (None for the "ended" entries).
-Command = namedtuple("Command", "tool cmdline cwd pid time env", defaults=(None,))
-
-
-class CommandLog(list):
-    """Recorded fake-tool runs, in order. `"sc stop SysMain" in log` is a substring test on
-    the command lines."""
-
-    def __contains__(self, item):
-        if isinstance(item, str):
-            return any(item in c.cmdline for c in self)
-        return list.__contains__(self, item)
-
-    @property
-    def lines(self):
-        return [c.cmdline for c in self]
-
-    def of(self, tool):
-        return CommandLog(c for c in self if c.tool == tool)
-
-
-# ---------------------------------------------------------------- prefix
-
-_counter = [0]
-
-
 class _StartAgain(Exception):
     """Wine failed to start the program at all (see WINE_START_FAILURE)."""
 
 
-def _wait(predicate, timeout, interval, what):
-    timeout *= TIMEOUT_SCALE
-    deadline = time.time() + timeout
-    while True:
-        v = predicate()
-        if v:
-            return v
-        if time.time() > deadline:
-            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
-
-
-def wait_for(predicate, timeout=10, interval=0.1, what="condition"):
-    """Polls predicate() until it returns something true, which is returned (no program needed)."""
-    return _wait(predicate, timeout, interval, what)
-
-
-class Prefix:
+class Prefix(Registry, Input, Screen):
     """A disposable Wine prefix. Use as a context manager."""
 
     def __init__(self, dpi=None, copy="link", keep=None, desktop=DESKTOP):
@@ -724,109 +400,6 @@ class Prefix:
     def running(self, exe):
         return [p for p in self.processes() if p["exe"].lower() == exe.lower()]
 
-    # -- registry
-    _TYPES = {"none": 0, "sz": 1, "expand_sz": 2, "binary": 3, "dword": 4, "dword_be": 5, "multi_sz": 7,
-              "qword": 11}
-    _NAMES = {v: k for k, v in _TYPES.items()}
-
-    @classmethod
-    def _encode(cls, rtype, value):
-        if rtype in ("sz", "expand_sz"):
-            return _enc_sz(value)
-        if rtype == "multi_sz":
-            return "".join(_enc_sz(s) for s in value) + "0000"
-        if rtype in ("dword", "dword_be"):
-            return (value & 0xFFFFFFFF).to_bytes(4, "little" if rtype == "dword" else "big").hex()
-        if rtype == "qword":
-            return (value & (2 ** 64 - 1)).to_bytes(8, "little").hex()
-        if isinstance(value, str):  # binary / none given as hex text
-            return bytes.fromhex(value.replace(",", " ")).hex()
-        return bytes(value or b"").hex()
-
-    @classmethod
-    def _decode(cls, t, hexdata):
-        d = bytes.fromhex(hexdata)
-        name = cls._NAMES.get(t, t)
-        if name in ("sz", "expand_sz"):
-            s = d.decode("utf-16-le", errors="replace")
-            return name, s.split("\0")[0] if "\0" in s else s
-        if name == "multi_sz":
-            s = d.decode("utf-16-le", errors="replace")
-            parts = s.split("\0")
-            while parts and parts[-1] == "":
-                parts.pop()
-            return name, parts
-        if name == "dword" and len(d) == 4:
-            return name, int.from_bytes(d, "little")
-        if name == "dword_be" and len(d) == 4:
-            return name, int.from_bytes(d, "big")
-        if name == "qword" and len(d) == 8:
-            return name, int.from_bytes(d, "little")
-        return name, d
-
-    def reg_batch(self, ops):
-        """ops: tuples ("set", key, name, type, value) / ("delete_value", key, name) /
-        ("delete_key", key) / ("get", key, name) / ("list", key). One Wine call. Returns results."""
-        lines = []
-        for op in ops:
-            if op[0] == "set":
-                _, key, name, rtype, value = op
-                lines.append("\t".join(["set", key, name or "@", rtype, self._encode(rtype, value)]))
-            else:
-                lines.append("\t".join([op[0], op[1]] + [x or "@" for x in op[2:]]))
-        _counter[0] += 1
-        rel = "e2e\\batch-%d.txt" % _counter[0]
-        self.write_file(rel, "\n".join(lines) + "\n")
-        try:
-            return self.helper("reg", "C:\\" + rel)["results"]
-        finally:
-            self.remove(rel)
-
-    def reg_seed(self, entries):
-        """entries: (key, name, type, value) to set, (key, name) to delete a value, (key,) to delete
-        a key tree; all in one Wine call. Raises on a failed set."""
-        ops = []
-        for e in entries:
-            ops.append(("set",) + tuple(e) if len(e) == 4 else
-                       ("delete_value",) + tuple(e) if len(e) == 2 else ("delete_key", e[0]))
-        res = self.reg_batch(ops)
-        bad = [r for r in res if r["op"] == "set" and r["error"]]
-        if bad:
-            raise RigError("registry set failed: %s" % bad)
-        return res
-
-    def reg_set(self, key, name, rtype, value):
-        self.reg_seed([(key, name, rtype, value)])
-
-    def reg_delete(self, key, name=None):
-        """Deletes a value, or with name None the whole key tree."""
-        self.reg_seed([(key, name)] if name is not None else [(key,)])
-
-    def reg_get(self, key, name):
-        """(type, value) or None if the key or value does not exist; "@" or "" is the default value."""
-        r = self.reg_batch([("get", key, name)])[0]
-        return self._decode(r["type"], r["data"]) if r["error"] == 0 else None
-
-    def reg_list(self, key):
-        """{"subkeys": [...], "values": {name: (type, value)}} or None if the key does not exist."""
-        r = self.reg_batch([("list", key)])[0]
-        if r["error"]:
-            return None
-        return {"subkeys": r["subkeys"],
-                "values": {v["name"]: self._decode(v["type"], v["data"]) for v in r["values"] if not v["error"]}}
-
-    def import_reg(self, path, timeout=30):
-        """Imports a .reg file (Windows path) with Wine's own registry editor, as "regedit /s" does
-        on Windows; the stand-in that takes regedit's place for the program is not used."""
-        e = dict(self.env, WINEDLLOVERRIDES="regedit.exe=b", WINEDEBUG="-all,err+all")
-        with tempfile.TemporaryFile() as err:  # a file, not a pipe: Wine's services inherit it
-            r = subprocess.run([WINE, "regedit", "/s", path], env=e, stdout=subprocess.DEVNULL, stderr=err,
-                               stdin=subprocess.DEVNULL, timeout=timeout * TIMEOUT_SCALE)
-            err.seek(0)
-            said = err.read().decode("utf-8", errors="replace").strip()
-        if r.returncode != 0:
-            raise RigError("regedit /s %s exited with %s: %s" % (path, r.returncode, said))
-
     def install_program(self, exe=None):
         """Copies the program (default: the 64-bit Korvane) into C:\\Korvane; its Linux path."""
         unix = os.path.abspath(exe or PROGRAM)
@@ -929,116 +502,6 @@ class Prefix:
 
     def start_standin(self, **kw):
         return self.start(standin_exe_in(self), **kw)
-
-    # -- screen and input
-    def desktop_origin(self):
-        """X coordinates of Windows screen point (0,0): the Wine desktop window's position."""
-        if getattr(self, "_origin", None) is None:
-            r = subprocess.run(["xdotool", "search", "--name", "^Default - Wine desktop$"], capture_output=True,
-                               text=True)
-            ids = r.stdout.split()
-            self._origin = (0, 0)
-            if ids:
-                g = subprocess.run(["xdotool", "getwindowgeometry", ids[-1]], capture_output=True, text=True).stdout
-                for line in g.splitlines():
-                    if "Position:" in line:
-                        xy = line.split("Position:")[1].split("(")[0].strip().split(",")
-                        self._origin = (int(xy[0]), int(xy[1]))
-                self._desktop_xid = ids[-1]
-        return self._origin
-
-    def park_pointer(self):
-        """Moves the pointer to the desktop's bottom-right corner, where no window of the program
-        appears (they are all centred on the screen or on the main window)."""
-        w, h = (int(x) for x in (self.desktop or "1280x1024").split("x"))
-        x, y = self._point((w - 2, h - 2))
-        loc = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout.split()
-        if loc[:2] != ["x:%d" % x, "y:%d" % y]:
-            self._xdo("mousemove", "--sync", x, y)
-
-    def _point(self, target, offset=None):
-        if isinstance(target, Control):
-            if offset is None:
-                x, y = target.rect.center
-            else:
-                x, y = target.rect.left + offset[0], target.rect.top + offset[1]
-        else:
-            x, y = target
-            if offset:
-                x, y = x + offset[0], y + offset[1]
-        ox, oy = self.desktop_origin()
-        return x + ox, y + oy
-
-    def _xdo(self, *args):
-        r = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=30)
-        if r.returncode:
-            raise RigError("xdotool %s: %s" % (args, r.stderr))
-
-    def move_to(self, target, offset=None):
-        x, y = self._point(target, offset)
-        self._xdo("mousemove", "--sync", x, y)
-
-    def click(self, target, offset=None, button=1, repeat=1):
-        """Real pointer click: target is a Control/Window (centre, or offset from its top-left)
-        or Windows screen coordinates (x, y)."""
-        x, y = self._point(target, offset)
-        self._xdo("mousemove", "--sync", x, y, "click", "--repeat", repeat, "--delay", 80, button)
-
-    def right_click(self, target, offset=None):
-        self.click(target, offset, button=3)
-
-    def middle_click(self, target, offset=None):
-        self.click(target, offset, button=2)
-
-    def double_click(self, target, offset=None):
-        self.click(target, offset, repeat=2)
-
-    def click_at(self, x, y, button=1):
-        self.click((x, y), button=button)
-
-    def right_click_at(self, x, y):
-        self.click((x, y), button=3)
-
-    def middle_click_at(self, x, y):
-        self.click((x, y), button=2)
-
-    def click_close(self, window):
-        """Clicks the title-bar close button that Wine draws for the window."""
-        if window.close_button is None or window.close_button.width <= 0:
-            raise RigError("window has no close button: %r" % window)
-        self.click(window.close_button.center)
-
-    def key(self, *chords):
-        """xdotool key chords, e.g. key("ctrl+a"), key("alt+F4"), key("Tab", "Return")."""
-        self._xdo("key", "--delay", 60, *chords)
-
-    def type(self, text):
-        self._xdo("type", "--delay", 40, text)
-
-    def _grab(self, target, desktop_only=True):
-        cmd = ["import", "-window", "root"]
-        if desktop_only and self.desktop:
-            ox, oy = self.desktop_origin()
-            w, h = self.desktop.split("x")
-            cmd += ["-crop", "%sx%s+%d+%d" % (w, h, ox, oy), "+repage"]
-        return subprocess.run(cmd + [target], check=True, capture_output=True, timeout=30).stdout
-
-    def screenshot(self, path, desktop_only=True):
-        """PNG of the screen (by default cropped to the Wine desktop)."""
-        self._grab(path, desktop_only)
-        return path
-
-    def screenshot_settled(self, path, timeout=10):
-        """PNG of the Wine desktop once drawing has finished: two grabs in a row are alike."""
-        last = None
-
-        def settled():
-            nonlocal last
-            now = self._grab("rgb:-")
-            same, last = now == last, now
-            return same
-        _wait(settled, timeout, 0.05, "the screen to stop changing")
-        return self.screenshot(path)
 
 
 def standin_exe_in(prefix):

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/instance_lock.h"
+#include "safety/instance_lock.h"
 #include "machine.h"
 
 namespace korvane::test {
@@ -49,14 +49,20 @@ TEST(InstanceLock, InTheNamespaceWhateverHoldsTheNameIsACopy) {
     const std::string mutex = "mutex Korvane\\Korvane x64OneInstance32.Default";
     for (const Case& c : {
              Case{"first copy", {Ns::Created}, {true}, MutexOutcome::Acquired, {"create namespace Korvane", mutex}},
-             Case{"a copy runs", {Ns::Exists}, {true}, MutexOutcome::TimedOut,
+             Case{"a copy runs",
+                  {Ns::Exists},
+                  {true},
+                  MutexOutcome::TimedOut,
                   {"create namespace Korvane", "open namespace Korvane", mutex}},
              Case{"the namespace's last holder just ended",
                   {Ns::Exists, Ns::Created},
                   {false},
                   MutexOutcome::Acquired,
                   {"create namespace Korvane", "open namespace Korvane", "create namespace Korvane", mutex}},
-             Case{"an abandoned copy", {Ns::Created}, {true}, MutexOutcome::Abandoned,
+             Case{"an abandoned copy",
+                  {Ns::Created},
+                  {true},
+                  MutexOutcome::Abandoned,
                   {"create namespace Korvane", mutex}},
          }) {
         SCOPED_TRACE(c.what);
@@ -90,8 +96,8 @@ TEST(InstanceLock, WithoutTheNamespaceThePlainNameCountsWhenAdministratorsOwnIt)
         f.creates = {Ns::Unavailable};
         f.mutex = c.mutex;
         EXPECT_EQ(TakeInstanceLock(f, kName), c.outcome);
-        EXPECT_EQ(f.calls, (std::vector<std::string>{"create namespace Korvane",
-                                                     "mutex Korvane x64OneInstance32.Default"}));
+        EXPECT_EQ(f.calls,
+                  (std::vector<std::string>{"create namespace Korvane", "mutex Korvane x64OneInstance32.Default"}));
     }
 }
 

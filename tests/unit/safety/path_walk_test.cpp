@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "engine/path_walk.h"
+#include "safety/path_walk.h"
 #include "machine.h"
 
 namespace korvane::test {
@@ -192,15 +192,24 @@ TEST(WalkToFile, WhatIsNotAFileOnTheWayOrAtTheEnd) {
     };
     const auto read = PathWalkSteps::Access::Read, append = PathWalkSteps::Access::Append;
     for (const Case& c : {
-             Case{"a file on the way", L"C:\\data\\target.txt\\log.txt", append, "\"C:\\data\\target.txt\" — не папка",
+             Case{"a file on the way",
+                  L"C:\\data\\target.txt\\log.txt",
+                  append,
+                  "\"C:\\data\\target.txt\" — не папка",
                   {}},
              Case{"a folder", L"C:\\data", read, "это папка, а не файл", {}},
              Case{"a device under a file's name", L"C:\\data\\com1", read, "это не файл на диске", {}},
              Case{"a missing folder, read", L"C:\\new\\office.save", read, "папка \"C:\\new\" не найдена", {}},
-             Case{"a missing file, read", L"C:\\data\\missing.save", read,
-                  "The system cannot find the file specified", {}},
-             Case{"a device path", L"\\\\.\\COM1", read,
-                  "путь к устройству или тому не принимается, только к файлу на диске", {}},
+             Case{"a missing file, read",
+                  L"C:\\data\\missing.save",
+                  read,
+                  "The system cannot find the file specified",
+                  {}},
+             Case{"a device path",
+                  L"\\\\.\\COM1",
+                  read,
+                  "путь к устройству или тому не принимается, только к файлу на диске",
+                  {}},
          }) {
         SCOPED_TRACE(c.what);
         FakeDisk d;

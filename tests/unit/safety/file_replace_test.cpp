@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/file_replace.h"
+#include "safety/file_replace.h"
 #include "machine.h"
 
 namespace korvane::test {
@@ -14,7 +14,7 @@ namespace {
 struct FolderSteps : FileReplaceSteps {
     std::map<std::string, std::string> files, rights;
     std::set<std::string> links, undeletable;
-    std::string failAt;        // "create", "write", "flush", "carry", "rename"
+    std::string failAt;         // "create", "write", "flush", "carry", "rename"
     bool writeNothing = false;  // WriteFile succeeds with 0 bytes
     std::vector<std::string> created, removed;
     std::vector<std::string> names;  // the temporary files' names by handle
@@ -50,8 +50,10 @@ struct FolderSteps : FileReplaceSteps {
         files[to] = files[from];
         files.erase(from);
         links.erase(to);
-        if (rights.count(from)) rights[to] = rights[from];
-        else rights.erase(to);
+        if (rights.count(from))
+            rights[to] = rights[from];
+        else
+            rights.erase(to);
         rights.erase(from);
         return true;
     }

@@ -1,4 +1,4 @@
-#include "engine/program_environment.h"
+#include "safety/program_environment.h"
 
 #include <algorithm>
 #include <map>
@@ -41,8 +41,8 @@ std::vector<Str> ProgramEnvironment(const std::vector<Str>& machineVariables, co
     const Str powerShellHome = Join(systemDirectory, L"WindowsPowerShell\\v1.0");
     set(L"PSModulePath", Join(powerShellHome, L"Modules"));
     if (!systemDirectory.empty()) {
-        byName[L"PATH"] = L"Path=" + systemDirectory + L";" + windowsDirectory + L";" +
-                          Join(systemDirectory, L"Wbem") + L";" + powerShellHome + L"\\";
+        byName[L"PATH"] = L"Path=" + systemDirectory + L";" + windowsDirectory + L";" + Join(systemDirectory, L"Wbem") +
+                          L";" + powerShellHome + L"\\";
     } else {
         byName.erase(L"PATH");
     }

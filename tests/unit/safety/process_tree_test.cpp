@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "engine/process_tree.h"
+#include "safety/process_tree.h"
 
 namespace korvane::test {
 namespace {
@@ -36,8 +36,8 @@ TEST(EndDescendants, ChildrenAndGrandchildrenButNothingElse) {
     // 200 and its child 300 are ours; 400 is another program's; 500's parent is 400.
     const std::vector<ProcessRecord> snapshot = {{200, kRoot}, {400, 1}, {300, 200}, {500, 400}};
     EXPECT_EQ(EndDescendants(t, kRoot, kRootCreated, kSnapshot, snapshot), (std::vector<std::uint32_t>{200, 300}));
-    EXPECT_EQ(t.calls, (std::vector<std::string>{"open 200", "end 200", "close 200", "open 300", "end 300",
-                                                 "close 300"}));
+    EXPECT_EQ(t.calls,
+              (std::vector<std::string>{"open 200", "end 200", "close 200", "open 300", "end 300", "close 300"}));
 }
 
 // An id the snapshot lists, opened later: a different process may hold it by then.
