@@ -9,11 +9,13 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool IsSwitch(const Str& word) { return !word.empty() && word[0] == L'/'; }
 
-// The switches, by their place in the parse state; all but /restore take a FILE.
-enum Slot { kSave, kApply, kVerify, kRestore, kLog, kSlots };
-const wchar_t* const kSlotNames[kSlots] = {L"/save", L"/apply", L"/verify", L"/restore", L"/log"};
+// The switches, by their place in the parse state; all but /restore and /anydrive take a FILE.
+enum Slot { kSave, kApply, kVerify, kRestore, kReport, kLog, kAnyDrive, kSlots };
+const wchar_t* const kSlotNames[kSlots] = {L"/save",   L"/apply", L"/verify",  L"/restore",
+                                           L"/report", L"/log",   L"/anydrive"};
 const CommandLine::Mode kSlotModes[kLog] = {CommandLine::Mode::Save, CommandLine::Mode::Apply,
-                                            CommandLine::Mode::Verify, CommandLine::Mode::Restore};
+                                            CommandLine::Mode::Verify, CommandLine::Mode::Restore,
+                                            CommandLine::Mode::Report};
 
 }  // namespace
 
@@ -114,7 +116,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         const bool repeated = seen[slot];
         seen[slot] = true;
         if (repeated) fail(Fill(logtext::kSwitchTwice, {kSlotNames[slot]}));
-        if (slot == kRestore) continue;  // the record is its input: no FILE
+        if (slot == kRestore || slot == kAnyDrive) continue;  // no FILE
         if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != L'/') {
             if (!repeated) files[slot] = args[i + 1];
             ++i;
@@ -125,6 +127,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
     }
 
     result.log = files[kLog];
+    result.anyDrive = seen[kAnyDrive];
     std::vector<int> actions;
     for (int s = 0; s < kLog; ++s)
         if (seen[s]) actions.push_back(s);
@@ -135,6 +138,8 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
             problem = Fill(logtext::kSwitchesTogether, {kSlotNames[actions[0]], kSlotNames[actions[1]]});
         else if (usage)
             result.mode = CommandLine::Mode::Usage;
+        else if (seen[kAnyDrive] && !seen[kApply])
+            problem = logtext::kAnyDriveAlone;
         else if (actions.size() == 1) {
             result.mode = kSlotModes[actions[0]];
             result.file = files[actions[0]];

@@ -14,8 +14,9 @@ if(KORVANE_FUZZ)
   target_include_directories(korvane_fuzz_libs PUBLIC ${CMAKE_BINARY_DIR}/include/ui ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(korvane_fuzz_libs PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer-no-link,address,undefined)
 
-  # One target per reader of outside data: the TRIM answer, multi-strings, "Color", "Save".
-  set(KORVANE_FUZZ_BUILT fuzz_trim_judge fuzz_multi_string fuzz_colour_number fuzz_snapshot)
+  # One target per reader of outside data: the TRIM answer, multi-strings, "Color", "Save", the
+  # storage queries' answers.
+  set(KORVANE_FUZZ_BUILT fuzz_trim_judge fuzz_multi_string fuzz_colour_number fuzz_snapshot fuzz_drive_facts)
   foreach(name ${KORVANE_FUZZ_BUILT})
     add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
     target_compile_options(${name} PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer,address,undefined)
