@@ -9,13 +9,14 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool IsSwitch(const Str& word) { return !word.empty() && word[0] == L'/'; }
 
-// The switches, by their place in the parse state; all but /restore take a FILE.
-// /dsc takes its operation where the others take FILE.
-enum Slot { kSave, kApply, kVerify, kRestore, kDsc, kLog, kSlots };
-const wchar_t* const kSlotNames[kSlots] = {L"/save", L"/apply", L"/verify", L"/restore", L"/dsc", L"/log"};
-const CommandLine::Mode kSlotModes[kLog] = {CommandLine::Mode::Save, CommandLine::Mode::Apply,
+// The switches, by their place in the parse state; all but /restore and /anydrive take a FILE,
+// and /dsc takes its operation where the others take FILE.
+enum Slot { kSave, kApply, kVerify, kRestore, kReport, kDsc, kLog, kAnyDrive, kSlots };
+const wchar_t* const kSlotNames[kSlots] = {L"/save",   L"/apply", L"/verify", L"/restore",
+                                           L"/report", L"/dsc",   L"/log",    L"/anydrive"};
+const CommandLine::Mode kSlotModes[kLog] = {CommandLine::Mode::Save,   CommandLine::Mode::Apply,
                                             CommandLine::Mode::Verify, CommandLine::Mode::Restore,
-                                            CommandLine::Mode::Dsc};
+                                            CommandLine::Mode::Report, CommandLine::Mode::Dsc};
 
 using Operation = CommandLine::DscOperation;
 struct OperationName {
@@ -129,7 +130,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         const bool repeated = seen[slot];
         seen[slot] = true;
         if (repeated) fail(Fill(logtext::kSwitchTwice, {kSlotNames[slot]}));
-        if (slot == kRestore) continue;  // the record is its input: no FILE
+        if (slot == kRestore || slot == kAnyDrive) continue;  // no FILE
         if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != L'/') {
             if (!repeated) files[slot] = args[i + 1];
             ++i;
@@ -143,6 +144,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
 
     result.log = files[kLog];
     result.dsc = seen[kDsc];
+    result.anyDrive = seen[kAnyDrive];
     std::vector<int> actions;
     for (int s = 0; s < kLog; ++s)
         if (seen[s]) actions.push_back(s);
@@ -155,6 +157,8 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
             problem = logtext::kUsageAlone;
         else if (usage)
             result.mode = CommandLine::Mode::Usage;
+        else if (seen[kAnyDrive] && !seen[kApply])
+            problem = logtext::kAnyDriveAlone;
         else if (actions.size() == 1 && actions[0] == kDsc) {
             result.mode = CommandLine::Mode::Dsc;
             bool known = false;

@@ -84,7 +84,7 @@ struct DryRunPlatform {
         : registry(inner.registry, steps),
           processes(inner.processes, steps),
           files(inner.files, steps),
-          platform{registry, inner.system, files, processes, inner.shell} {}
+          platform{registry, inner.system, files, processes, inner.shell, inner.drives} {}
     std::vector<Str> steps;  // in English: "Set HKEY_LOCAL_MACHINE\...\Name to REG_DWORD 0", "Run ..."
     DryRunRegistry registry;
     DryRunProcesses processes;

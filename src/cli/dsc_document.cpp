@@ -23,9 +23,10 @@ struct Ignored {
     JsonValue::Kind kind;
 };
 const Ignored kIgnored[] = {
-    {"computer", JsonValue::Kind::String},        {"sources", JsonValue::Kind::Object},
-    {"appliedAt", JsonValue::Kind::Object},       {"_inDesiredState", JsonValue::Kind::Boolean},
-    {"_restartRequired", JsonValue::Kind::Array}, {"_metadata", JsonValue::Kind::Object},
+    {"computer", JsonValue::Kind::String},         {"systemDrive", JsonValue::Kind::Object},
+    {"sources", JsonValue::Kind::Object},          {"appliedAt", JsonValue::Kind::Object},
+    {"_inDesiredState", JsonValue::Kind::Boolean}, {"_restartRequired", JsonValue::Kind::Array},
+    {"_metadata", JsonValue::Kind::Object},
 };
 
 // A name from the document, short enough for a message; cut on a character boundary.
@@ -97,6 +98,7 @@ std::string StateLine(const DscState& state) {
     j.BeginObject();
     for (const OptionInfo& p : kCatalogue) j.Key(p.property).Bool(state.on.Has(p.option));
     j.Key("computer").String(state.computer);
+    if (state.systemDrive) j.Key("systemDrive").Value(*state.systemDrive);
     if (!state.sources.empty()) {
         j.Key("sources").BeginObject();
         for (const auto& [option, source] : state.sources) j.Key(PropertyName(option)).String(SourceWord(source));

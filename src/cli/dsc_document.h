@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/json_input.h"
 #include "engine/catalogue.h"
 #include "engine/value_sources.h"
 
@@ -34,6 +35,7 @@ const char* SourceWord(ValueSource source);
 struct DscState {
     OptionSet on;
     Str computer;
+    std::optional<JsonValue> systemDrive;  // the drive facts, as /report has them
     std::vector<std::pair<Option, ValueSource>> sources;
     std::vector<std::pair<Option, Str>> appliedAt;  // ISO 8601, UTC
     std::optional<bool> inDesiredState;             // test

@@ -48,6 +48,10 @@ void Schema(JsonLine& j) {
     j.EndObject();
     ReadOnly(j, "computer", "string", "The computer's name.");
     j.EndObject();
+    ReadOnly(j, "systemDrive", "object",
+             "What Korvane reads of the drive holding Windows (as the inventory report has it): kind (ssd, hdd or "
+             "unknown), bus, TRIM support, alignment, wear; a fact not known is null with the reason.");
+    j.EndObject();
     ReadOnly(j, "sources", "object",
              "Where each setting's value in force comes from: windows (as before Korvane), korvane (as Korvane "
              "last wrote it) or changed (something else changed it since).");

@@ -5,6 +5,8 @@
 #include "cli/dry_run_platform.h"
 #include "cli/dsc_document.h"
 #include "cli/logging_platform.h"
+#include "cli/report.h"
+#include "engine/drive_facts.h"
 #include "cli/silent_run.h"
 #include "engine/original_values.h"
 #include "engine/tuner.h"
@@ -24,6 +26,20 @@ struct Refusal {
 class DscRun {
 public:
     explicit DscRun(Tuner& tuner) : tuner_(tuner) {}
+
+    // The drive holding Windows, read once: reading it writes and starts nothing.
+    const DriveFacts& Drive() {
+        if (!drive_) drive_ = ReadSystemDriveFacts(tuner_.platform.drives, tuner_.WindowsDirectory());
+        return *drive_;
+    }
+
+    // Settings for an SSD slow a hard disk: changed there only when the input allows it.
+    void DriveAllows(const std::vector<Option>& changes, const DscInput& input) {
+        if (changes.empty() || input.allowAnyDrive || Drive().Kind() != DriveKind::Rotating) return;
+        throw Refusal{ExitCode::Failed,
+                      "the system drive is a rotating hard disk, which these settings for an SSD would slow down; "
+                      "nothing changed (add \"allowAnyDrive\": true to change it anyway)"};
+    }
 
     // Throws Refusal.
     void Gates(bool probeDirectory) {
@@ -59,6 +75,12 @@ public:
         DscState s;
         s.on = tuner_.plan().ticked;
         s.computer = tuner_.ThisComputer().computerName;
+        ReportData report;
+        report.drive = Drive();
+        const SystemState& state = tuner_.state();
+        if (!state.trimAnswer.empty()) report.trimInWindows = state.trimOn;
+        if (std::optional<JsonValue> doc = ParseJson(ReportDocument(report), nullptr))
+            if (const JsonValue* drive = doc->Find("systemDrive")) s.systemDrive = *drive;
         const Str now = afterWhatIf.empty() ? Str() : tuner_.platform.system.UtcTimeText();
         for (OptionSource o : tuner_.Sources()) {
             if (std::find(afterWhatIf.begin(), afterWhatIf.end(), o.option) != afterWhatIf.end())
@@ -91,6 +113,7 @@ public:
 
 private:
     Tuner& tuner_;
+    std::optional<DriveFacts> drive_;
 };
 
 // get, test, export: read as /verify reads, change nothing.
@@ -121,6 +144,7 @@ std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, co
     run.Try([&] { tuner.CheckState(); });
     const std::vector<Option> changes = run.Differing(input);
     run.Changeable(changes);
+    run.DriveAllows(changes, input);
     OptionSet chosen;
     for (Option o : changes) tuner.Choose(o, input.on.Has(o)), chosen.Add(o);
     bool restart = false;
@@ -151,6 +175,7 @@ std::string WhatIf(Tuner& tuner, DscRun& run, DryRunPlatform& dry, const DscInpu
     run.Try([&] { tuner.CheckState(); });
     const std::vector<Option> changes = run.Differing(input);
     run.Changeable(changes);
+    run.DriveAllows(changes, input);
     if (kept.outcome == RecordOutcome::Missing && !changes.empty())
         dry.steps.push_back(L"Keep the system's original values under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane");
     OptionSet chosen;

@@ -41,6 +41,7 @@ const wchar_t* const kFileUnreadable = L"Не удалось прочитать 
 const wchar_t* const kFileDamaged = L"Файл \"%s\" повреждён: ничего не сделано.";
 const wchar_t* const kFileNotWritten = L"Не удалось записать файл \"%s\": %s";
 const wchar_t* const kSaved = L"Состояние опций записано в файл \"%s\".";
+const wchar_t* const kReportWritten = L"Отчёт записан в файл \"%s\".";
 const wchar_t* const kLoaded = L"Загружено из файла \"%s\"; опции теперь: %s";
 const wchar_t* const kSystemState = L"Состояние опций в системе: ";
 const wchar_t* const kSystemAndFile = L"Состояние опций в системе: %s; в файле: %s";
@@ -90,7 +91,8 @@ const wchar_t* const kUnknownSwitch = L"Неизвестный ключ \"%s\"."
 const wchar_t* const kNoFileAfter = L"После ключа %s не указан файл.";
 const wchar_t* const kUsageAlone = L"Ключ /? указывается без других параметров.";
 const wchar_t* const kSwitchesTogether = L"Ключи %s и %s нельзя указывать вместе.";
-const wchar_t* const kLogAlone = L"Ключ /log указывается только вместе с /save, /apply, /verify или /restore.";
+const wchar_t* const kLogAlone = L"Ключ /log указывается только вместе с /save, /apply, /verify, /restore или /report.";
+const wchar_t* const kAnyDriveAlone = L"Ключ /anydrive указывается только вместе с /apply.";
 const wchar_t* const kUnknownOperation = L"Неизвестная операция \"%s\" ключа /dsc: нужна get, test, set или export.";
 const wchar_t* const kNoOperation = L"После ключа /dsc не указана операция (get, test, set или export).";
 const wchar_t* const kWhatIfOnlyWithSet = L"Ключ /whatif указывается только с /dsc set.";
@@ -112,6 +114,10 @@ const wchar_t* const kUsage =
     L"как кнопка \"Применить изменения\". Windows программа не перезагружает.\n"
     L"/verify ФАЙЛ — только сравнить систему с ФАЙЛОМ, ничего не меняя.\n"
     L"/restore — вернуть исходные настройки из записи программы в реестре.\n"
+    L"/report ФАЙЛ — записать в ФАЙЛ отчёт для инвентаризации (JSON, UTF-8): компьютер, Windows, "
+    L"накопитель, опции; ничего не меняя.\n"
+    L"/anydrive — вместе с /apply: применять и на жёстком диске (без него /apply на системном жёстком диске "
+    L"отказывается с кодом 1603).\n"
     L"/dsc get|test|set|export [/whatif] — операция ресурса Korvane/SsdTuning для PowerShell DSC: "
     L"объект JSON на стандартном вводе, ответ JSON на стандартном выводе (см. korvane.dsc.resource.json).\n"
     L"/log ФАЙЛ — дописывать в ФАЙЛ (UTF-8) строку о каждом шаге; ошибки также попадают "
@@ -131,6 +137,15 @@ const wchar_t* const kUsage =
     L"1620 — ФАЙЛ повреждён;\n"
     L"1603 — другая ошибка (реестр, команда завершилась с ошибкой, журнал /log, нет записи исходных "
     L"настроек для /restore и прочее).";
+
+// The system drive.
+const wchar_t* const kDriveFact = L"Накопитель: %s.";
+const wchar_t* const kDriveRotating =
+    L"Системный том %s: на %s — жёстком диске: настройки для SSD его замедлят. Ничего не изменено; чтобы "
+    L"применить их всё же, добавьте /anydrive.";
+const wchar_t* const kDriveRotatingAnyway =
+    L"Системный том %s: на %s — жёстком диске; применяется, как велит /anydrive.";
+const wchar_t* const kDriveUnknown = L"Тип системного накопителя неизвестен: применяется без проверки.";
 
 }  // namespace logtext
 }  // namespace korvane

@@ -38,6 +38,7 @@ extern const wchar_t* const kFileUnreadable;
 extern const wchar_t* const kFileDamaged;
 extern const wchar_t* const kFileNotWritten;
 extern const wchar_t* const kSaved;
+extern const wchar_t* const kReportWritten;
 extern const wchar_t* const kLoaded;
 extern const wchar_t* const kSystemState;
 extern const wchar_t* const kSystemAndFile;
@@ -64,6 +65,13 @@ extern const wchar_t* const kKeyGone;
 extern const wchar_t* const kApplyRecordDamaged;
 extern const wchar_t* const kApplyRecordNotStored;
 
+// The system drive: a fact ("%s": its verdict), and /apply on a rotating or unknown one ("%s": the
+// volume's letter, then its disks).
+extern const wchar_t* const kDriveFact;
+extern const wchar_t* const kDriveRotating;
+extern const wchar_t* const kDriveRotatingAnyway;
+extern const wchar_t* const kDriveUnknown;
+
 // Every registry write and started program, as a step.
 extern const wchar_t* const kRegistry;
 extern const wchar_t* const kWritten;
@@ -82,6 +90,7 @@ extern const wchar_t* const kNoFileAfter;
 extern const wchar_t* const kUsageAlone;
 extern const wchar_t* const kSwitchesTogether;
 extern const wchar_t* const kLogAlone;
+extern const wchar_t* const kAnyDriveAlone;
 // /dsc's command line.
 extern const wchar_t* const kUnknownOperation;
 extern const wchar_t* const kNoOperation;

@@ -58,9 +58,9 @@ private:
 // The platform with both of them in place.
 struct LoggingPlatform {
     LoggingPlatform(Platform& inner, StepLog& log)
-        : registry(inner.registry, log),
-          processes(inner.processes, log),
-          platform{registry, inner.system, inner.files, processes, inner.shell} {}
+        : registry(inner.registry, log), processes(inner.processes, log), platform{registry,    inner.system,
+                                                                                   inner.files, processes,
+                                                                                   inner.shell, inner.drives} {}
     LoggingRegistry registry;
     LoggingProcesses processes;
     Platform platform;

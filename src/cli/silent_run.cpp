@@ -2,8 +2,11 @@
 #include "cli/log_texts.h"
 
 #include "cli/logging_platform.h"
+#include "cli/report.h"
+#include "engine/drive_facts.h"
 #include "engine/hidden_command.h"
 #include "engine/path_form.h"
+#include "engine/registry.h"
 #include "engine/snapshot_file.h"
 #include "engine/tuner.h"
 
@@ -167,18 +170,83 @@ ExitCode Apply(Tuner& tuner, const LoggingProcesses& processes, const CommandLin
     return restart ? ExitCode::RestartRequired : ExitCode::Success;
 }
 
+std::optional<bool> TrimInWindows(const SystemState& s) {
+    if (s.trimAnswer.empty()) return std::nullopt;
+    return s.trimOn;
+}
+
 // Reads only: no default, no record, no restore script, no command but the TRIM query.
-ExitCode Verify(Tuner& tuner, const CommandLine& command, StepLog& log) {
+ExitCode Verify(Tuner& tuner, const CommandLine& command, StepLog& log, const DriveFacts& facts) {
     Bytes bytes;
     if (ExitCode code = ReadFile(tuner, command, log, &bytes); code != ExitCode::Success) return code;
     const Str wanted = *tuner.SnapshotIn(bytes);
     if (!Try(log, [&] { tuner.CheckState(); })) return ExitCode::Failed;
+    LogDriveFacts(facts, TrimInWindows(tuner.state()), log);
     log.Step(Fill(logtext::kSystemAndFile, {tuner.TickedStates(), wanted}));
     LogSources(tuner, log);
     const std::vector<Tuner::Difference> differences = tuner.Compare(wanted);
     LogDifferences(differences, log, false);
     log.Step(differences.empty() ? logtext::kSystemMatches : logtext::kSystemDiffers);
     return differences.empty() ? ExitCode::Success : ExitCode::Differs;
+}
+
+// Settings for an SSD slow a hard disk down: /apply stops there before it changes anything,
+// unless the administrator says it is meant.
+bool RefusedForTheDrive(const DriveFacts& facts, const CommandLine& command, StepLog& log) {
+    const Str letter(1, facts.driveLetter), disks = DisksText(facts);
+    switch (facts.Kind()) {
+        case DriveKind::Rotating:
+            if (command.anyDrive) {
+                log.Step(Fill(logtext::kDriveRotatingAnyway, {letter, disks}));
+                return false;
+            }
+            log.Failure(Fill(logtext::kDriveRotating, {letter, disks}));
+            return true;
+        case DriveKind::Unknown: log.Step(logtext::kDriveUnknown); break;
+        case DriveKind::SolidState: break;
+    }
+    return false;
+}
+
+// A string of the registry, read only; nullopt when missing or unreadable.
+std::optional<Str> ReadText(RegistryApi& registry, const Str& key, const Str& name) {
+    try {
+        RegistryKey reg(registry);
+        if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name)) return std::nullopt;
+        return reg.ReadString(name);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+// The inventory document: reads as /verify does and writes nothing but FILE.
+ExitCode Report(Tuner& tuner, const DriveFacts& facts, const CommandLine& command, StepLog& log) {
+    if (RefusedAsDevice(command, log)) return ExitCode::FileUnreadable;
+    if (!Try(log, [&] { tuner.CheckState(); })) return ExitCode::Failed;
+    Platform& platform = tuner.platform;
+    const SystemState& s = tuner.state();
+    LogDriveFacts(facts, TrimInWindows(s), log);
+    ReportData r;
+    r.program = tuner.build.Name() + L" " + kVersion;
+    r.generatedAt = platform.system.LocalTimeText();
+    r.computer = platform.system.ComputerName();
+    r.windowsVersion = s.windowsVersion;
+    r.windowsBuild = ReadText(platform.registry, keys::CurrentVersion, L"CurrentBuildNumber");
+    r.productName = ReadText(platform.registry, keys::CurrentVersion, L"ProductName");
+    r.installationType = ReadText(platform.registry, keys::CurrentVersion, L"InstallationType");
+    r.drive = facts;
+    r.trimInWindows = TrimInWindows(s);
+    r.options = tuner.TickedStates();
+    r.record = ReadOriginalValues(platform.registry);
+    r.sources = tuner.Sources();
+    const std::string text = ReportDocument(r);
+    Str reason;
+    if (!platform.files.WriteAll(command.file, Bytes(text.begin(), text.end()), &reason)) {
+        log.Failure(Fill(logtext::kFileNotWritten, {command.file, reason}));
+        return ExitCode::FileUnreadable;
+    }
+    log.Step(Fill(logtext::kReportWritten, {command.file}));
+    return ExitCode::Success;
 }
 
 ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
@@ -239,14 +307,17 @@ bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog&
 ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log, BuildInfo build) {
     LoggingPlatform logged(platform, log);
     Tuner tuner(logged.platform, build);
-    const bool verify = command.mode == CommandLine::Mode::Verify;
+    const bool verify = command.mode == CommandLine::Mode::Verify || command.mode == CommandLine::Mode::Report;
 
     Tuner::Gate gate = Tuner::Gate::Passed;
     // A check writes nothing, not even the probe of the working folder.
     if (!Try(log, [&] { gate = tuner.PassGates(!verify); })) return ExitCode::Failed;
     if (gate != Tuner::Gate::Passed) return Refused(gate, tuner, log);
-    if (verify) return Verify(tuner, command, log);
     if (command.mode == CommandLine::Mode::Restore) return Restore(tuner, logged.processes, log);
+    const DriveFacts facts = ReadSystemDriveFacts(platform.drives, tuner.WindowsDirectory());
+    if (command.mode == CommandLine::Mode::Report) return Report(tuner, facts, command, log);
+    if (command.mode == CommandLine::Mode::Verify) return Verify(tuner, command, log, facts);
+    if (command.mode == CommandLine::Mode::Apply && RefusedForTheDrive(facts, command, log)) return ExitCode::Failed;
 
     tuner.KeepOriginalValues();
     log.Step(RestoreFileLine(tuner.state()));
@@ -255,6 +326,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
     tuner.StartTrimQuery();
     if (!Try(log, [&] { tuner.ReadState(); })) return ExitCode::Failed;
     log.Step(logtext::kSystemState + tuner.Snapshot());
+    LogDriveFacts(facts, TrimInWindows(tuner.state()), log);
 
     if (command.mode == CommandLine::Mode::Save) return Save(tuner, command, log);
     return Apply(tuner, logged.processes, command, log);

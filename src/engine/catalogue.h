@@ -95,6 +95,7 @@ struct OptionInfo {
     const wchar_t* presentWith = nullptr;  // ServicePresent: a second value the service must have
     wchar_t savedUnknown = L'0';           // "Save" writes this where the option's state is not known
     bool restart = false;                  // a change leads to the restart question
+    bool slowsHardDisk = false;            // on, it slows a hard disk down (asked about on a rotating drive)
     const wchar_t* jumpKey = nullptr;      // the key as the registry editor is sent to it, where spelled otherwise
     Description hover{};
     OptionHook hook = OptionHook::None;

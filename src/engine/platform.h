@@ -10,6 +10,8 @@
 
 namespace korvane {
 
+class DriveApi;  // engine/drive_facts.h
+
 // Win32 values the engine speaks in.
 enum : std::uint32_t {
     kRegNone = 0,
@@ -162,6 +164,7 @@ struct Platform {
     FileApi& files;
     ProcessApi& processes;
     ShellApi& shell;
+    DriveApi& drives;
 };
 
 }  // namespace korvane

@@ -148,6 +148,13 @@ public:
     std::function<void()> onClick;       // click on the form's own background
     std::function<bool()> onCloseQuery;  // close request (close button, Alt+F4): true lets it go on
     std::function<void()> onClose;
+    // Items the window's system menu gets after its own (id a multiple of 16, below 0xF000).
+    struct MenuItem {
+        unsigned id;
+        Str text;
+    };
+    std::vector<MenuItem> systemMenu;
+    std::function<void(unsigned)> onSystemCommand;
 
     void SetEnabled(bool on);
     void SetColor(std::uint32_t c);

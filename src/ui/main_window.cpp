@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ui/dialogs.h"
+#include "ui/drive_dialogs.h"
 #include "ui/main_window_handlers.h"
 
 namespace korvane {
@@ -244,6 +245,11 @@ void MainWindow::BindHandlers() {
     onKeyPress = [this](wchar_t ch) { KeyPress(*this, ch, false); };
     onCloseQuery = [this] { return CloseRequested(*this); };
     onClose = [this] { Closed(*this); };
+    // Beside the window's own items, so that nothing on the window moves.
+    systemMenu = {{kDriveFactsCommand, texts::kDriveMenuItem}};
+    onSystemCommand = [this](unsigned id) {
+        if (id == kDriveFactsCommand) OpenDriveFacts(*this);
+    };
 }
 
 bool MainWindow::PassGates() {
@@ -340,9 +346,19 @@ void Apply(MainWindow& w) {
         w.ShowNotice(*w.noWayBackNotice);
         return;
     }
+    if (w.driveQuestion && w.driveQuestion->AskBeforeApply()) return;
+    ApplyNow(w);
+}
+
+void ApplyNow(MainWindow& w) {
+    if (w.tuner.Exiting()) return;
     if (!w.Guarded([&] { w.tuner.Apply(); })) return;
     w.Sync();
     if (w.tuner.plan().pendingChanges && w.appliedNotice) w.ShowNotice(*w.appliedNotice);
+}
+
+void OpenDriveFacts(MainWindow& w) {
+    if (w.driveFacts && w.enabled) w.driveFacts->Open();
 }
 
 void Exit(MainWindow& w) {

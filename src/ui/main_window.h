@@ -14,6 +14,8 @@ class SaveLoadNotice;
 class DamagedSaveNotice;
 class NoWayBackNotice;
 class RestoreFileNotice;
+class DriveFactsDialog;
+class DriveQuestion;
 
 // "Korvane x64.Версия 2.10.Автор:Orlek": the first footer line at rest.
 Str AboutCaption(const BuildInfo& build);
@@ -31,6 +33,8 @@ public:
     NoWayBackNotice* noWayBackNotice = nullptr;
     bool noWayBackTold = false;  // the notice is shown once, at the first Apply
     RestoreFileNotice* restoreFileNotice = nullptr;
+    DriveFactsDialog* driveFacts = nullptr;  // the system drive's facts, and Apply's question on them
+    DriveQuestion* driveQuestion = nullptr;
 
     std::array<CheckBox, kOptionCount> optionBoxes;  // one per option, in the catalogue's order
     Label footerLine1, footerLine2, manualActionsHeading, defragLink, drivePropertiesLink, footerLine3, saveLink,

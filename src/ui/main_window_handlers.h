@@ -6,8 +6,9 @@
 
 namespace korvane::handlers {
 
-// Apply and the two exits.
+// Apply (after the question on the system drive, when there is one) and the two exits.
 void Apply(MainWindow& w);
+void ApplyNow(MainWindow& w);  // without the question: its "Да"
 void Exit(MainWindow& w);
 bool CloseRequested(MainWindow& w);
 void Closed(MainWindow& w);
@@ -24,7 +25,10 @@ void HoverMove(MainWindow& w, Control& control, const HoverRow& row);
 void HoverLeave(MainWindow& w);
 void OptionMouseDown(MainWindow& w, Option option, MouseButton button);
 
-// F1, Ctrl+A, Ctrl+Z; trimBox: the TRIM box's own Space rule.
+// The system drive's facts (the system menu's item, Ctrl+D).
+void OpenDriveFacts(MainWindow& w);
+
+// F1, Ctrl+A, Ctrl+Z, Ctrl+D; trimBox: the TRIM box's own Space rule.
 void KeyDown(MainWindow& w, unsigned vk);
 void KeyPress(MainWindow& w, wchar_t ch, bool trimBox);
 

@@ -1,4 +1,5 @@
-// F1, Ctrl+A, Ctrl+Z and the Space rule of the TRIM box.
+// F1, Ctrl+A, Ctrl+Z, Ctrl+D and the Space rule of the TRIM box.
+#include "ui/drive_dialogs.h"
 #include "ui/main_window_handlers.h"
 
 namespace korvane::handlers {
@@ -20,6 +21,7 @@ void KeyPress(MainWindow& w, wchar_t ch, bool trimBox) {
     // TRIM found on stays ticked.
     if (trimBox && ch == kSpace && w.tuner.state().trimOn) w.tuner.Choose(Option::Trim, false);
     if (ch == kCtrlA || ch == kCtrlZ || (trimBox && ch == kSpace)) w.Sync();
+    if (ch == kDriveFactsKey) OpenDriveFacts(w);
 }
 
 }  // namespace korvane::handlers

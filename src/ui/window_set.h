@@ -1,7 +1,9 @@
 // The program's windows in their creation order: the main window, then the dialogs, then the
-// restore script's notice, made only when the start has something to show in it.
+// restore script's notice, made only when the start has something to show in it; the drive's two
+// the program entry makes once the main window shows.
 #pragma once
 #include "ui/dialogs.h"
+#include "ui/drive_dialogs.h"
 #include "ui/main_window.h"
 
 namespace korvane {
@@ -14,13 +16,17 @@ struct WindowSet {
           saveLoadNotice(mainWindow),
           damagedSaveNotice(mainWindow),
           noWayBackNotice(mainWindow),
-          restoreFileNotice(mainWindow) {
+          restoreFileNotice(mainWindow),
+          driveFacts(mainWindow),
+          driveQuestion(mainWindow) {
         mainWindow.restartPrompt = &restartPrompt;
         mainWindow.appliedNotice = &appliedNotice;
         mainWindow.saveLoadNotice = &saveLoadNotice;
         mainWindow.damagedSaveNotice = &damagedSaveNotice;
         mainWindow.noWayBackNotice = &noWayBackNotice;
         mainWindow.restoreFileNotice = &restoreFileNotice;
+        mainWindow.driveFacts = &driveFacts;
+        mainWindow.driveQuestion = &driveQuestion;
     }
     // The whole start-up, then the dialogs' creation. False: the program has ended.
     bool Create() { return PassGates() && Finish(); }
@@ -44,6 +50,8 @@ struct WindowSet {
     DamagedSaveNotice damagedSaveNotice;
     NoWayBackNotice noWayBackNotice;
     RestoreFileNotice restoreFileNotice;
+    DriveFactsDialog driveFacts;
+    DriveQuestion driveQuestion;
 };
 
 }  // namespace korvane

@@ -63,4 +63,15 @@ const wchar_t* const kStartImpossible = L"Запуск программы нев
 const wchar_t* const kWillClose = L". Программа будет закрыта.";
 const wchar_t* const kOutOfMemory = L"Out of memory. Программа будет закрыта.";
 
+const wchar_t* const kDriveMenuItem = L"Накопитель…\tCtrl+D";
+const wchar_t* const kDriveFactsTitle = L"Korvane — накопитель";
+const wchar_t* const kDriveFactsHelp = L"Что значит каждая строка и что делать: F1, страница \"Накопитель\".";
+const wchar_t* const kClose = L"Закрыть";
+const wchar_t* const kRotatingDrive = L"Том Windows на %s — это жёсткий диск.";
+const wchar_t* const kSlowingOptions = L"Эти отмеченные опции замедлят его:";
+const wchar_t* const kApplyAnyway = L"Применить всё же?";
+const wchar_t* const kNvmeDrive = L"Том Windows на %s.";
+const wchar_t* const kAhciNotForNvme = L"Режим AHCI его не касается: он нужен только дискам SATA.";
+const wchar_t* const kApplyChanges = L"Применить изменения?";
+
 }  // namespace korvane::texts

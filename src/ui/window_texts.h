@@ -58,6 +58,19 @@ extern const wchar_t* const kApplyAgain;
 extern const wchar_t* const kScriptNotWritten;
 extern const wchar_t* const kScriptNotToUse;
 
+// The system drive: the system menu's item, the facts' dialog, and Apply's question ("%s": the
+// volume's disks; the options one to a line).
+extern const wchar_t* const kDriveMenuItem;
+extern const wchar_t* const kDriveFactsTitle;
+extern const wchar_t* const kDriveFactsHelp;
+extern const wchar_t* const kClose;
+extern const wchar_t* const kRotatingDrive;
+extern const wchar_t* const kSlowingOptions;
+extern const wchar_t* const kApplyAnyway;
+extern const wchar_t* const kNvmeDrive;
+extern const wchar_t* const kAhciNotForNvme;
+extern const wchar_t* const kApplyChanges;
+
 // Message boxes: the start refused, and the ending of an error.
 extern const wchar_t* const kStartImpossible;
 extern const wchar_t* const kWillClose;  // after the error's own text

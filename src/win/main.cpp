@@ -29,7 +29,7 @@ int RunWithoutWindow(const CommandLine& command) {
     // Before anything can fail: the Application log then shows a failure's text. A check writes
     // nothing at all.
     bool registered = false;
-    if (command.mode != CommandLine::Mode::Verify) {
+    if (command.mode != CommandLine::Mode::Verify && command.mode != CommandLine::Mode::Report) {
         win::WinRegistry registry;
         registered = RegisterEventLogSource(registry);
     }
@@ -178,7 +178,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         case CommandLine::Mode::Save:
         case CommandLine::Mode::Apply:
         case CommandLine::Mode::Verify:
-        case CommandLine::Mode::Restore: return RunWithoutWindow(command);
+        case CommandLine::Mode::Restore:
+        case CommandLine::Mode::Report: return RunWithoutWindow(command);
         case CommandLine::Mode::Dsc: return RunDscOperation(command);
     }
     // COM, the shell and the colour dialog are loaded when first used (system_library.h):
@@ -212,6 +213,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (!running || windows->mainWindow.Terminated()) return 0;
 
     layer.ShowMain(windows->mainWindow);
+    // Not needed to show the window: made once it shows.
+    for (Form* dialog : {static_cast<Form*>(&windows->driveFacts), static_cast<Form*>(&windows->driveQuestion)})
+        layer.Create({dialog, main.hwnd});
     windows->Shown();
     return layer.Run();
 }

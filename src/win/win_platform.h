@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/platform.h"
+#include "win/win_drives.h"
 
 namespace korvane::win {
 
@@ -110,7 +111,8 @@ struct WinPlatform {
     WinFiles files;
     WinProcesses processes;
     WinShell shell;
-    Platform platform{registry, system, files, processes, shell};
+    WinDrives drives;
+    Platform platform{registry, system, files, processes, shell, drives};
 };
 
 }  // namespace korvane::win

@@ -181,6 +181,11 @@ FormWindow& WindowLayer::Create(const FormArgs& args) {
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     CreateWindowExW(exStyle, kFormClass, form.caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                     r.bottom - r.top, args.owner, nullptr, instance_, &fw);
+    if (!form.systemMenu.empty()) {
+        HMENU menu = GetSystemMenu(fw.hwnd, FALSE);
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        for (const Form::MenuItem& item : form.systemMenu) AppendMenuW(menu, MF_STRING, item.id, item.text.c_str());
+    }
 
     bool first = true;
     for (Control* c : form.controls) {
@@ -461,6 +466,13 @@ LRESULT WindowLayer::FormProc(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp) {
                 }
             });
             return 0;
+        case WM_SYSCOMMAND:
+            for (const Form::MenuItem& item : form.systemMenu)
+                if ((wp & 0xFFF0) == item.id) {
+                    if (form.onSystemCommand) Guard([&form, &item] { form.onSystemCommand(item.id); });
+                    return 0;
+                }
+            break;
         case WM_HELP: return TRUE;  // F1 is handled as a key; help must not open twice
         case WM_MOUSEMOVE:
             LeaveHovered(fw);

@@ -16,8 +16,9 @@ if(KORVANE_FUZZ)
   target_compile_options(korvane_fuzz_libs PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer-no-link,address,undefined)
 
   # One target per reader of outside data: the TRIM answer, multi-strings, "Color", "Save", the
-  # configuration engine's JSON.
-  set(KORVANE_FUZZ_BUILT fuzz_trim_judge fuzz_multi_string fuzz_colour_number fuzz_snapshot fuzz_dsc_input)
+  # storage queries' answers, the configuration engine's JSON.
+  set(KORVANE_FUZZ_BUILT fuzz_trim_judge fuzz_multi_string fuzz_colour_number fuzz_snapshot fuzz_drive_facts
+                         fuzz_dsc_input)
   foreach(name ${KORVANE_FUZZ_BUILT})
     add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
     target_compile_options(${name} PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer,address,undefined)

@@ -124,7 +124,11 @@ TEST(ParseCommandLine, ProblemNamesTheFirstFaultInRussian) {
     EXPECT_EQ(problem({L"/log", L"a", L"/LOG", L"b"}), L"Ключ /log указан более одного раза.");
     EXPECT_EQ(problem({L"/apply", L"a", L"/save", L"b"}), L"Ключи /save и /apply нельзя указывать вместе.");
     EXPECT_EQ(problem({L"/restore", L"/verify", L"b"}), L"Ключи /verify и /restore нельзя указывать вместе.");
-    EXPECT_EQ(problem({L"/log", L"l"}), L"Ключ /log указывается только вместе с /save, /apply, /verify или /restore.");
+    EXPECT_EQ(problem({L"/log", L"l"}),
+              L"Ключ /log указывается только вместе с /save, /apply, /verify, /restore или /report.");
+    EXPECT_EQ(problem({L"/verify", L"v", L"/anydrive"}), L"Ключ /anydrive указывается только вместе с /apply.");
+    EXPECT_EQ(problem({L"/report", L"r", L"/apply", L"a"}), L"Ключи /apply и /report нельзя указывать вместе.");
+    EXPECT_EQ(problem({L"/report"}), L"После ключа /report не указан файл.");
     EXPECT_EQ(problem({L"/log", L"l", L"/?"}), L"Ключ /? указывается без других параметров.");
 }
 
@@ -165,6 +169,18 @@ TEST(ParseCommandLine, DscOperationsAndWhatIf) {
               L"Неизвестная операция \"frob\" ключа /dsc: нужна get, test, set или export.");
     EXPECT_EQ(ParseCommandLine({L"k", L"/dsc", L"get", L"/whatif"}).problem,
               L"Ключ /whatif указывается только с /dsc set.");
+}
+
+TEST(ParseCommandLine, ReportAndAnyDrive) {
+    const CommandLine report = ParseCommandLine({L"k", L"/REPORT", L"inv.json", L"/log", L"l"});
+    EXPECT_EQ(report.mode, Mode::Report);
+    EXPECT_EQ(report.file, L"inv.json");
+    EXPECT_FALSE(report.anyDrive);
+    const CommandLine apply = ParseCommandLine({L"k", L"/AnyDrive", L"/apply", L"f"});
+    EXPECT_EQ(apply.mode, Mode::Apply);
+    EXPECT_EQ(apply.file, L"f");
+    EXPECT_TRUE(apply.anyDrive);
+    EXPECT_FALSE(ParseCommandLine({L"k", L"/apply", L"f"}).anyDrive);
 }
 
 // Started through CreateProcess without an application name, from a folder with blanks, the

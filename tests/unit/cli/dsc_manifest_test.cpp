@@ -67,8 +67,8 @@ TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
         EXPECT_TRUE(props->Find("sources")->Find("properties")->Find(p.property)) << p.property;
         EXPECT_TRUE(props->Find("appliedAt")->Find("properties")->Find(p.property)) << p.property;
     }
-    EXPECT_EQ(props->members.size(), kCatalogue.size() + 7);
-    EXPECT_EQ(readOnly, (std::set<std::string>{"computer", "sources", "appliedAt", "_inDesiredState",
+    EXPECT_EQ(props->members.size(), kCatalogue.size() + 8);
+    EXPECT_EQ(readOnly, (std::set<std::string>{"computer", "systemDrive", "sources", "appliedAt", "_inDesiredState",
                                                "_restartRequired", "_metadata"}));
     EXPECT_TRUE(props->Find("allowAnyDrive")->Find("writeOnly")->boolean);
     EXPECT_NE(props->Find("_inDesiredState")->Find("$ref")->text.find("inDesiredState.json"), std::string::npos);

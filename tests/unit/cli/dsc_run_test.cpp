@@ -67,7 +67,8 @@ TEST(DscGet, PrintsTheFourteenOptionsAndChangesNothing) {
         ASSERT_EQ(a.lines.size(), 1u);
         EXPECT_TRUE(Prop(a.lines[0], "superfetchOff"));
         EXPECT_FALSE(Prop(a.lines[0], "largeSystemCache"));  // judged as Windows does without the value
-        EXPECT_EQ(a.lines[0].members.size(), 17u);           // the fourteen, computer, sources, appliedAt
+        EXPECT_EQ(a.lines[0].members.size(), 18u);           // the fourteen, computer, systemDrive, sources, appliedAt
+        EXPECT_EQ(a.lines[0].Find("systemDrive")->Find("kind")->text, "unknown");  // the machine has no disk
         EXPECT_EQ(a.lines[0].Find("computer")->text, "DESKTOP-1");
         EXPECT_TRUE(a.err.empty());
     }
@@ -215,6 +216,24 @@ TEST(DscSet, WhatIfNamesTheKeyItWouldCreate) {
                                         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Written"}));
     EXPECT_FALSE(w.registry.HasKey(kRestorePolicy));
     ExpectNothingWritten(w);
+}
+
+// On a hard disk set changes nothing unless the input allows it; reading and an input already in
+// force are not refused.
+TEST(DscSet, OnAHardDiskOnlyWithAllowAnyDrive) {
+    Machine w;
+    w.drives.HardDisk();
+    w.ClearJournal();
+    Answer a = Dsc(w, Operation::Set, R"({"superfetchOff":true})");
+    EXPECT_EQ(a.code, ExitCode::Failed);
+    EXPECT_NE(a.err.find("rotating hard disk"), std::string::npos) << a.err;
+    EXPECT_TRUE(w.Entries("reg set ").empty());
+    EXPECT_EQ(Dsc(w, Operation::Get, "").lines[0].Find("systemDrive")->Find("kind")->text, "hdd");
+    EXPECT_EQ(Dsc(w, Operation::Set, R"({"superfetchOff":false})").code, ExitCode::Success);
+
+    a = Dsc(w, Operation::Set, R"({"superfetchOff":true,"allowAnyDrive":true})");
+    EXPECT_EQ(a.code, ExitCode::Success) << a.err;
+    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnableSuperfetch"), 0u);
 }
 
 struct RefusalCase {

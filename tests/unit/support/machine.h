@@ -11,6 +11,7 @@
 
 #include "engine/platform.h"
 #include "engine/tuner.h"
+#include "fake_drives.h"
 #include "keys.h"
 
 namespace korvane::test {
@@ -213,7 +214,8 @@ struct Machine {
     FakeFiles files{journal, system};
     FakeProcesses processes{journal};
     FakeShell shell{journal};
-    Platform platform{registry, system, files, processes, shell};
+    FakeDrives drives;
+    Platform platform{registry, system, files, processes, shell, drives};
 
     // The engine's start, as the program's start-up runs it: the gates, the original values, the
     // TRIM query and the state reading. A refusal stays in gate, a failure's text in error.

@@ -1,0 +1,141 @@
+#include "cli/json_writer.h"
+
+namespace korvane {
+
+namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string JsonString(const Str& value) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        std::uint32_t cp = static_cast<std::uint32_t>(value[i]);
+        if (sizeof(wchar_t) == 2 || (cp >= 0xD800 && cp < 0xE000)) {
+            // UTF-16: a high surrogate followed by a low one is one character; any other is not text.
+            if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < value.size()) {
+                const std::uint32_t lo = static_cast<std::uint32_t>(value[i + 1]);
+                if (lo >= 0xDC00 && lo < 0xE000) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    ++i;
+                }
+            }
+            if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
+        }
+        if (cp > 0x10FFFF) cp = 0xFFFD;
+        switch (cp) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (cp < 0x20) {
+                    out += "\\u00";
+                    out += kHex[cp >> 4];
+                    out += kHex[cp & 0xF];
+                } else {
+                    AppendUtf8(out, cp);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+void JsonWriter::BeforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (levels_.empty()) return;
+    Level& level = levels_.back();
+    if (!level.empty) out_ += ",";
+    level.empty = false;
+    out_ += "\n" + std::string(2 * levels_.size(), ' ');
+}
+
+void JsonWriter::Open(char bracket) {
+    BeforeValue();
+    out_ += bracket;
+    levels_.push_back(Level{bracket == '{'});
+}
+
+void JsonWriter::Close(char bracket) {
+    const bool empty = levels_.back().empty;
+    levels_.pop_back();
+    if (!empty) out_ += "\n" + std::string(2 * levels_.size(), ' ');
+    out_ += bracket;
+    if (levels_.empty()) out_ += "\n";
+}
+
+JsonWriter& JsonWriter::BeginObject() {
+    Open('{');
+    return *this;
+}
+JsonWriter& JsonWriter::EndObject() {
+    Close('}');
+    return *this;
+}
+JsonWriter& JsonWriter::BeginArray() {
+    Open('[');
+    return *this;
+}
+JsonWriter& JsonWriter::EndArray() {
+    Close(']');
+    return *this;
+}
+
+JsonWriter& JsonWriter::Key(const Str& name) {
+    BeforeValue();
+    out_ += JsonString(name) + ": ";
+    afterKey_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::String(const Str& value) {
+    BeforeValue();
+    out_ += JsonString(value);
+    return *this;
+}
+JsonWriter& JsonWriter::Bool(bool value) {
+    BeforeValue();
+    out_ += value ? "true" : "false";
+    return *this;
+}
+JsonWriter& JsonWriter::Integer(std::int64_t value) {
+    BeforeValue();
+    out_ += std::to_string(value);
+    return *this;
+}
+JsonWriter& JsonWriter::Unsigned(std::uint64_t value) {
+    BeforeValue();
+    out_ += std::to_string(value);
+    return *this;
+}
+JsonWriter& JsonWriter::Null() {
+    BeforeValue();
+    out_ += "null";
+    return *this;
+}
+
+}  // namespace korvane

@@ -1,0 +1,46 @@
+// A small JSON writer for the documents the command line writes: objects, arrays, strings
+// (escaped, UTF-8), booleans, integers and null, indented by two blanks.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/text.h"
+
+namespace korvane {
+
+class JsonWriter {
+public:
+    JsonWriter& BeginObject();
+    JsonWriter& EndObject();
+    JsonWriter& BeginArray();
+    JsonWriter& EndArray();
+    // The name of the next value in an object.
+    JsonWriter& Key(const Str& name);
+    JsonWriter& String(const Str& value);
+    JsonWriter& Bool(bool value);
+    JsonWriter& Integer(std::int64_t value);
+    JsonWriter& Unsigned(std::uint64_t value);
+    JsonWriter& Null();
+    // The document so far, in UTF-8 without a byte-order mark, ending with a line break once the
+    // outermost value is closed.
+    const std::string& Text() const { return out_; }
+
+private:
+    void BeforeValue();
+    void Open(char bracket);
+    void Close(char bracket);
+    struct Level {
+        bool object;
+        bool empty = true;
+    };
+    std::vector<Level> levels_;
+    bool afterKey_ = false;
+    std::string out_;
+};
+
+// The string as a JSON string literal with its quotes: ", \ and control characters escaped,
+// everything else as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string JsonString(const Str& value);
+
+}  // namespace korvane

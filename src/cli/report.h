@@ -1,0 +1,35 @@
+// The inventory document of /report, and the drive facts in the silent mode's log.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "cli/step_log.h"
+#include "engine/catalogue.h"
+#include "engine/drive_facts.h"
+#include "engine/original_values.h"
+#include "engine/value_sources.h"
+
+namespace korvane {
+
+// The option's name as a property of the documents the command line writes (its catalogue row's).
+Str OptionPropertyName(Option option);
+
+struct ReportData {
+    Str program;  // "Korvane x64 2.10"
+    Str generatedAt;
+    std::optional<Str> computer;
+    std::optional<Str> windowsVersion, windowsBuild, productName, installationType;
+    DriveFacts drive;
+    std::optional<bool> trimInWindows;
+    Str options;  // fourteen "0"/"1", the boxes as they would be ticked
+    KeptRecord record;
+    std::vector<OptionSource> sources;  // who set each option's value in force
+};
+
+// UTF-8 without a byte-order mark; see README for the fields.
+std::string ReportDocument(const ReportData& data);
+
+// The facts, one log line each.
+void LogDriveFacts(const DriveFacts& facts, std::optional<bool> trimInWindows, StepLog& log);
+
+}  // namespace korvane

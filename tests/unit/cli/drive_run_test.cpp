@@ -1,0 +1,176 @@
+// The silent mode looks at the system drive: /apply stops on a hard disk unless told otherwise,
+// /verify and /save log the facts, /report writes the inventory document and changes nothing.
+#include <gtest/gtest.h>
+
+#include "cli/json_writer.h"
+#include "cli/report.h"
+#include "recording_log.h"
+
+namespace korvane::test {
+namespace {
+
+CommandLine With(CommandLine::Mode mode, const char* file, bool anyDrive = false) {
+    return {mode, Utf8ToStr(file), L"", L"", anyDrive};
+}
+
+const char* const kTuned = "C:\\Deploy\\tuned.txt";
+
+std::vector<std::string> Writes(const Machine& w) {
+    std::vector<std::string> out;
+    for (const std::string& e : w.journal)
+        if (e.rfind("query ", 0) != 0 && e.rfind("mutex ", 0) != 0) out.push_back(e);
+    return out;
+}
+
+TEST(SilentDrive, ApplyOnAHardDiskChangesNothingWithoutAnyDrive) {
+    Machine w;
+    w.ForgetOriginalValues();
+    w.drives.HardDisk();
+    w.files.Put(Utf8ToStr(kTuned), "11111111111111");
+    w.ClearJournal();
+    RecordingLog log;
+    EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Apply, kTuned), log), ExitCode::Failed);
+    EXPECT_TRUE(
+        log.Failed("Системный том C: на диске 0 (WDC WD10EZEX-08WN4A0, SATA) — жёстком диске: настройки "
+                   "для SSD его замедлят. Ничего не изменено; чтобы применить их всё же, добавьте /anydrive."));
+    // Only the gates' probe of the working folder: not even the record or the restore script.
+    EXPECT_EQ(Writes(w), (std::vector<std::string>{"file create c:\\users\\me\\downloads\\c",
+                                                   "file delete c:\\users\\me\\downloads\\c"}));
+    EXPECT_FALSE(w.registry.HasKey(kOwn));
+
+    RecordingLog anyway;
+    EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Apply, kTuned, true), anyway), ExitCode::RestartRequired);
+    EXPECT_TRUE(anyway.Has("— жёстком диске; применяется, как велит /anydrive."));
+    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnableSuperfetch"), 0u);
+    EXPECT_TRUE(anyway.failures.empty());
+}
+
+TEST(SilentDrive, ApplyGoesOnWhereTheDriveIsAnSsdOrUnknown) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeDrives&)> drive;
+        bool unknownLogged;
+    };
+    const std::vector<Case> cases = {
+        {"nothing answers", [](FakeDrives&) {}, true},
+        {"the seek penalty query fails",
+         [](FakeDrives& d) {
+             d.HardDisk(), d.disks.erase({0, DriveApi::Query::SeekPenalty});
+         },
+         true},
+        {"NVMe", [](FakeDrives& d) { d.NvmeSsd(); }, false},
+        {"SATA SSD", [](FakeDrives& d) { d.SataSsd(); }, false},
+    };
+    for (const Case& c : cases) {
+        Machine w;
+        c.drive(w.drives);
+        w.files.Put(Utf8ToStr(kTuned), "11111111111111");
+        RecordingLog log;
+        EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Apply, kTuned), log), ExitCode::RestartRequired) << c.what;
+        EXPECT_EQ(log.Has("Тип системного накопителя неизвестен: применяется без проверки."), c.unknownLogged)
+            << c.what;
+        EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u) << c.what;
+    }
+}
+
+TEST(SilentDrive, VerifyAndSaveLogTheFacts) {
+    for (CommandLine::Mode mode : {CommandLine::Mode::Verify, CommandLine::Mode::Save}) {
+        Machine w;
+        w.drives.SataSsd(false);
+        w.files.Put(Utf8ToStr(kTuned), "00000000000001");
+        RecordingLog log;
+        RunSilentOn(w, With(mode, kTuned), log);
+        EXPECT_TRUE(log.Has("Накопитель: Диск 0: KINGSTON SA400S37240G, прошивка S1Z40102, шина SATA."));
+        EXPECT_TRUE(log.Has("Накопитель: TRIM: выключен в Windows, накопитель его не поддерживает."));
+        EXPECT_TRUE(log.Has("Накопитель: Раздел выровнен (смещение 1 МБ)."));
+        EXPECT_TRUE(log.failures.empty());
+    }
+}
+
+TEST(Report, WritesTheDocumentAndNothingElse) {
+    Machine w;
+    w.drives.NvmeSsd();
+    w.registry.SetString(kCurrentVersion, "CurrentBuildNumber", L"19045");
+    w.registry.SetString(kCurrentVersion, "ProductName", L"Windows 10 Pro");
+    w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
+    w.files.cannotCreateInCurrentDir = true;  // no probe of the working folder
+    w.ClearJournal();
+    RecordingLog log;
+    EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json"), log), ExitCode::Success);
+    EXPECT_EQ(Writes(w), std::vector<std::string>{"file write c:\\inventory\\pc.json"});
+    EXPECT_TRUE(log.Has("Отчёт записан в файл \"C:\\Inventory\\pc.json\"."));
+    const std::string doc = w.files.Content(L"C:\\Inventory\\pc.json");
+    ASSERT_FALSE(doc.empty());
+    EXPECT_EQ(doc[0], '{');  // no byte-order mark
+    for (const char* part :
+         {"\"computer\": \"DESKTOP-1\"", "\"version\": \"6.3\"", "\"build\": \"19045\"",
+          "\"productName\": \"Windows 10 Pro\"", "\"installationType\": \"Client\"", "\"kind\": \"ssd\"",
+          "\"allNvme\": true", "\"bus\": \"nvme\"", "\"model\": \"Samsung SSD 980 1TB\"", "\"firmware\": \"1B4QFXO7\"",
+          "\"partitionOffset\": 1048576", "\"aligned\": true", "\"percentageUsed\": 3",
+          "\"smartFailurePredicted\": null", "\"smartFailurePredicted\": \"у NVMe вместо этого журнал здоровья\"",
+          "\"superfetchOff\": true", "\"prefetcherOff\": false", "\"recorded\": true",
+          "\"capturedAt\": \"2026-12-01 09:00:00\""})
+        EXPECT_NE(doc.find(part), std::string::npos) << part;
+    // The options in their order, each once; then who set each.
+    const std::size_t from = doc.find("\"options\": {"), to = doc.find('}', from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string options = doc.substr(from, to - from);
+    std::size_t at = 0;
+    for (int i = 0; i < kOptionCount; ++i) {
+        const std::string key = "\"" + Narrow(OptionPropertyName(static_cast<Option>(i))) + "\": ";
+        const std::size_t found = options.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key;
+        EXPECT_EQ(options.find(key, found + 1), std::string::npos) << key;
+        at = found;
+    }
+    EXPECT_NE(doc.find("\"sources\": {\n    \"trim\": \"windows\""), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\"appliedAt\": {}"), std::string::npos) << doc;
+}
+
+TEST(Report, AMachineNeverTunedAndAnUnwritableFile) {
+    Machine w;
+    w.ForgetOriginalValues();
+    w.files.readOnly.insert(w.files.Full(L"C:\\Inventory\\pc.json"));
+    RecordingLog log;
+    EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json"), log), ExitCode::FileUnreadable);
+    EXPECT_TRUE(log.Failed("Не удалось записать файл \"C:\\Inventory\\pc.json\""));
+
+    RecordingLog again;
+    EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "C:\\Inventory\\new.json"), again), ExitCode::Success);
+    const std::string doc = w.files.Content(L"C:\\Inventory\\new.json");
+    EXPECT_NE(doc.find("\"recorded\": false"), std::string::npos);
+    EXPECT_NE(doc.find("\"capturedAt\": null"), std::string::npos);
+    EXPECT_NE(doc.find("\"kind\": \"unknown\""), std::string::npos);
+    EXPECT_NE(doc.find("\"disks\": []"), std::string::npos);
+    EXPECT_FALSE(w.registry.HasKey(kOwn));
+
+    RecordingLog device;
+    EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "\\\\.\\COM1"), device), ExitCode::FileUnreadable);
+}
+
+TEST(JsonWriter, EscapesAndNests) {
+    struct Case {
+        Str in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {L"plain", "\"plain\""},
+        {L"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {L"\r\n\t\b\f", "\"\\r\\n\\t\\b\\f\""},
+        {Str(1, L'\x01') + L"\x1f", "\"\\u0001\\u001f\""},
+        {L"Диск", "\"\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA\""},
+        {L"/", "\"/\""},
+        {Str(1, static_cast<wchar_t>(0xD800)), "\"\xEF\xBF\xBD\""},  // a lone surrogate is no text
+    };
+    for (const Case& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.out;
+
+    JsonWriter j;
+    j.BeginObject().Key(L"a").BeginArray().EndArray().Key(L"b").BeginObject().EndObject();
+    j.Key(L"c").BeginArray().Bool(true).Null().Integer(-5).Unsigned(18446744073709551615ull).EndArray().EndObject();
+    EXPECT_EQ(
+        j.Text(),
+        "{\n  \"a\": [],\n  \"b\": {},\n  \"c\": [\n    true,\n    null,\n    -5,\n    18446744073709551615\n  ]\n}\n");
+}
+
+}  // namespace
+}  // namespace korvane::test

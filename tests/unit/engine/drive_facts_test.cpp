@@ -1,0 +1,242 @@
+// The drive facts from the storage queries' answers, built byte for byte from the documented
+// structures: what each kind of drive tells, and answers that are short or do not add up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "fake_drives.h"
+#include "machine.h"
+
+namespace korvane::test {
+namespace {
+
+using namespace answers;
+using Query = DriveApi::Query;
+
+std::vector<std::string> Lines(const DriveFacts& f, std::optional<bool> trim = true) {
+    std::vector<std::string> out;
+    for (const Str& l : DescribeDriveFacts(f, trim)) out.push_back(Narrow(l));
+    return out;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(DriveFacts, NvmeSsd) {
+    FakeDrives d;
+    d.NvmeSsd();
+    const DriveFacts f = ReadDriveFacts(d, L'C');
+    ASSERT_EQ(f.disks.size(), 1u);
+    EXPECT_EQ(f.Kind(), DriveKind::SolidState);
+    EXPECT_TRUE(f.AllNvme());
+    const auto lines = Lines(f);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Том Windows C: на диске 0 (Samsung SSD 980 1TB, NVMe)",
+                         "Диск 0: Samsung SSD 980 1TB, прошивка 1B4QFXO7, шина NVMe",
+                         "Тип: твердотельный (SSD), как его видит Windows",
+                         "TRIM: включён в Windows, поддерживается накопителем",
+                         "Сектор: логический 512 байт, физический 512 байт",
+                         "Износ: 3 %, резерв 100 % (порог 10 %)",
+                         "Критических предупреждений нет",
+                         "Ошибки носителя: 0; записано: 9,5 ГБ; наработка: 1234 ч; температура: 35 °C",
+                         "Раздел выровнен (смещение 1 МБ)",
+                         "Оптимизация дисков Windows по расписанию: включена",
+                     }));
+    // The NVMe log, not SMART's verdict, and every query on the disk the volume lies on.
+    EXPECT_EQ(d.asked, (std::vector<std::string>{"extents C", "disk 0 0", "disk 0 1", "disk 0 2", "disk 0 3",
+                                                 "disk 0 4", "partition C", "schedule"}));
+}
+
+TEST(DriveFacts, SataSsdWithoutTrimAndAMisalignedPartition) {
+    FakeDrives d;
+    d.SataSsd(false);
+    d.partition = Partition(32256);  // 63 sectors of 512 bytes, as Windows XP laid partitions out
+    const DriveFacts f = ReadDriveFacts(d, L'C');
+    EXPECT_EQ(f.Kind(), DriveKind::SolidState);
+    EXPECT_FALSE(f.AllNvme());
+    const auto lines = Lines(f, false);
+    EXPECT_TRUE(HasLine(lines, "TRIM: выключен в Windows, накопитель его не поддерживает"));
+    EXPECT_TRUE(HasLine(lines, "SMART: накопитель не предсказывает отказа"));
+    EXPECT_TRUE(HasLine(lines, "Раздел не выровнен (смещение 31,5 КБ)"));
+    EXPECT_EQ(std::count(d.asked.begin(), d.asked.end(), "disk 0 4"), 0);  // no NVMe log asked of SATA
+    EXPECT_EQ(std::count(d.asked.begin(), d.asked.end(), "disk 0 5"), 1);
+}
+
+TEST(DriveFacts, AlignmentNeedsBothFourKilobytesAndThePhysicalSector) {
+    struct Case {
+        std::uint64_t offset;
+        std::uint32_t physical;
+        std::optional<bool> aligned;
+    };
+    for (const Case& c : {Case{1048576, 4096, true}, Case{2048 * 512, 512, true}, Case{4096, 8192, false},
+                          Case{32256, 512, false}, Case{65536 + 512, 512, false}}) {
+        FakeDrives d;
+        d.SataSsd();
+        d.partition = Partition(c.offset);
+        d.disks[{0, Query::AccessAlignment}] = Alignment(512, c.physical);
+        EXPECT_EQ(ReadDriveFacts(d, L'C').Aligned().value, c.aligned) << c.offset << " / " << c.physical;
+    }
+    // Without the physical sector only a partition off the 4 KB grid is known to be misaligned.
+    FakeDrives d;
+    d.SataSsd();
+    d.disks.erase({0, Query::AccessAlignment});
+    EXPECT_FALSE(ReadDriveFacts(d, L'C').Aligned().Known());
+    d.partition = Partition(32256);
+    EXPECT_EQ(ReadDriveFacts(d, L'C').Aligned().value, false);
+}
+
+TEST(DriveFacts, HardDisk) {
+    FakeDrives d;
+    d.HardDisk();
+    const DriveFacts f = ReadDriveFacts(d, L'C');
+    EXPECT_EQ(f.Kind(), DriveKind::Rotating);
+    EXPECT_TRUE(HasLine(Lines(f), "Тип: жёсткий диск (Windows видит задержку позиционирования)"));
+    // A volume spanning an SSD and a hard disk is on a rotating drive.
+    d.extents = Extents({1, 0, 1});
+    d.disks[{1, Query::SeekPenalty}] = SeekPenalty(false);
+    const DriveFacts spanned = ReadDriveFacts(d, L'C');
+    ASSERT_EQ(spanned.disks.size(), 2u);
+    EXPECT_EQ(spanned.disks[0].number, 1u);
+    EXPECT_EQ(spanned.Kind(), DriveKind::Rotating);
+}
+
+TEST(DriveFacts, WornDriveWithACriticalWarning) {
+    FakeDrives d;
+    Health h;
+    h.used = 104;  // the drive's rating may be exceeded
+    h.spare = 5;
+    h.warning = 0x01 | 0x04;
+    h.mediaErrors = 17;
+    h.kelvin = 0;  // not reported
+    d.NvmeSsd(h);
+    const auto lines = Lines(ReadDriveFacts(d, L'C'));
+    EXPECT_TRUE(HasLine(lines, "Износ: 104 %, резерв 5 % (порог 10 %)"));
+    EXPECT_TRUE(HasLine(lines, "Критическое предупреждение: резерв ниже порога, надёжность снижена"));
+    EXPECT_TRUE(HasLine(lines, "Ошибки носителя: 17; записано: 9,5 ГБ; наработка: 1234 ч; температура: неизвестно"));
+}
+
+TEST(DriveFacts, NothingAnswersAsUnderWine) {
+    FakeDrives d;
+    const DriveFacts f = ReadDriveFacts(d, L'C');
+    EXPECT_EQ(f.Kind(), DriveKind::Unknown);
+    EXPECT_FALSE(f.AllNvme());
+    EXPECT_EQ(Lines(f, std::nullopt),
+              (std::vector<std::string>{
+                  "Диски тома Windows C: неизвестно (Windows или драйвер не отвечает на этот запрос (код 1))",
+                  "TRIM: в Windows неизвестно, поддержка накопителем неизвестна",
+                  "Выравнивание раздела: неизвестно (Windows или драйвер не отвечает на этот запрос (код 1))",
+                  "Оптимизация дисков Windows по расписанию: неизвестно (задачи ScheduledDefrag нет)",
+              }));
+    EXPECT_EQ(d.asked, (std::vector<std::string>{"extents C", "partition C", "schedule"}));
+}
+
+// Short and lying answers: the fact is unknown, with its reason, and nothing past the returned
+// bytes is read (the sanitized build sees any such read: each buffer is exactly its size).
+TEST(DriveFacts, ShortOrLyingAnswersAreUnknown) {
+    auto cut = [](DeviceAnswer a, std::size_t n) {
+        a.bytes.resize(n);
+        return a;
+    };
+    auto with = [](DeviceAnswer a, std::size_t at, std::uint32_t v) {
+        PutU32(a.bytes, at, v);
+        return a;
+    };
+    const DeviceAnswer nvme = NvmeHealth({});
+    const DeviceAnswer device = Device(BusType::Sata, "ATA", "X", "1");
+    struct Case {
+        const char* what;
+        std::function<Str(const DeviceAnswer&)> parse;  // the reason; empty when known
+        DeviceAnswer answer;
+        const char* reason;
+    };
+    auto reason = [](auto parse) {
+        return [parse](const DeviceAnswer& a) {
+            auto f = parse(a);
+            return f.Known() ? Str() : f.reason;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"extents: no count", reason(ParseDiskExtents), cut(Extents({0}), 3),
+         "ответ короче описанной структуры (3 байт)"},
+        {"extents: count beyond the answer", reason(ParseDiskExtents), with(Extents({0}), 0, 2),
+         "ответ не вмещает 2 частей тома"},
+        {"extents: a huge count", reason(ParseDiskExtents), with(Extents({0}), 0, 0xFFFFFFFF),
+         "ответ не вмещает 4294967295 частей тома"},
+        {"extents: none", reason(ParseDiskExtents), with(Extents({0}), 0, 0), "том не лежит ни на одном диске"},
+        {"partition: cut in the offset", reason(ParsePartitionOffset), cut(Partition(1048576), 15),
+         "ответ короче описанной структуры (15 байт)"},
+        {"partition: negative offset", reason(ParsePartitionOffset), with(Partition(0), 12, 0x80000000),
+         "отрицательное смещение раздела"},
+        {"device: cut before the bus", reason(ParseDeviceDescriptor), cut(device, 31),
+         "ответ короче описанной структуры (31 байт)"},
+        {"device: its own size says shorter", reason(ParseDeviceDescriptor), with(device, 4, 20),
+         "устройство описывает ответ короче этого поля"},
+        {"device: product offset beyond the answer", reason(ParseDeviceDescriptor), with(device, 16, 5000),
+         "название устройства за пределами ответа"},
+        {"device: string without its end", reason(ParseDeviceDescriptor), cut(device, device.bytes.size() - 1),
+         "название устройства за пределами ответа"},
+        {"device: string beyond its own size", reason(ParseDeviceDescriptor), with(device, 4, 41),
+         "название устройства за пределами ответа"},
+        {"seek penalty: no flag", reason(ParseSeekPenalty), cut(SeekPenalty(true), 8),
+         "ответ короче описанной структуры (8 байт)"},
+        {"seek penalty: error", reason(ParseSeekPenalty), Error(50),
+         "Windows или драйвер не отвечает на этот запрос (код 50)"},
+        {"trim: version 1 without the flag", reason(ParseTrimSupport), with(Trim(true), 4, 8),
+         "устройство описывает ответ короче этого поля"},
+        {"trim: access denied", reason(ParseTrimSupport), Error(5), "нет доступа к устройству (код 5)"},
+        {"alignment: no physical sector", reason(ParseAccessAlignment), cut(Alignment(512, 4096), 23),
+         "ответ короче описанной структуры (23 байт)"},
+        {"alignment: zero sector", reason(ParseAccessAlignment), Alignment(512, 0),
+         "размеры сектора не сходятся (512 / 0)"},
+        {"alignment: physical below logical", reason(ParseAccessAlignment), Alignment(4096, 512),
+         "размеры сектора не сходятся (4096 / 512)"},
+        {"nvme: cut inside the log", reason(ParseNvmeHealth), cut(nvme, nvme.bytes.size() - 1),
+         "журнал здоровья за пределами ответа"},
+        {"nvme: data offset beyond the answer", reason(ParseNvmeHealth), with(nvme, 24, 0xFFFFFFF0),
+         "журнал здоровья за пределами ответа"},
+        {"nvme: data offset inside the header", reason(ParseNvmeHealth), with(nvme, 24, 0),
+         "журнал здоровья за пределами ответа"},
+        {"nvme: log shorter than documented", reason(ParseNvmeHealth), with(nvme, 28, 511),
+         "журнал здоровья короче 512 байт"},
+        {"nvme: another log page", reason(ParseNvmeHealth), with(nvme, 16, 1), "ответ не о журнале здоровья NVMe"},
+        {"nvme: not the NVMe protocol", reason(ParseNvmeHealth), with(nvme, 8, 2), "ответ не о журнале здоровья NVMe"},
+        {"nvme: no descriptor", reason(ParseNvmeHealth), cut(nvme, 47), "ответ короче описанной структуры (47 байт)"},
+        {"predict failure: short", reason(ParsePredictFailure), cut(PredictFailure(true), 3),
+         "ответ короче описанной структуры (3 байт)"},
+        {"an HRESULT, in hex", reason(ParseSeekPenalty), Error(static_cast<long>(0x80070005)),
+         "ошибка Windows (код 0x80070005)"},
+    };
+    for (const Case& c : cases) {
+        Bytes exact = c.answer.bytes;  // exactly the returned size
+        exact.shrink_to_fit();
+        EXPECT_EQ(Narrow(c.parse(DeviceAnswer{c.answer.error, exact})), c.reason) << c.what;
+    }
+    // The same answers whole are known.
+    EXPECT_TRUE(ParseDeviceDescriptor(device).Known());
+    EXPECT_TRUE(ParseNvmeHealth(nvme).Known());
+}
+
+TEST(DriveFacts, CountersBeyondSixtyFourBitsAreUnknown) {
+    DeviceAnswer a = NvmeHealth({});
+    a.bytes[48 + 48 + 8] = 1;    // data units written: bit 64
+    a.bytes[48 + 128 + 15] = 1;  // power-on hours: bit 120
+    const Fact<korvane::NvmeHealth> h = ParseNvmeHealth(a);
+    ASSERT_TRUE(h.Known());
+    EXPECT_FALSE(h.value->dataWrittenBytes);
+    EXPECT_FALSE(h.value->powerOnHours);
+    EXPECT_EQ(h.value->mediaErrors, 0u);
+}
+
+TEST(DriveFacts, SizesAsTheWindowShowsThem) {
+    EXPECT_EQ(Narrow(SizeText(1048576)), "1 МБ");
+    EXPECT_EQ(Narrow(SizeText(32256)), "31,5 КБ");
+    EXPECT_EQ(Narrow(SizeText(4096)), "4 КБ");
+    EXPECT_EQ(Narrow(SizeText(512)), "512 байт");
+    EXPECT_EQ(Narrow(SizeText(1000)), "1000 байт");
+    EXPECT_EQ(Narrow(SizeText(3ull << 40)), "3 ТБ");
+}
+
+}  // namespace
+}  // namespace korvane::test
