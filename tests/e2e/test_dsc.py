@@ -159,6 +159,11 @@ class WhoSetIt(unittest.TestCase):
             self.assertEqual(lines[0]["sources"]["superfetchOff"], "windows")
             self.assertRegex(lines[0]["appliedAt"]["prefetcherOff"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
             self.assertEqual(list(lines[0]["appliedAt"]), ["prefetcherOff"])
+            p.write_file(r"C:\Deploy\readme.txt", "")  # the inventory says the same
+            self.assertEqual(p.run("/report", r"C:\Deploy\inventory.json")["exit"], 0)
+            doc = json.loads(p.read_file(r"C:\Deploy\inventory.json"))
+            self.assertEqual((doc["sources"]["prefetcherOff"], doc["sources"]["superfetchOff"]), ("korvane", "windows"))
+            self.assertEqual(doc["appliedAt"], lines[0]["appliedAt"])
 
             p.reg_set(PREFETCH, "EnablePrefetcher", "dword", 2)  # an update puts its own value back
             code, lines, _ = dsc(p, "get", {})
