@@ -10,13 +10,13 @@ rm -rf "$other"
 git clone -q . "$other"
 (cd "$other" && scripts/release.sh >/dev/null)
 status=0
-for f in "x64/Korvane x64.exe" "x32/Korvane x32.exe" Korvane.chm "$zip"; do
+for f in "x64/Korvane x64.exe" "x32/Korvane x32.exe" Korvane.chm x64/korvane.dsc.resource.json "$zip"; do
   if cmp -s "build/$f" "$other/build/$f"; then echo "same: $f"; else echo "DIFFERENT: $f"; status=1; fi
 done
 python3 - "build/$zip" <<'PY'
 import sys, zipfile
 names = zipfile.ZipFile(sys.argv[1]).namelist()
-want = ["Korvane x64.exe", "Korvane x32.exe", "Korvane.chm", "README-RU.txt"]
+want = ["Korvane x64.exe", "Korvane x32.exe", "Korvane.chm", "korvane.dsc.resource.json", "README-RU.txt"]
 assert names == want, names
 print("zip holds", ", ".join(names))
 PY

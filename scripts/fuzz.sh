@@ -23,6 +23,7 @@ max_len() {
     fuzz_snapshot) echo 128 ;;
     fuzz_trim_judge) echo 512 ;;
     fuzz_multi_string) echo 512 ;;
+    fuzz_dsc_input) echo 4096 ;;
     fuzz_drive_facts) echo 1200 ;;
     *) echo 256 ;;
   esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (scripts/build.sh) and packs build/release/Korvane-<version>.zip:
-# "Korvane x64.exe", "Korvane x32.exe", "Korvane.chm" and README-RU.txt.
+# "Korvane x64.exe", "Korvane x32.exe", "Korvane.chm", the configuration engine's manifest of the
+# 64-bit program (korvane.dsc.resource.json) and README-RU.txt.
 # The zip is byte-reproducible: fixed order, fixed time stamps (the commit's time), fixed
 # permissions, no extra fields. The read-me is stored as UTF-8 with a byte-order mark and CR LF
 # line ends, which Notepad on Windows 7 shows correctly whatever the system's code page.
@@ -10,7 +11,8 @@ cd "$(dirname "$0")/.."
 version=$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${RELEASE_SKIP_BUILD:-}" = 1 ] || scripts/build.sh
 
-for f in "build/x64/Korvane x64.exe" "build/x32/Korvane x32.exe" build/Korvane.chm release/README-RU.txt; do
+for f in "build/x64/Korvane x64.exe" "build/x32/Korvane x32.exe" build/Korvane.chm build/x64/korvane.dsc.resource.json \
+  release/README-RU.txt; do
   [ -f "$f" ] || { echo "release: missing $f" >&2; exit 1; }
 done
 
@@ -26,6 +28,7 @@ entries = [
     ("Korvane x64.exe", "build/x64/Korvane x64.exe"),
     ("Korvane x32.exe", "build/x32/Korvane x32.exe"),
     ("Korvane.chm", "build/Korvane.chm"),
+    ("korvane.dsc.resource.json", "build/x64/korvane.dsc.resource.json"),
     ("README-RU.txt", "release/README-RU.txt"),
 ]
 with zipfile.ZipFile(out + ".tmp", "w") as z:
@@ -54,4 +57,5 @@ if [ -x scripts/check-pe.sh ]; then
   echo "release: PE checks passed on the packed programs"
 fi
 echo "release: $out"
-(cd build && sha256sum "x64/Korvane x64.exe" "x32/Korvane x32.exe" Korvane.chm "release/Korvane-$version.zip")
+(cd build && sha256sum "x64/Korvane x64.exe" "x32/Korvane x32.exe" Korvane.chm x64/korvane.dsc.resource.json \
+  "release/Korvane-$version.zip")

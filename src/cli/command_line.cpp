@@ -9,13 +9,22 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool IsSwitch(const Str& word) { return !word.empty() && word[0] == L'/'; }
 
-// The switches, by their place in the parse state; all but /restore and /anydrive take a FILE.
-enum Slot { kSave, kApply, kVerify, kRestore, kReport, kLog, kAnyDrive, kSlots };
-const wchar_t* const kSlotNames[kSlots] = {L"/save",   L"/apply", L"/verify",  L"/restore",
-                                           L"/report", L"/log",   L"/anydrive"};
-const CommandLine::Mode kSlotModes[kLog] = {CommandLine::Mode::Save, CommandLine::Mode::Apply,
+// The switches, by their place in the parse state; all but /restore and /anydrive take a FILE,
+// and /dsc takes its operation where the others take FILE.
+enum Slot { kSave, kApply, kVerify, kRestore, kReport, kDsc, kLog, kAnyDrive, kSlots };
+const wchar_t* const kSlotNames[kSlots] = {L"/save",   L"/apply", L"/verify", L"/restore",
+                                           L"/report", L"/dsc",   L"/log",    L"/anydrive"};
+const CommandLine::Mode kSlotModes[kLog] = {CommandLine::Mode::Save,   CommandLine::Mode::Apply,
                                             CommandLine::Mode::Verify, CommandLine::Mode::Restore,
-                                            CommandLine::Mode::Report};
+                                            CommandLine::Mode::Report, CommandLine::Mode::Dsc};
+
+using Operation = CommandLine::DscOperation;
+struct OperationName {
+    const wchar_t* name;
+    Operation operation;
+};
+const OperationName kOperations[] = {
+    {L"GET", Operation::Get}, {L"TEST", Operation::Test}, {L"SET", Operation::Set}, {L"EXPORT", Operation::Export}};
 
 }  // namespace
 
@@ -88,7 +97,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
 
     bool seen[kSlots] = {};
     Str files[kSlots];
-    bool usage = false;
+    bool usage = false, whatIf = false;
     Str problem;
     auto fail = [&problem](const Str& text) {
         if (problem.empty()) problem = text;  // the first problem is the one reported
@@ -106,6 +115,11 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
             usage = true;
             continue;
         }
+        if (name == L"/WHATIF") {
+            if (whatIf) fail(logtext::kWhatIfTwice);
+            whatIf = true;
+            continue;
+        }
         int slot = -1;
         for (int s = 0; s < kSlots; ++s)
             if (name == AsciiUpper(kSlotNames[s])) slot = s;
@@ -120,6 +134,8 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != L'/') {
             if (!repeated) files[slot] = args[i + 1];
             ++i;
+        } else if (slot == kDsc) {
+            fail(logtext::kNoOperation);
         } else {
             fail(Fill(logtext::kNoFileAfter, {kSlotNames[slot]}));
             if (i + 1 < args.size() && args[i + 1].empty()) ++i;  // the empty word was meant as the file
@@ -127,6 +143,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
     }
 
     result.log = files[kLog];
+    result.dsc = seen[kDsc];
     result.anyDrive = seen[kAnyDrive];
     std::vector<int> actions;
     for (int s = 0; s < kLog; ++s)
@@ -136,10 +153,24 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
             problem = logtext::kUsageAlone;
         else if (actions.size() > 1)
             problem = Fill(logtext::kSwitchesTogether, {kSlotNames[actions[0]], kSlotNames[actions[1]]});
+        else if (usage && whatIf)
+            problem = logtext::kUsageAlone;
         else if (usage)
             result.mode = CommandLine::Mode::Usage;
         else if (seen[kAnyDrive] && !seen[kApply])
             problem = logtext::kAnyDriveAlone;
+        else if (actions.size() == 1 && actions[0] == kDsc) {
+            result.mode = CommandLine::Mode::Dsc;
+            bool known = false;
+            for (const OperationName& o : kOperations)
+                if (AsciiUpper(files[kDsc]) == o.name) result.operation = o.operation, known = true;
+            if (!known)
+                problem = Fill(logtext::kUnknownOperation, {files[kDsc]});
+            else if (whatIf && result.operation != Operation::Set)
+                problem = logtext::kWhatIfOnlyWithSet;
+            result.whatIf = whatIf;
+        } else if (whatIf)
+            problem = logtext::kWhatIfOnlyWithSet;
         else if (actions.size() == 1) {
             result.mode = kSlotModes[actions[0]];
             result.file = files[actions[0]];

@@ -44,6 +44,7 @@ struct CommandLine {
         Verify,   // "/verify FILE": compares, changes nothing
         Restore,  // "/restore": the kept original values put back
         Report,   // "/report FILE": the inventory document written, nothing changed
+        Dsc,      // "/dsc get|test|set|export": the configuration engine's operation, JSON in and out
         Invalid,  // anything else; problem says why
     };
     Mode mode = Mode::Window;
@@ -51,6 +52,9 @@ struct CommandLine {
     Str log;                // FILE of /log; kept for Invalid too when it was parsed, so the failure can be logged there
     Str problem;            // Invalid only: one Russian sentence
     bool anyDrive = false;  // /anydrive: /apply also on a rotating system drive
+    enum class DscOperation { Get, Test, Set, Export } operation = DscOperation::Get;  // of /dsc
+    bool whatIf = false;  // /whatif: /dsc set says what it would do and does nothing
+    bool dsc = false;     // /dsc was given, also on an Invalid line: the answer goes to standard error, never a box
 };
 
 // The words of a command line as the Microsoft C runtime splits it: the program name runs to the
@@ -68,7 +72,8 @@ std::vector<Str> SplitArguments(const Str& commandLine, const Str& programPath =
 // word) and are case-insensitive; the word after /save, /apply, /verify, /report or /log is its FILE unless
 // it is empty or starts with "/"; /log FILE may stand anywhere and needs one of /save, /apply,
 // /verify, /restore, /report, of which only one; /anydrive only with /apply; "/?" must be the only
-// argument.
+// argument. "/dsc" takes the operation (get, test, set or export, in any case) as its word, and
+// "/whatif" goes only with "/dsc set".
 CommandLine ParseCommandLine(const std::vector<Str>& args);
 
 // The usage in Russian, for the message box of /? and of a bad command line.

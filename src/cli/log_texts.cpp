@@ -93,6 +93,18 @@ const wchar_t* const kUsageAlone = L"Ключ /? указывается без �
 const wchar_t* const kSwitchesTogether = L"Ключи %s и %s нельзя указывать вместе.";
 const wchar_t* const kLogAlone = L"Ключ /log указывается только вместе с /save, /apply, /verify, /restore или /report.";
 const wchar_t* const kAnyDriveAlone = L"Ключ /anydrive указывается только вместе с /apply.";
+const wchar_t* const kUnknownOperation = L"Неизвестная операция \"%s\" ключа /dsc: нужна get, test, set или export.";
+const wchar_t* const kNoOperation = L"После ключа /dsc не указана операция (get, test, set или export).";
+const wchar_t* const kWhatIfOnlyWithSet = L"Ключ /whatif указывается только с /dsc set.";
+const wchar_t* const kWhatIfTwice = L"Ключ /whatif указан более одного раза.";
+
+const wchar_t* const kSourceWindows = L"%s: как было в Windows до Korvane.";
+const wchar_t* const kSourceKorvane = L"%s: как записала Korvane %s.";
+const wchar_t* const kSourceChanged = L"%s: изменено не Korvane (политикой, обновлением или другой программой).";
+const wchar_t* const kSourceChangedSince =
+    L"%s: изменено не Korvane (политикой, обновлением или другой программой) "
+    L"(Korvane записала %s).";
+
 const wchar_t* const kUsage =
     L"Запуск без ключей (слов, начинающихся с \"/\") открывает окно программы.\n"
     L"\n"
@@ -106,6 +118,8 @@ const wchar_t* const kUsage =
     L"накопитель, опции; ничего не меняя.\n"
     L"/anydrive — вместе с /apply: применять и на жёстком диске (без него /apply на системном жёстком диске "
     L"отказывается с кодом 1603).\n"
+    L"/dsc get|test|set|export [/whatif] — операция ресурса Korvane/SsdTuning для PowerShell DSC: "
+    L"объект JSON на стандартном вводе, ответ JSON на стандартном выводе (см. korvane.dsc.resource.json).\n"
     L"/log ФАЙЛ — дописывать в ФАЙЛ (UTF-8) строку о каждом шаге; ошибки также попадают "
     L"в журнал Windows \"Приложение\" (источник \"Korvane\"). Необязателен.\n"
     L"/? — показать эту справку.\n"

@@ -91,7 +91,18 @@ extern const wchar_t* const kUsageAlone;
 extern const wchar_t* const kSwitchesTogether;
 extern const wchar_t* const kLogAlone;
 extern const wchar_t* const kAnyDriveAlone;
+// /dsc's command line.
+extern const wchar_t* const kUnknownOperation;
+extern const wchar_t* const kNoOperation;
+extern const wchar_t* const kWhatIfOnlyWithSet;
+extern const wchar_t* const kWhatIfTwice;
 extern const wchar_t* const kUsage;
+
+// Who set each option's value in force (the option's name, then when Korvane wrote it).
+extern const wchar_t* const kSourceWindows;
+extern const wchar_t* const kSourceKorvane;
+extern const wchar_t* const kSourceChanged;
+extern const wchar_t* const kSourceChangedSince;
 
 }  // namespace logtext
 }  // namespace korvane

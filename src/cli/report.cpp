@@ -1,5 +1,7 @@
 #include "cli/report.h"
 
+#include "cli/dsc_document.h"
+
 #include "cli/json_writer.h"
 #include "cli/log_texts.h"
 
@@ -156,6 +158,13 @@ std::string ReportDocument(const ReportData& r) {
     for (int i = 0; i < kOptionCount; ++i)
         j.Key(OptionPropertyName(static_cast<Option>(i)))
             .Bool(i < static_cast<int>(r.options.size()) && r.options[i] == L'1');
+    j.EndObject();
+    j.Key(L"sources").BeginObject();
+    for (const OptionSource& s : r.sources) j.Key(OptionPropertyName(s.option)).String(Utf8ToStr(SourceWord(s.source)));
+    j.EndObject();
+    j.Key(L"appliedAt").BeginObject();
+    for (const OptionSource& s : r.sources)
+        if (!s.appliedAt.empty()) j.Key(OptionPropertyName(s.option)).String(s.appliedAt);
     j.EndObject();
 
     j.Key(L"originalValues").BeginObject();

@@ -7,6 +7,7 @@
 #include "engine/catalogue.h"
 #include "engine/drive_facts.h"
 #include "engine/original_values.h"
+#include "engine/value_sources.h"
 
 namespace korvane {
 
@@ -22,6 +23,7 @@ struct ReportData {
     std::optional<bool> trimInWindows;
     Str options;  // fourteen "0"/"1", the boxes as they would be ticked
     KeptRecord record;
+    std::vector<OptionSource> sources;  // who set each option's value in force
 };
 
 // UTF-8 without a byte-order mark; see README for the fields.

@@ -97,6 +97,20 @@ void LogDifferences(const std::vector<Tuner::Difference>& differences, StepLog& 
     }
 }
 
+// Who set each option's value in force, as the log says it.
+void LogSources(Tuner& tuner, StepLog& log) {
+    for (const OptionSource& s : tuner.Sources()) {
+        switch (s.source) {
+            case ValueSource::Windows: log.Step(Fill(logtext::kSourceWindows, {Caption(s.option)})); break;
+            case ValueSource::Korvane: log.Step(Fill(logtext::kSourceKorvane, {Caption(s.option), s.appliedAt})); break;
+            case ValueSource::Changed:
+                log.Step(s.appliedAt.empty() ? Fill(logtext::kSourceChanged, {Caption(s.option)})
+                                             : Fill(logtext::kSourceChangedSince, {Caption(s.option), s.appliedAt}));
+                break;
+        }
+    }
+}
+
 // A device or a volume is no file: refused before anything opens it (a serial port's read never ends).
 bool RefusedAsDevice(const CommandLine& command, StepLog& log) {
     const std::optional<Str> device = DevicePathRefusal(command.file);
@@ -122,38 +136,6 @@ ExitCode ReadFile(const Tuner& tuner, const CommandLine& command, StepLog& log, 
         return ExitCode::FileDamaged;
     }
     return ExitCode::Success;
-}
-
-// Every started command waited for, within the budget, and its exit code judged as the tool means
-// it; false when one could not start, did not end, ended with an error, or its end is unknown.
-bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
-    if (!tuner.WaitForCommands(kSilentCommandsWaitMs)) {
-        log.Failure(logtext::kCommandsTimedOut);
-        return false;
-    }
-    bool ok = true;
-    for (const LoggingProcesses::Run& run : processes.Runs()) {
-        if (!run.program) {  // logged when it could not start
-            ok = false;
-            continue;
-        }
-        const std::optional<std::uint32_t> code = tuner.platform.processes.ExitCode(run.program);
-        if (!code) {
-            ok = false;
-            log.Failure(logtext::kExitCodeUnknown + run.commandLine);
-            continue;
-        }
-        const Str number = std::to_wstring(*code);
-        if (!CommandSucceeded(run.commandLine, *code)) {
-            ok = false;
-            log.Failure(Fill(logtext::kCommandEnded, {number, run.commandLine}));
-        } else if (*code != 0) {
-            log.Step(Fill(logtext::kCommandEndedAsWanted, {number, run.commandLine}));
-        } else {
-            log.Step(Fill(logtext::kCommandEnded, {number, run.commandLine}));
-        }
-    }
-    return ok;
 }
 
 ExitCode Save(Tuner& tuner, const CommandLine& command, StepLog& log) {
@@ -201,6 +183,7 @@ ExitCode Verify(Tuner& tuner, const CommandLine& command, StepLog& log, const Dr
     if (!Try(log, [&] { tuner.CheckState(); })) return ExitCode::Failed;
     LogDriveFacts(facts, TrimInWindows(tuner.state()), log);
     log.Step(Fill(logtext::kSystemAndFile, {tuner.TickedStates(), wanted}));
+    LogSources(tuner, log);
     const std::vector<Tuner::Difference> differences = tuner.Compare(wanted);
     LogDifferences(differences, log, false);
     log.Step(differences.empty() ? logtext::kSystemMatches : logtext::kSystemDiffers);
@@ -255,6 +238,7 @@ ExitCode Report(Tuner& tuner, const DriveFacts& facts, const CommandLine& comman
     r.trimInWindows = TrimInWindows(s);
     r.options = tuner.TickedStates();
     r.record = ReadOriginalValues(platform.registry);
+    r.sources = tuner.Sources();
     const std::string text = ReportDocument(r);
     Str reason;
     if (!platform.files.WriteAll(command.file, Bytes(text.begin(), text.end()), &reason)) {
@@ -289,6 +273,36 @@ ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) 
 }
 
 }  // namespace
+
+bool CommandsSucceeded(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
+    if (!tuner.WaitForCommands(kSilentCommandsWaitMs)) {
+        log.Failure(logtext::kCommandsTimedOut);
+        return false;
+    }
+    bool ok = true;
+    for (const LoggingProcesses::Run& run : processes.Runs()) {
+        if (!run.program) {  // logged when it could not start
+            ok = false;
+            continue;
+        }
+        const std::optional<std::uint32_t> code = tuner.platform.processes.ExitCode(run.program);
+        if (!code) {
+            ok = false;
+            log.Failure(logtext::kExitCodeUnknown + run.commandLine);
+            continue;
+        }
+        const Str number = std::to_wstring(*code);
+        if (!CommandSucceeded(run.commandLine, *code)) {
+            ok = false;
+            log.Failure(Fill(logtext::kCommandEnded, {number, run.commandLine}));
+        } else if (*code != 0) {
+            log.Step(Fill(logtext::kCommandEndedAsWanted, {number, run.commandLine}));
+        } else {
+            log.Step(Fill(logtext::kCommandEnded, {number, run.commandLine}));
+        }
+    }
+    return ok;
+}
 
 ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log, BuildInfo build) {
     LoggingPlatform logged(platform, log);

@@ -77,6 +77,7 @@ struct Description {
 struct OptionInfo {
     Option option = Option::Trim;
     const char* property = nullptr;  // its name in the inventory and JSON; true when ticked
+    const char* summary = nullptr;   // what true means, in English: the configuration engine's schema
     const wchar_t* caption = nullptr;
     OptionKind kind = OptionKind::RegistryValue;
     const wchar_t* key = nullptr;  // under HKEY_LOCAL_MACHINE; null for the commands
@@ -111,6 +112,11 @@ extern const std::array<Option, kOptionCount> kApplyOrder;
 // A set of options, such as those changed since the last apply.
 class OptionSet {
 public:
+    static OptionSet All() {
+        OptionSet s;
+        s.bits_ = (1u << kOptionCount) - 1;
+        return s;
+    }
     void Add(Option o) { bits_ |= Bit(o); }
     void Set(Option o, bool on) { bits_ = on ? bits_ | Bit(o) : bits_ & ~Bit(o); }
     bool Has(Option o) const { return (bits_ & Bit(o)) != 0; }

@@ -71,6 +71,8 @@ public:
     virtual std::optional<Str> ComputerName() = 0;
     // The local date and time as "YYYY-MM-DD hh:mm:ss".
     virtual Str LocalTimeText() = 0;
+    // The time in UTC as ISO 8601 has it: "YYYY-MM-DDThh:mm:ssZ".
+    virtual Str UtcTimeText() = 0;
     // Ends the Windows session as the flags say (EWX_*), with the shutdown privilege.
     virtual bool ExitWindowsPrivileged(unsigned flags) = 0;
 };

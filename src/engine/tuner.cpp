@@ -67,6 +67,10 @@ bool Tuner::WritableDirectoryGate() {
     return false;
 }
 
+std::vector<OptionSource> Tuner::Sources() {
+    return ReadSources(platform.registry, ReadOriginalValues(platform.registry).record);
+}
+
 RestoreTarget Tuner::ThisComputer() { return {platform.system.ComputerName().value_or(Str()), state_.isServer, {}}; }
 
 void Tuner::KeepOriginalValues() {

@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/platform.h"
 #include "engine/system_state.h"
+#include "engine/value_sources.h"
 
 namespace korvane {
 
@@ -44,6 +45,8 @@ public:
     void KeepOriginalValues();
     // The computer the way back is for: this one.
     RestoreTarget ThisComputer();
+    // Who set each option's value in force (value_sources.h); reads only.
+    std::vector<OptionSource> Sources();
     // fsutil's answer is collected by ReadState; the caller may build its windows meanwhile.
     void StartTrimQuery();
     // Reads every option's state (writing missing defaults, as the start-up always has); throws.
@@ -85,6 +88,9 @@ public:
     // written). Does nothing once the exit steps have begun. A key it created (a policy key) joins
     // the restore script.
     void Apply();
+    // The same for the given options only: nothing of any other option is written or run, and
+    // the special actions only as requested.
+    void ApplyOptions(const OptionSet& options);
     void ChangesConfirmed();  // the user has seen that the changes were applied
     bool ChangesApplied() const { return changesApplied_; }
     bool StartsSysMainOnExit() const { return startSysMainOnExit_; }
@@ -126,7 +132,7 @@ public:
 private:
     void RunHiddenCommand(const Str& parameters);
     void MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps);
-    void ApplyOptions();
+    void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
     // The restore script made this PC's, for the keys that exist now; needs the record.
     RestoreFileOutcome SyncRestoreScript();
     void ReadOptions(bool writes);
@@ -135,8 +141,8 @@ private:
     void ReadValueOption(const OptionInfo& row, bool writes);
     std::int32_t ReadNumber(const OptionInfo& row, bool writes);
     void WriteMissingDefault(const OptionInfo& row);
-    void ApplyOption(const OptionInfo& row);
-    void MarkCreatedValues();
+    void ApplyOption(const OptionInfo& row, std::vector<std::pair<Option, bool>>& written);
+    void MarkCreatedValues(const OptionSet& only);
     bool WaitsForApply(const OptionInfo& row) const;
     // The named hooks (tuner_hooks.cpp), each the one place of its special case.
     bool ReadByHook(const OptionInfo& row);

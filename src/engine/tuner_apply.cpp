@@ -2,6 +2,7 @@
 // their places.
 #include "engine/registry.h"
 #include "engine/tuner.h"
+#include "engine/value_sources.h"
 
 namespace korvane {
 
@@ -51,31 +52,37 @@ bool Tuner::RequestAhci() {
 
 void Tuner::ChangesConfirmed() { plan_.pendingChanges = false; }
 
-void Tuner::Apply() {
+void Tuner::Apply() { ApplyOptions(OptionSet::All()); }
+
+void Tuner::ApplyOptions(const OptionSet& only) {
     if (exiting_) return;
     const RecordOutcome record = state_.keptValues.outcome;
     const bool script = record == RecordOutcome::Stored || record == RecordOutcome::Kept;
-    auto resync = [&] {
+    // What was written is kept as Korvane's, and the restore script resynced, also when a later
+    // write fails.
+    std::vector<std::pair<Option, bool>> written;
+    auto finish = [&] {
+        RememberWritten(platform.registry, written, platform.system.UtcTimeText());
         if (script && SyncRestoreScript() == RestoreFileOutcome::NotWritten)
             state_.restoreFile = RestoreFileOutcome::NotWritten;
     };
     try {
-        ApplyOptions();
+        WriteOptions(only, written);
     } catch (...) {
-        resync();
+        finish();
         throw;
     }
-    resync();
+    finish();
 }
 
-void Tuner::ApplyOptions() {
-    MarkCreatedValues();
+void Tuner::WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written) {
+    MarkCreatedValues(only);
     for (Option o : kApplyOrder)
-        if (Info(o).kind == OptionKind::Command) ApplyOption(Info(o));
+        if (only.Has(o) && Info(o).kind == OptionKind::Command) ApplyOption(Info(o), written);
     ApplyPageFileRemoval();
     ApplyAhci();
     for (Option o : kApplyOrder)
-        if (Info(o).kind != OptionKind::Command && state_.Writable(o)) ApplyOption(Info(o));
+        if (only.Has(o) && Info(o).kind != OptionKind::Command && state_.Writable(o)) ApplyOption(Info(o), written);
 
     // Hibernation, system protection and the defragmentation service take effect at once:
     // they are never counted as changes that want a restart.
@@ -87,15 +94,15 @@ bool Tuner::WaitsForApply(const OptionInfo& row) const {
     return !state_.ValuePresent(row.option) && plan_.Ticked(row.option) && state_.Available(row.option);
 }
 
-void Tuner::MarkCreatedValues() {
+void Tuner::MarkCreatedValues(const OptionSet& only) {
     for (const OptionInfo& row : kCatalogue) {
-        if (!WaitsForApply(row)) continue;
+        if (!only.Has(row.option) || !WaitsForApply(row)) continue;
         plan_.pendingChanges = true;
         state_.valuesPresent.Add(row.option);
     }
 }
 
-void Tuner::ApplyOption(const OptionInfo& row) {
+void Tuner::ApplyOption(const OptionInfo& row, std::vector<std::pair<Option, bool>>& written) {
     const bool on = plan_.Ticked(row.option);
     if (!BeforeApplying(row, on)) return;
     const Setting& setting = on ? row.ticked : row.cleared;
@@ -112,6 +119,7 @@ void Tuner::ApplyOption(const OptionInfo& row) {
     }
     if (setting.after) RunHiddenCommand(setting.after);
     AfterApplying(row, on);
+    written.emplace_back(row.option, on);
 }
 
 void Tuner::ApplyPageFileRemoval() {

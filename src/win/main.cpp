@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "cli/command_line.h"
+#include "cli/dsc_document.h"
+#include "cli/dsc_run.h"
+#include "cli/json_input.h"
 #include "cli/event_source.h"
 #include "cli/silent_run.h"
 #include "engine/tuner.h"
@@ -50,6 +53,62 @@ int RunWithoutWindow(const CommandLine& command) {
     log.Step(L"Код завершения " + std::to_wstring(static_cast<int>(code)));
     // A line lost on the way (a full disk, a file made read-only meanwhile): the event log has it.
     if (log.WriteFailed()) code = WithLogLost(code);
+    return static_cast<int>(code);
+}
+
+// Standard input as the configuration engine passes it: a pipe or a file, read to its end, at most
+// one byte more than the largest input accepted. A console or no handle at all is no input.
+std::string ReadStandardInput() {
+    std::string data;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (!in || in == INVALID_HANDLE_VALUE || GetFileType(in) == FILE_TYPE_CHAR) return data;
+    char buffer[4096];
+    DWORD got = 0;
+    while (data.size() <= kJsonInputMaxBytes && ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got)
+        data.append(buffer, got);
+    return data;
+}
+
+void WriteStandard(DWORD which, const std::string& text) {
+    HANDLE h = GetStdHandle(which);
+    if (!h || h == INVALID_HANDLE_VALUE) return;
+    for (size_t done = 0; done < text.size();) {
+        DWORD wrote = 0;
+        if (!WriteFile(h, text.data() + done, static_cast<DWORD>(text.size() - done), &wrote, nullptr) || !wrote)
+            return;
+        done += wrote;
+    }
+}
+
+// /dsc: JSON in on standard input, JSON lines out on the inherited standard handles.
+int RunDscOperation(const CommandLine& command) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    if (command.operation == CommandLine::DscOperation::Set && !command.whatIf) {
+        win::WinRegistry registry;
+        RegisterEventLogSource(registry);
+    }
+    const std::string input = ReadStandardInput();
+    win::SilentLog log(command.log);
+    Str reason;
+    if (!log.Open(&reason)) {
+        log.Failure(reason);
+        WriteStandard(STD_ERROR_HANDLE, ErrorLine("the log file cannot be opened: " + StrToUtf8(command.log)));
+        return static_cast<int>(ExitCode::Failed);
+    }
+    log.Step(BuildInfo::ThisBuild().Name() + L" " + kVersion + L", командная строка: " + GetCommandLineW());
+    std::string out, err;
+    ExitCode code = ExitCode::Failed;
+    try {
+        auto platform = std::make_unique<win::WinPlatform>();
+        code = RunDsc(platform->platform, command, input, &out, &err, log);
+    } catch (const std::exception&) {
+        out.clear();
+        err = ErrorLine("internal error");
+        code = ExitCode::Failed;
+    }
+    WriteStandard(STD_OUTPUT_HANDLE, out);
+    WriteStandard(STD_ERROR_HANDLE, err);
+    log.Step(L"Код завершения " + std::to_wstring(static_cast<int>(code)));
     return static_cast<int>(code);
 }
 
@@ -98,6 +157,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
             return static_cast<int>(ExitCode::Usage);
         case CommandLine::Mode::Invalid:
+            // The configuration engine reads standard error; nobody would answer a box.
+            if (command.dsc) {
+                WriteStandard(STD_ERROR_HANDLE, ErrorLine("invalid command line (expected /dsc get|test|set|export "
+                                                          "[/whatif]): " +
+                                                          StrToUtf8(command.problem)));
+                return static_cast<int>(ExitCode::Usage);
+            }
             if (!SomeoneCanAnswer()) return NobodyToAnswer(command);
             // With /log the deployment tool reads the log.
             if (command.log.empty()) {
@@ -114,6 +180,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         case CommandLine::Mode::Verify:
         case CommandLine::Mode::Restore:
         case CommandLine::Mode::Report: return RunWithoutWindow(command);
+        case CommandLine::Mode::Dsc: return RunDscOperation(command);
     }
     // COM, the shell and the colour dialog are loaded when first used (system_library.h):
     // start-up does not pay for them.

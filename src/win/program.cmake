@@ -46,3 +46,25 @@ add_custom_command(TARGET korvane POST_BUILD
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/set-load-config.py $<TARGET_FILE:korvane> ${KORVANE_MAP}
   VERBATIM)
 target_link_libraries(korvane PRIVATE korvane_ui korvane_cli korvane_safety korvane_engine comctl32 advapi32 gdi32 user32 kernel32)
+
+# The configuration engine's manifest beside the 64-bit program (the 32-bit one refuses 64-bit
+# Windows): written by a small tool built for this machine from the command line's own sources.
+if(KORVANE_ARCH STREQUAL "x64")
+  find_program(KORVANE_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+  set(KORVANE_MANIFEST_SOURCES
+    ${CMAKE_SOURCE_DIR}/tools/dsc_manifest/main.cpp
+    ${CMAKE_SOURCE_DIR}/src/cli/dsc_manifest.cpp ${CMAKE_SOURCE_DIR}/src/cli/dsc_document.cpp
+    ${CMAKE_SOURCE_DIR}/src/cli/json_line.cpp ${CMAKE_SOURCE_DIR}/src/cli/json_input.cpp
+    ${CMAKE_SOURCE_DIR}/src/engine/catalogue.cpp ${CMAKE_SOURCE_DIR}/src/engine/text.cpp)
+  file(GLOB KORVANE_MANIFEST_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.h ${CMAKE_SOURCE_DIR}/src/engine/*.h)
+  set(KORVANE_MANIFEST_TOOL ${CMAKE_BINARY_DIR}/host/korvane-dsc-manifest)
+  set(KORVANE_MANIFEST ${CMAKE_BINARY_DIR}/korvane.dsc.resource.json)
+  add_custom_command(OUTPUT ${KORVANE_MANIFEST}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+    COMMAND ${KORVANE_HOST_CXX} -std=c++17 -O1 -I${CMAKE_BINARY_DIR}/include/cli ${KORVANE_MANIFEST_SOURCES}
+            -o ${KORVANE_MANIFEST_TOOL}
+    COMMAND ${KORVANE_MANIFEST_TOOL} ${PROJECT_VERSION} "Korvane x64.exe" ${KORVANE_MANIFEST}
+    DEPENDS ${KORVANE_MANIFEST_SOURCES} ${KORVANE_MANIFEST_HEADERS}
+    VERBATIM)
+  add_custom_target(korvane_dsc_manifest ALL DEPENDS ${KORVANE_MANIFEST})
+endif()

@@ -272,6 +272,14 @@ Str WinSystem::LocalTimeText() {
     return buf;
 }
 
+Str WinSystem::UtcTimeText() {
+    SYSTEMTIME t;
+    GetSystemTime(&t);
+    wchar_t buf[32];
+    swprintf(buf, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return buf;
+}
+
 std::optional<Str> WinSystem::ComputerName() {
     wchar_t buf[MAX_COMPUTERNAME_LENGTH + 1];
     DWORD n = MAX_COMPUTERNAME_LENGTH + 1;

@@ -40,6 +40,7 @@ public:
     MutexOutcome CreateInstanceMutex(const Str& name) override;
     std::optional<Str> ComputerName() override;
     Str LocalTimeText() override;
+    Str UtcTimeText() override;
     bool ExitWindowsPrivileged(unsigned flags) override;  // SE_SHUTDOWN_NAME enabled, then ExitWindowsEx(flags, 0)
 };
 

@@ -109,7 +109,10 @@ class Report(unittest.TestCase):
             self.assertFalse(raw.startswith(b"\xef\xbb\xbf"), "no byte-order mark")
             doc = json.loads(raw.decode("utf-8"))
             self.assertEqual(list(doc), ["program", "generatedAt", "computer", "windows", "systemDrive", "options",
-                                         "originalValues"])
+                                         "sources", "appliedAt", "originalValues"])
+            # Never run here before: every value is as Windows had it, none written by Korvane.
+            self.assertEqual(doc["sources"], {name: "windows" for name in OPTION_NAMES})
+            self.assertEqual(doc["appliedAt"], {})
             self.assertEqual(doc["program"], "Korvane x64 2.10")
             self.assertEqual(list(doc["windows"]), ["version", "build", "productName", "installationType"])
             self.assertEqual(doc["windows"]["version"], "6.3")

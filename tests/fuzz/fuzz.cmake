@@ -10,13 +10,15 @@ if(KORVANE_FUZZ)
 
   # The engine and the window model once more, instrumented for coverage and the sanitizers but
   # without libFuzzer's main.
-  add_library(korvane_fuzz_libs STATIC ${KORVANE_engine_SOURCES} ${KORVANE_ui_SOURCES})
-  target_include_directories(korvane_fuzz_libs PUBLIC ${CMAKE_BINARY_DIR}/include/ui ${CMAKE_BINARY_DIR}/generated)
+  add_library(korvane_fuzz_libs STATIC ${KORVANE_engine_SOURCES} ${KORVANE_cli_SOURCES} ${KORVANE_ui_SOURCES})
+  target_include_directories(korvane_fuzz_libs PUBLIC ${CMAKE_BINARY_DIR}/include/ui ${CMAKE_BINARY_DIR}/include/cli
+                             ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(korvane_fuzz_libs PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer-no-link,address,undefined)
 
   # One target per reader of outside data: the TRIM answer, multi-strings, "Color", "Save", the
-  # storage queries' answers.
-  set(KORVANE_FUZZ_BUILT fuzz_trim_judge fuzz_multi_string fuzz_colour_number fuzz_snapshot fuzz_drive_facts)
+  # storage queries' answers, the configuration engine's JSON.
+  set(KORVANE_FUZZ_BUILT fuzz_trim_judge fuzz_multi_string fuzz_colour_number fuzz_snapshot fuzz_drive_facts
+                         fuzz_dsc_input)
   foreach(name ${KORVANE_FUZZ_BUILT})
     add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
     target_compile_options(${name} PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer,address,undefined)

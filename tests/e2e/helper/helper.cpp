@@ -6,6 +6,7 @@
 //   ps                processes of the prefix
 //   run DIR EXE [ARGS...]         runs EXE and waits; exit code and the windows it showed
 //   run-unseen DIR EXE [ARGS...]  the same in a window station nobody sees
+//   pipe DIR INFILE EXE [ARGS...]  runs EXE with its standard handles on pipes, INFILE as its input
 //   env               its own environment
 //   dacl PATH [SDDL]  the file's access rights as SDDL, after setting them from SDDL when given
 //   hold-mutex NAME FILE  creates the mutex NAME, owned and with no security of its own (as any
@@ -666,6 +667,70 @@ std::string cmd_launch(const std::vector<Str>& a) {
     return "{\"exit\":" + num(code) + "}";
 }
 
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string r;
+    for (unsigned char c : bytes) r += digits[c >> 4], r += digits[c & 15];
+    return r;
+}
+
+// Everything until the writer closes its end.
+std::string drain(HANDLE h) {
+    std::string data;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) data.append(buf, got);
+    return data;
+}
+
+// pipe DIR INFILE EXE [ARGS...]: starts EXE as a configuration engine does, its standard input,
+// output and error on pipes; writes INFILE's bytes ("-": nothing) to its input and closes it, then
+// reads both outputs to their end. Exit code and the raw bytes of both, in hex.
+std::string cmd_pipe(const std::vector<Str>& a) {
+    if (a.size() < 3) return "{\"error\":\"usage: pipe DIR INFILE EXE [ARGS...]\"}";
+    std::string input;
+    if (a[1] != L"-") {
+        HANDLE f = CreateFileW(a[1].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return "{\"error\":\"no input file\"}";
+        input = drain(f);
+        CloseHandle(f);
+    }
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+    // Large buffers: the whole input fits before the program reads, both outputs before we do.
+    const DWORD size = 1 << 20;
+    if (!CreatePipe(&inRead, &inWrite, &inherit, size) || !CreatePipe(&outRead, &outWrite, &inherit, size) ||
+        !CreatePipe(&errRead, &errWrite, &inherit, size))
+        return "{\"error\":\"no pipe\"}";
+    for (HANDLE ours : {inWrite, outRead, errRead}) SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+    Str line = L"\"" + a[2] + L"\"";
+    for (size_t i = 3; i < a.size(); ++i) line += L" \"" + a[i] + L"\"";
+    STARTUPINFOW si = {sizeof(si)};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inRead;
+    si.hStdOutput = outWrite;
+    si.hStdError = errWrite;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(a[2].c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, a[0].c_str(), &si, &pi))
+        return "{\"error\":\"cannot start\",\"code\":" + num(GetLastError()) + "}";
+    CloseHandle(inRead);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    DWORD wrote = 0;
+    for (size_t done = 0; done < input.size(); done += wrote)
+        if (!WriteFile(inWrite, input.data() + done, (DWORD)(input.size() - done), &wrote, nullptr) || !wrote) break;
+    CloseHandle(inWrite);
+    const std::string out = drain(outRead), err = drain(errRead);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return "{\"exit\":" + num(code) + ",\"stdout\":\"" + hex(out) + "\",\"stderr\":\"" + hex(err) + "\"}";
+}
+
 // The process's environment as a JSON object.
 std::string environment_json() {
     std::string r = "{";
@@ -755,6 +820,7 @@ std::string dispatch(const std::vector<Str>& a) {
     if (a[0] == L"run") return cmd_run(rest);
     if (a[0] == L"run-unseen") return cmd_run_unseen(rest);
     if (a[0] == L"launch") return cmd_launch(rest);
+    if (a[0] == L"pipe") return cmd_pipe(rest);
     if (a[0] == L"env") return environment_json();
     if (a[0] == L"hold-mutex") return cmd_hold_mutex(rest);
     if (a[0] == L"hold-file") return cmd_hold_file(rest);

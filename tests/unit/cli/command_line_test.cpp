@@ -132,6 +132,45 @@ TEST(ParseCommandLine, ProblemNamesTheFirstFaultInRussian) {
     EXPECT_EQ(problem({L"/log", L"l", L"/?"}), L"Ключ /? указывается без других параметров.");
 }
 
+// /dsc takes its operation as its word; /whatif only with set. A bad line with /dsc says so, so
+// that the program answers on standard error instead of a box.
+TEST(ParseCommandLine, DscOperationsAndWhatIf) {
+    using Op = CommandLine::DscOperation;
+    struct Case {
+        Words args;
+        bool valid;
+        Op operation;
+        bool whatIf;
+    };
+    for (const Case& c : std::vector<Case>{{{L"/dsc", L"get"}, true, Op::Get, false},
+                                           {{L"/DSC", L"Test"}, true, Op::Test, false},
+                                           {{L"/dsc", L"export", L"/log", L"l"}, true, Op::Export, false},
+                                           {{L"/dsc", L"set"}, true, Op::Set, false},
+                                           {{L"/whatif", L"/dsc", L"SET"}, true, Op::Set, true},
+                                           {{L"/dsc", L"set", L"/WhatIf"}, true, Op::Set, true},
+                                           {{L"/dsc", L"get", L"/whatif"}, false, Op::Get, false},
+                                           {{L"/dsc", L"set", L"/whatif", L"/whatif"}, false, Op::Set, false},
+                                           {{L"/dsc", L"delete"}, false, Op::Get, false},
+                                           {{L"/dsc"}, false, Op::Get, false},
+                                           {{L"/dsc", L"get", L"x"}, false, Op::Get, false},
+                                           {{L"/dsc", L"get", L"/verify", L"f"}, false, Op::Get, false},
+                                           {{L"/save", L"f", L"/whatif"}, false, Op::Get, false}}) {
+        Words args{L"k"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandLine got = ParseCommandLine(args);
+        const std::string line = StrToUtf8(args.back());
+        EXPECT_EQ(got.mode == Mode::Dsc, c.valid) << line;
+        EXPECT_EQ(got.mode == Mode::Invalid, !c.valid) << line;
+        if (c.valid) EXPECT_EQ(got.operation, c.operation) << line;
+        if (c.valid) EXPECT_EQ(got.whatIf, c.whatIf) << line;
+        EXPECT_EQ(got.dsc, c.args[0] != L"/save") << line;
+    }
+    EXPECT_EQ(ParseCommandLine({L"k", L"/dsc", L"frob"}).problem,
+              L"Неизвестная операция \"frob\" ключа /dsc: нужна get, test, set или export.");
+    EXPECT_EQ(ParseCommandLine({L"k", L"/dsc", L"get", L"/whatif"}).problem,
+              L"Ключ /whatif указывается только с /dsc set.");
+}
+
 TEST(ParseCommandLine, ReportAndAnyDrive) {
     const CommandLine report = ParseCommandLine({L"k", L"/REPORT", L"inv.json", L"/log", L"l"});
     EXPECT_EQ(report.mode, Mode::Report);

@@ -111,15 +111,20 @@ TEST(Report, WritesTheDocumentAndNothingElse) {
           "\"superfetchOff\": true", "\"prefetcherOff\": false", "\"recorded\": true",
           "\"capturedAt\": \"2026-12-01 09:00:00\""})
         EXPECT_NE(doc.find(part), std::string::npos) << part;
-    // The options in their order, each once.
+    // The options in their order, each once; then who set each.
+    const std::size_t from = doc.find("\"options\": {"), to = doc.find('}', from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string options = doc.substr(from, to - from);
     std::size_t at = 0;
     for (int i = 0; i < kOptionCount; ++i) {
         const std::string key = "\"" + Narrow(OptionPropertyName(static_cast<Option>(i))) + "\": ";
-        const std::size_t found = doc.find(key, at);
+        const std::size_t found = options.find(key, at);
         ASSERT_NE(found, std::string::npos) << key;
-        EXPECT_EQ(doc.find(key, found + 1), std::string::npos) << key;
+        EXPECT_EQ(options.find(key, found + 1), std::string::npos) << key;
         at = found;
     }
+    EXPECT_NE(doc.find("\"sources\": {\n    \"trim\": \"windows\""), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\"appliedAt\": {}"), std::string::npos) << doc;
 }
 
 TEST(Report, AMachineNeverTunedAndAnUnwritableFile) {

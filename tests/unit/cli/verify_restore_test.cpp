@@ -51,12 +51,18 @@ TEST(Verify, MatchesAfterTheApplyAndFindsAChangeBackWithoutRepairingIt) {
     EXPECT_EQ(Silent(w, With(CommandLine::Mode::Verify, kTuned)), ExitCode::Success);
     ExpectNothingWritten(w);
 
-    w.registry.SetDword(kPrefetch, "EnablePrefetcher", 3);
+    w.registry.SetDword(kPrefetch, "EnablePrefetcher", 2);
     w.ClearJournal();
     RecordingLog log;
     EXPECT_EQ(Silent(w, With(CommandLine::Mode::Verify, kTuned), &log), ExitCode::Differs);
     EXPECT_TRUE(log.Has("«Отключить Prefetcher»: нужно 1, сейчас 0"));
-    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 3u);
+    // Who set each value: Korvane's apply, something else since, Windows before either.
+    EXPECT_TRUE(log.Has("«Отключить Superfetch»: как записала Korvane 2026-12-16T09:00:00Z."));
+    EXPECT_TRUE(log.Has("«Оставлять ядро системы в памяти»: как было в Windows до Korvane."));
+    EXPECT_TRUE(
+        log.Has("«Отключить Prefetcher»: изменено не Korvane (политикой, обновлением или другой программой) "
+                "(Korvane записала 2026-12-16T09:00:00Z)."));
+    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 2u);
     ExpectNothingWritten(w);
 }
 

@@ -547,18 +547,25 @@ bool Machine::Apply() {
     }
 }
 
+namespace {
+// The program's note of what it wrote, which the tests of value_sources look at.
+bool IsNote(const std::string& entry) { return entry.find(kOwn + "\\Written") != std::string::npos; }
+}  // namespace
+
 std::vector<std::string> Machine::Entries(const std::string& prefix) const {
     std::vector<std::string> out;
     for (const auto& e : journal)
-        if (e.rfind(prefix, 0) == 0) out.push_back(e);
+        if (e.rfind(prefix, 0) == 0 && !IsNote(e)) out.push_back(e);
     return out;
 }
 
 std::vector<std::string> Machine::Changes() const {
     std::vector<std::string> out;
-    for (const auto& e : journal)
+    for (const auto& e : journal) {
+        if (IsNote(e)) continue;
         for (const char* p : {"reg ", "cmd ", "wmic ", "powershell ", "file delete "})
             if (e.rfind(p, 0) == 0) out.push_back(e);
+    }
     return out;
 }
 

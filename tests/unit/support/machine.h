@@ -102,6 +102,8 @@ struct FakeSystem : SystemApi {
     MutexOutcome CreateInstanceMutex(const Str& name) override;
     std::optional<Str> ComputerName() override { return computerName; }
     Str LocalTimeText() override { return L"2026-12-16 10:00:00"; }
+    Str UtcTimeText() override { return utcTime; }
+    Str utcTime = L"2026-12-16T09:00:00Z";
     bool ExitWindowsPrivileged(unsigned flags) override;
 };
 
@@ -230,9 +232,10 @@ struct Machine {
     // A machine this program never ran on: no record of the original values, no restore script.
     void ForgetOriginalValues();
 
-    // Journal entries that start with the prefix, in order.
+    // Journal entries that start with the prefix, in order; as Changes, without the program's note.
     std::vector<std::string> Entries(const std::string& prefix) const;
-    // The registry writes, commands and file deletions, in order.
+    // The registry writes, commands and file deletions, in order; not the note of what the
+    // program wrote (under HKLM\SOFTWARE\Korvane\Written and WrittenAt), which value_sources tests.
     std::vector<std::string> Changes() const;
     // A service's running state as sc sees it (lower-case name); unset, an automatic one runs.
     std::map<std::string, bool> serviceRunning;

@@ -1,0 +1,165 @@
+#include "cli/dsc_manifest.h"
+
+#include "cli/dsc_document.h"
+#include "cli/json_input.h"
+#include "cli/json_line.h"
+
+namespace korvane {
+
+namespace {
+
+const char* const kCanonical = "https://raw.githubusercontent.com/PowerShell/DSC/main/schemas/v3/resource/properties/";
+
+void Operation(JsonLine& j, const char* name, const std::string& executable, bool withReturn, bool whatIf) {
+    j.Key(name).BeginObject();
+    j.Key("executable").String(executable);
+    j.Key("args").BeginArray().String("/dsc").String(name);
+    if (whatIf) j.BeginObject().Key("whatIfArg").String("/whatif").EndObject();
+    j.EndArray();
+    j.Key("input").String("stdin");
+    if (whatIf) j.Key("implementsPretest").Bool(true);
+    if (withReturn) j.Key("return").String("stateAndDiff");
+    if (whatIf) j.Key("whatIfReturns").String("stateAndDiff");
+    j.Key("requireSecurityContext").String("elevated");
+    j.EndObject();
+}
+
+void ReadOnly(JsonLine& j, const char* name, const char* type, const char* description) {
+    j.Key(name).BeginObject().Key("type").String(type).Key("readOnly").Bool(true);
+    j.Key("description").String(description);
+}
+
+void Schema(JsonLine& j) {
+    j.Key("schema").BeginObject().Key("embedded").BeginObject();
+    j.Key("$schema").String("https://json-schema.org/draft/2020-12/schema");
+    j.Key("title").String("Korvane SSD tuning");
+    j.Key("description")
+        .String(
+            "The fourteen settings Korvane tunes for a solid-state system drive, each true when it is in force. "
+            "Set changes only the properties given.");
+    j.Key("type").String("object");
+    j.Key("additionalProperties").Bool(false);
+    j.Key("properties").BeginObject();
+    for (const OptionInfo& p : kCatalogue)
+        j.Key(p.property).BeginObject().Key("type").String("boolean").Key("description").String(p.summary).EndObject();
+    j.Key("allowAnyDrive").BeginObject().Key("type").String("boolean").Key("writeOnly").Bool(true);
+    j.Key("description")
+        .String("Set also when the system drive is known to be a rotating disk. Without it set refuses there.");
+    j.EndObject();
+    ReadOnly(j, "computer", "string", "The computer's name.");
+    j.EndObject();
+    ReadOnly(j, "systemDrive", "object",
+             "What Korvane reads of the drive holding Windows (as the inventory report has it): kind (ssd, hdd or "
+             "unknown), bus, TRIM support, alignment, wear; a fact not known is null with the reason.");
+    j.EndObject();
+    ReadOnly(j, "sources", "object",
+             "Where each setting's value in force comes from: windows (as before Korvane), korvane (as Korvane "
+             "last wrote it) or changed (something else changed it since).");
+    j.Key("additionalProperties").Bool(false).Key("properties").BeginObject();
+    for (const OptionInfo& p : kCatalogue) {
+        j.Key(p.property).BeginObject().Key("enum").BeginArray();
+        j.String("windows").String("korvane").String("changed").EndArray().EndObject();
+    }
+    j.EndObject().EndObject();
+    ReadOnly(j, "appliedAt", "object", "When Korvane last wrote each setting it wrote, in UTC (ISO 8601).");
+    j.Key("additionalProperties").Bool(false).Key("properties").BeginObject();
+    for (const OptionInfo& p : kCatalogue)
+        j.Key(p.property).BeginObject().Key("type").String("string").Key("format").String("date-time").EndObject();
+    j.EndObject().EndObject();
+    j.Key("_inDesiredState").BeginObject().Key("$ref").String(std::string(kCanonical) + "inDesiredState.json");
+    j.Key("type").BeginArray().String("boolean").String("null").EndArray().Key("readOnly").Bool(true);
+    j.Key("description").String("Test: whether every setting given is in force.").EndObject();
+    j.Key("_restartRequired").BeginObject().Key("$ref").String(std::string(kCanonical) + "restartRequired.json");
+    j.Key("type").BeginArray().String("array").String("null").EndArray().Key("readOnly").Bool(true);
+    j.Key("description").String("Set: Windows must be restarted for the change to take full effect.");
+    j.Key("items").BeginObject().Key("type").String("object").Key("properties").BeginObject();
+    j.Key("system").BeginObject().Key("type").String("string").EndObject();
+    j.Key("service").BeginObject().Key("type").String("string").EndObject();
+    j.Key("process").BeginObject().Key("type").String("object").EndObject();
+    j.EndObject().EndObject().EndObject();
+    ReadOnly(j, "_metadata", "object", "Set in what-if mode: each registry write and command the change would make.");
+    j.Key("properties").BeginObject().Key("whatIf").BeginObject().Key("type").String("array");
+    j.Key("items").BeginObject().Key("type").String("string").EndObject().EndObject().EndObject().EndObject();
+    j.EndObject().EndObject().EndObject();
+}
+
+void Indent(std::string& out, int depth) { out += "\n" + std::string(2 * depth, ' '); }
+
+// The compact line again, indented; the strings are copied as they were escaped.
+void Pretty(const std::string& line, std::string& out) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inString) {
+            out += c;
+            if (c == '\\') out += line[++i];
+            if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"': inString = true, out += c; break;
+            case '{':
+            case '[':
+                out += c;
+                if (line[i + 1] == (c == '{' ? '}' : ']')) {
+                    out += line[++i];
+                    break;
+                }
+                Indent(out, ++depth);
+                break;
+            case '}':
+            case ']': Indent(out, --depth), out += c; break;
+            case ',': out += c, Indent(out, depth); break;
+            case ':': out += ": "; break;
+            case '\n': break;
+            default: out += c;
+        }
+    }
+    out += "\n";
+}
+
+}  // namespace
+
+std::string SemanticVersion(const std::string& version) {
+    int dots = 0;
+    for (char c : version) dots += c == '.';
+    return dots >= 2 ? version : version + (dots == 1 ? ".0" : ".0.0");
+}
+
+std::string DscManifest(const std::string& version, const std::string& executable) {
+    JsonLine j;
+    j.BeginObject();
+    j.Key("$schema").String(
+        "https://raw.githubusercontent.com/PowerShell/DSC/main/schemas/v3/bundled/resource/manifest.json");
+    j.Key("type").String(kDscResourceType);
+    j.Key("version").String(SemanticVersion(version));
+    j.Key("description")
+        .String("Tunes Windows 7 or later for a solid-state system drive (Korvane's fourteen settings).");
+    j.Key("tags").BeginArray().String("Windows").String("SSD").EndArray();
+    Operation(j, "get", executable, false, false);
+    Operation(j, "test", executable, true, false);
+    Operation(j, "set", executable, true, true);
+    Operation(j, "export", executable, false, false);
+    // The silent mode's codes, which deployment tools know.
+    j.Key("exitCodes").BeginObject();
+    j.Key("0").String("Success");
+    j.Key("1603").String(
+        "Failure: a registry error, a command that failed, a setting not in force after set, no "
+        "record of the original values, or a setting this system cannot change");
+    j.Key("1618").String("Another copy of Korvane is running");
+    j.Key("1620").String(
+        "The JSON input is invalid: not one object, larger than 64 KiB, not UTF-8, an unknown "
+        "property or a wrong type");
+    j.Key("1632").String("The program's working folder is not writable");
+    j.Key("1633").String("Unsupported platform: Windows older than 7");
+    j.Key("1639").String("Invalid command line");
+    j.EndObject();
+    Schema(j);
+    j.EndObject();
+    std::string out;
+    Pretty(j.Text(), out);
+    return out;
+}
+
+}  // namespace korvane

@@ -1,0 +1,117 @@
+#include "engine/value_sources.h"
+
+namespace korvane {
+
+const wchar_t* const kWrittenKey = L"SOFTWARE\\Korvane\\Written";
+const wchar_t* const kWrittenAtKey = L"SOFTWARE\\Korvane\\WrittenAt";
+
+namespace {
+
+StoredValue Dword(std::uint32_t v) {
+    return {kRegDword,
+            {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+             static_cast<std::uint8_t>(v >> 24)}};
+}
+
+StoredValue Text(const wchar_t* text) {
+    StoredValue v{kRegSz, {}};
+    for (const wchar_t* c = text; *c; ++c) {
+        v.data.push_back(static_cast<std::uint8_t>(*c & 0xFF));
+        v.data.push_back(static_cast<std::uint8_t>((*c >> 8) & 0xFF));
+    }
+    v.data.push_back(0);
+    v.data.push_back(0);
+    return v;
+}
+
+Str PlaceName(Option o) { return Str(PlaceOf(o).key) + L"\\" + PlaceOf(o).name; }
+
+// A value of ours, read back; nullopt when there is none or it cannot be read.
+std::optional<StoredValue> Read(RegistryApi& registry, const Str& key, const Str& name) {
+    StoredValue v;
+    if (ReadValue(registry, key, name, &v) != kErrSuccess) return std::nullopt;
+    return v;
+}
+
+Str TextOf(const StoredValue& v) {
+    Str s;
+    if (v.type != kRegSz) return s;
+    for (size_t i = 0; i + 1 < v.data.size(); i += 2) {
+        const wchar_t c = static_cast<wchar_t>(v.data[i] | (v.data[i + 1] << 8));
+        if (!c) break;
+        s += c;
+    }
+    return s;
+}
+
+bool Same(const StoredValue& a, const StoredValue& b) { return a.type == b.type && a.data == b.data; }
+
+}  // namespace
+
+// The two commands' values: TRIM's (fsutil) and, the other command, hibernation's (powercfg).
+ValuePlace PlaceOf(Option option) {
+    const OptionInfo& row = Info(option);
+    if (row.hook == OptionHook::Trim) return {keys::FileSystem, L"DisableDeleteNotification"};
+    if (row.kind == OptionKind::Command) return {keys::Power, L"HibernateEnabled"};
+    return {row.key, row.value};
+}
+
+StoredValue WrittenFor(Option option, bool on) {
+    const OptionInfo& row = Info(option);
+    if (row.hook == OptionHook::Trim) return Dword(0);  // only ever turned on
+    if (row.kind == OptionKind::Command) return Dword(on ? 0 : 1);
+    // sc's "disabled" is the value that reads as on; cleared, the service starts on demand.
+    if (row.kind == OptionKind::ServiceStart) return Dword(on ? static_cast<std::uint32_t>(row.tickedWhen) : 3);
+    const Setting& setting = on ? row.ticked : row.cleared;
+    if (row.type == ValueType::String) return Text(setting.text);
+    return Dword(static_cast<std::uint32_t>(setting.number));
+}
+
+void RememberWritten(RegistryApi& registry, const std::vector<std::pair<Option, bool>>& written, const Str& utcTime) {
+    if (written.empty()) return;
+    RegistryApi::Key values = 0, times = 0;
+    if (registry.OpenKey(RootKey::LocalMachine, kWrittenKey, kAccessRule, true, &values) != kErrSuccess) return;
+    if (registry.OpenKey(RootKey::LocalMachine, kWrittenAtKey, kAccessRule, true, &times) != kErrSuccess) {
+        registry.CloseKey(values);
+        return;
+    }
+    const StoredValue when = Text(utcTime.c_str());
+    for (const auto& [option, on] : written) {
+        const StoredValue v = WrittenFor(option, on);
+        const Str name = PlaceName(option);
+        registry.SetValue(values, name, v.type, v.data.data(), static_cast<std::uint32_t>(v.data.size()));
+        registry.SetValue(times, name, when.type, when.data.data(), static_cast<std::uint32_t>(when.data.size()));
+    }
+    registry.CloseKey(times);
+    registry.CloseKey(values);
+}
+
+std::vector<OptionSource> ReadSources(RegistryApi& registry, const std::optional<OriginalRecord>& record) {
+    std::vector<OptionSource> out;
+    for (const OptionInfo& row : kCatalogue) {
+        const ValuePlace place = PlaceOf(row.option);
+        OptionSource s{row.option, ValueSource::Changed, Str()};
+        StoredValue now;
+        const long r = ReadValue(registry, place.key, place.name, &now);
+        const std::optional<StoredValue> written = Read(registry, kWrittenKey, PlaceName(row.option));
+        if (auto at = Read(registry, kWrittenAtKey, PlaceName(row.option)); at && written) s.appliedAt = TextOf(*at);
+
+        std::optional<bool> asOriginal;  // unknown without a record of the place
+        if (record)
+            for (const OriginalValue& o : record->values) {
+                if (AsciiUpper(o.key) != AsciiUpper(place.key) || AsciiUpper(o.name) != AsciiUpper(place.name))
+                    continue;
+                if (o.state == ValueState::Absent) asOriginal = r == kErrFileNotFound;
+                if (o.state == ValueState::Present)
+                    asOriginal = r == kErrSuccess && o.type == now.type && o.data == now.data;
+            }
+        if (asOriginal == true || (!asOriginal && !written && (r == kErrSuccess || r == kErrFileNotFound)))
+            s.source = ValueSource::Windows;
+        else if (written && r == kErrSuccess && Same(*written, now))
+            s.source = ValueSource::Korvane;
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace korvane

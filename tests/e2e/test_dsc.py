@@ -1,0 +1,207 @@
+"""The program as PowerShell DSC calls it: the executable and arguments from the manifest the build
+writes, one JSON object on standard input, JSON lines read from the output pipes."""
+import json
+import os
+import unittest
+
+from rig import FAKE_OVERRIDES, PROGRAM
+
+from korvane import FS, MM, PREFETCH, SYSMAIN, TRIM_OFF, Prefix, seed
+from test_undo import WATCHED, registry_state
+
+MANIFEST = os.path.join(os.path.dirname(PROGRAM), "korvane.dsc.resource.json")
+INPUT = r"C:\e2e\dsc-input.json"
+
+
+def manifest():
+    if not os.path.exists(MANIFEST):
+        raise unittest.SkipTest("manifest not built: " + MANIFEST)
+    with open(MANIFEST, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def dsc(p, operation, instance, what_if=False):
+    """Runs the operation as the manifest says; instance: an object (sent as DSC sends it, compact)
+    or the raw bytes. Returns (exit code, [JSON lines of stdout], stderr text)."""
+    method = manifest()[operation]
+    args = [a for a in method["args"] if isinstance(a, str)]
+    if what_if:
+        args += [a["whatIfArg"] for a in method["args"] if isinstance(a, dict) and "whatIfArg" in a]
+    data = instance if isinstance(instance, bytes) else json.dumps(instance, separators=(",", ":")).encode()
+    p.write_file(INPUT, data)
+    exe = p.install_program()
+    r = p.helper("pipe", r"C:\Korvane", INPUT, p.win_path(os.path.dirname(exe)) + "\\" + method["executable"], *args,
+                 timeout=150, env={"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="})
+    out = bytes.fromhex(r["stdout"]).decode("utf-8")  # strict: anything but UTF-8 fails here
+    err = bytes.fromhex(r["stderr"]).decode("utf-8")
+    assert out == "" or out.endswith("\n"), out
+    return r["exit"], [json.loads(line) for line in out.splitlines()], err
+
+
+def check(schema, value, where="instance"):
+    """The part of JSON Schema the embedded schema uses: type, enum, properties,
+    additionalProperties false, items. $ref (DSC's canonical properties) and formats are not followed."""
+    types = schema.get("type")
+    if types is not None:
+        kinds = {"object": dict, "array": list, "string": str, "boolean": bool, "null": type(None)}
+        allowed = [types] if isinstance(types, str) else types
+        assert any(isinstance(value, kinds[t]) for t in allowed), "%s: %r is not %s" % (where, value, types)
+    if "enum" in schema:
+        assert value in schema["enum"], "%s: %r not in %s" % (where, value, schema["enum"])
+    if isinstance(value, dict):
+        props = schema.get("properties", {})
+        for name, v in value.items():
+            if name in props:
+                check(props[name], v, where + "." + name)
+            else:
+                assert schema.get("additionalProperties", True) is not False, "%s: %s is not allowed" % (where, name)
+    if isinstance(value, list) and "items" in schema:
+        for i, v in enumerate(value):
+            check(schema["items"], v, "%s[%d]" % (where, i))
+
+
+def no_command_but_the_trim_query(test, p):
+    test.assertEqual([c.cmdline for c in p.commands() if "DisableDeleteNotify" not in c.cmdline], [])
+
+
+OPTIONS = ["trim", "superfetchOff", "prefetcherOff", "kernelInMemory", "largeSystemCache", "ntfsMemoryUnlimited",
+           "bootDefragOff", "layoutIniOff", "shortNamesOff", "indexingOff", "hibernationOff", "systemRestoreOff",
+           "defragServiceOff", "pageFileClearingOff"]
+
+
+class Get(unittest.TestCase):
+    def test_get_prints_one_object_valid_against_the_embedded_schema(self):
+        with Prefix() as p:
+            seed(p, (PREFETCH, "EnableSuperfetch", "dword", 0))
+            before = registry_state(p)
+            p.clear_commands()
+            code, lines, err = dsc(p, "get", {})
+            self.assertEqual((code, err), (0, ""))
+            self.assertEqual(len(lines), 1)
+            check(manifest()["schema"]["embedded"], lines[0])
+            # Superfetch off as seeded; the prefix has no hiberfil.sys: hibernation off.
+            self.assertEqual([o for o in OPTIONS if lines[0][o]], ["superfetchOff", "hibernationOff"])
+            self.assertEqual(registry_state(p), before)
+            no_command_but_the_trim_query(self, p)
+            self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"), "a reading keeps no record")
+
+            code, lines, err = dsc(p, "export", b"")
+            self.assertEqual((code, err, len(lines)), (0, "", 1))
+            check(manifest()["schema"]["embedded"], lines[0])
+
+
+class TestAndSet(unittest.TestCase):
+    def test_set_changes_only_what_it_names_and_test_then_agrees(self):
+        with Prefix() as p:
+            seed(p)
+            wanted = {"superfetchOff": True, "kernelInMemory": True, "hibernationOff": True}
+            code, lines, err = dsc(p, "test", wanted)
+            self.assertEqual((code, err), (0, ""))
+            self.assertEqual(len(lines), 2)
+            check(manifest()["schema"]["embedded"], lines[0])
+            self.assertIs(lines[0]["_inDesiredState"], False)
+            self.assertEqual(lines[1], ["superfetchOff", "kernelInMemory"])
+
+            before = registry_state(p)
+            p.clear_commands()
+            code, lines, err = dsc(p, "set", wanted)
+            self.assertEqual((code, err), (0, ""))
+            check(manifest()["schema"]["embedded"], lines[0])
+            self.assertEqual(lines[1], ["superfetchOff", "kernelInMemory"])
+            self.assertEqual(lines[0]["_restartRequired"], [{"system": lines[0]["computer"]}])
+            self.assertTrue(lines[0]["superfetchOff"] and lines[0]["kernelInMemory"])
+            after = registry_state(p)
+            changed = {(PREFETCH, "EnableSuperfetch"), (MM, "DisablePagingExecutive"), (SYSMAIN, "Start")}
+            self.assertEqual({kn: v for kn, v in after.items() if kn not in changed},
+                             {kn: v for kn, v in before.items() if kn not in changed}, "the others byte for byte")
+            self.assertEqual(p.reg_get(PREFETCH, "EnableSuperfetch"), ("dword", 0))
+            self.assertEqual(p.reg_get(MM, "DisablePagingExecutive"), ("dword", 1))
+            self.assertEqual(sorted(c.cmdline.split(None, 1)[1] for c in p.commands() if c.tool == "sc"),
+                             ["config SysMain start= disabled", "stop SysMain"])
+            self.assertFalse([c for c in p.commands() if c.tool == "powercfg"], "hibernation was as wanted")
+
+            code, lines, err = dsc(p, "test", wanted)
+            self.assertEqual((code, err), (0, ""))
+            self.assertIs(lines[0]["_inDesiredState"], True)
+            self.assertEqual(lines[1], [])
+
+    def test_what_if_changes_nothing_and_lists_each_write_and_command(self):
+        with Prefix() as p:
+            seed(p)
+            before = registry_state(p)
+            p.clear_commands()
+            code, lines, err = dsc(p, "set", {"superfetchOff": True, "shortNamesOff": True}, what_if=True)
+            self.assertEqual((code, err), (0, ""))
+            check(manifest()["schema"]["embedded"], lines[0])
+            self.assertEqual(lines[1], ["superfetchOff", "shortNamesOff"])
+            self.assertTrue(lines[0]["superfetchOff"] and lines[0]["shortNamesOff"], "the state it would bring")
+            steps = lines[0]["_metadata"]["whatIf"]
+            self.assertIn("Set HKEY_LOCAL_MACHINE\\" + PREFETCH[5:] + "\\EnableSuperfetch to REG_DWORD 0", steps)
+            self.assertIn("Set HKEY_LOCAL_MACHINE\\" + FS[5:] + "\\NtfsDisable8dot3NameCreation to REG_DWORD 1", steps)
+            self.assertTrue([s for s in steps if s.startswith("Run ") and s.endswith("sc stop SysMain")], steps)
+            self.assertEqual(registry_state(p), before)
+            no_command_but_the_trim_query(self, p)
+            self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"), "not even the record")
+
+
+class WhoSetIt(unittest.TestCase):
+    def test_windows_then_korvane_after_set_then_changed_after_an_outside_change(self):
+        with Prefix() as p:
+            seed(p)
+            code, lines, _ = dsc(p, "get", {})
+            self.assertEqual(code, 0)
+            self.assertEqual(set(lines[0]["sources"].values()), {"windows"})
+            self.assertEqual(lines[0]["appliedAt"], {})
+
+            self.assertEqual(dsc(p, "set", {"prefetcherOff": True})[0], 0)
+            code, lines, _ = dsc(p, "test", {"prefetcherOff": True})
+            self.assertEqual(lines[0]["sources"]["prefetcherOff"], "korvane")
+            self.assertEqual(lines[0]["sources"]["superfetchOff"], "windows")
+            self.assertRegex(lines[0]["appliedAt"]["prefetcherOff"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+            self.assertEqual(list(lines[0]["appliedAt"]), ["prefetcherOff"])
+            p.write_file(r"C:\Deploy\readme.txt", "")  # the inventory says the same
+            self.assertEqual(p.run("/report", r"C:\Deploy\inventory.json")["exit"], 0)
+            doc = json.loads(p.read_file(r"C:\Deploy\inventory.json"))
+            self.assertEqual((doc["sources"]["prefetcherOff"], doc["sources"]["superfetchOff"]), ("korvane", "windows"))
+            self.assertEqual(doc["appliedAt"], lines[0]["appliedAt"])
+
+            p.reg_set(PREFETCH, "EnablePrefetcher", "dword", 2)  # an update puts its own value back
+            code, lines, _ = dsc(p, "get", {})
+            self.assertEqual(lines[0]["sources"]["prefetcherOff"], "changed")
+            check(manifest()["schema"]["embedded"], lines[0])
+
+
+class BadInput(unittest.TestCase):
+    def test_every_bad_input_has_its_error_line_and_changes_nothing(self):
+        cases = [
+            (b'{"superfetchOff":true,"turbo":true}', 1620, "unknown property 'turbo'"),
+            (b'{"superfetchOff":"yes"}', 1620, "must be a boolean"),
+            (b'[{"superfetchOff":true}]', 1620, "one JSON object"),
+            (b'{"superfetchOff":true,}', 1620, "invalid JSON"),
+            (b'{"superfetchOff":true,"superfetchOff":false}', 1620, "duplicate property name"),
+            (b'{"superfetchOff":true,"x":"\xc0\xaf"}', 1620, "not valid UTF-8"),
+            (b'{"superfetchOff":true}' + b" " * 65536, 1620, "larger than 65536 bytes"),
+            (b"", 1620, "no input"),
+        ]
+        with Prefix() as p:
+            seed(p, trim=TRIM_OFF)
+            before = registry_state(p)
+            p.clear_commands()
+            for data, want, text in cases:
+                code, lines, err = dsc(p, "set", data)
+                self.assertEqual((code, lines), (want, []), data[:60])
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertIn(text, json.loads(err)["error"], data[:60])
+            self.assertEqual(registry_state(p), before)
+            self.assertEqual(p.commands().lines, [], "not even the TRIM query")
+            self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"))
+
+            # A bad command line is answered on standard error too, never with a box.
+            exe = p.install_program()
+            r = p.helper("pipe", r"C:\Korvane", "-", p.win_path(exe), "/dsc", "frob", timeout=150)
+            self.assertEqual(r["exit"], 1639)
+            self.assertIn("invalid command line", json.loads(bytes.fromhex(r["stderr"]).decode())["error"])
+
+
+if __name__ == "__main__":
+    unittest.main()
