@@ -27,5 +27,7 @@ std::vector<Str> SplitLines(const Str& text);
 
 Str Utf8ToStr(const std::string& s);
 std::string StrToUtf8(const Str& s);
+// Appends one code point (at most U+10FFFF, no surrogate) as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t cp);
 
 }  // namespace korvane
