@@ -1,7 +1,9 @@
 #include "cli/dsc_document.h"
 
 #include "cli/json_input.h"
-#include "cli/json_line.h"
+#include "cli/json_writer.h"
+#include "cli/log_texts.h"
+#include "cli/report.h"
 
 namespace korvane {
 
@@ -37,6 +39,11 @@ std::string Shown(const std::string& name) {
     return name.substr(0, cut) + "...";
 }
 
+// A message in UTF-8, "%s" filled with a name from the document.
+std::string Text(const wchar_t* pattern, const std::string& utf8 = {}) {
+    return StrToUtf8(Fill(pattern, {Utf8ToStr(utf8)}));
+}
+
 bool Blank(const std::string& bytes) {
     for (char c : bytes)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
@@ -60,45 +67,53 @@ std::optional<DscInput> ReadDscInput(const std::string& bytes, bool allowEmpty, 
     DscInput input;
     if (bytes.size() <= kJsonInputMaxBytes && Blank(bytes)) {
         if (allowEmpty) return input;
-        return fail("no input: a JSON object is expected on standard input");
+        return fail(Text(logtext::kDscNoInput));
     }
     std::string reason;
     const std::optional<JsonValue> doc = ParseJson(bytes, &reason);
-    if (!doc) return fail("invalid JSON input: " + reason);
-    if (doc->kind != JsonValue::Kind::Object) return fail("the input must be one JSON object");
+    if (!doc) return fail(Text(logtext::kDscInvalidJson, reason));
+    if (doc->kind != JsonValue::Kind::Object) return fail(Text(logtext::kDscNotOneObject));
     for (const auto& [name, value] : doc->members) {
         bool known = false;
         for (const OptionInfo& p : kCatalogue) {
             if (name != p.property) continue;
-            if (value.kind != JsonValue::Kind::Boolean)
-                return fail("property '" + name + "' must be a boolean (true or false)");
+            if (value.kind != JsonValue::Kind::Boolean) return fail(Text(logtext::kDscNotBoolean, name));
             input.present.Add(p.option);
             input.on.Set(p.option, value.boolean);
             known = true;
         }
         if (name == "allowAnyDrive") {
-            if (value.kind != JsonValue::Kind::Boolean)
-                return fail("property 'allowAnyDrive' must be a boolean (true or false)");
+            if (value.kind != JsonValue::Kind::Boolean) return fail(Text(logtext::kDscNotBoolean, name));
             input.allowAnyDrive = value.boolean;
             known = true;
         }
         for (const Ignored& i : kIgnored) {
             if (name != i.name) continue;
-            if (value.kind != i.kind) return fail("property '" + name + "' has the wrong type");
+            if (value.kind != i.kind) return fail(Text(logtext::kDscWrongType, name));
             if (name == "_metadata" && MetadataSaysWhatIf(value)) input.whatIf = true;
             known = true;
         }
-        if (!known) return fail("unknown property '" + Shown(name) + "'");
+        if (!known) return fail(Text(logtext::kDscUnknownProperty, Shown(name)));
     }
     return input;
 }
 
+namespace {
+
+JsonWriter Line() { return JsonWriter(JsonWriter::Layout::Compact); }
+
+void RestartList(JsonWriter& j, const Str& computer) {
+    j.BeginArray().BeginObject().Key("system").String(computer).EndObject().EndArray();
+}
+
+}  // namespace
+
 std::string StateLine(const DscState& state) {
-    JsonLine j;
+    JsonWriter j = Line();
     j.BeginObject();
     for (const OptionInfo& p : kCatalogue) j.Key(p.property).Bool(state.on.Has(p.option));
     j.Key("computer").String(state.computer);
-    if (state.systemDrive) j.Key("systemDrive").Value(*state.systemDrive);
+    if (state.drive) WriteSystemDrive(j.Key("systemDrive"), *state.drive, state.trimInWindows);
     if (!state.sources.empty()) {
         j.Key("sources").BeginObject();
         for (const auto& [option, source] : state.sources) j.Key(PropertyName(option)).String(SourceWord(source));
@@ -110,22 +125,24 @@ std::string StateLine(const DscState& state) {
         j.EndObject();
     }
     if (state.inDesiredState) j.Key("_inDesiredState").Bool(*state.inDesiredState);
-    if (state.restartRequired) {
-        j.Key("_restartRequired").BeginArray();
-        j.BeginObject().Key("system").String(state.computer).EndObject();
-        j.EndArray();
-    }
-    if (state.whatIf) {
-        j.Key("_metadata").BeginObject().Key("whatIf").BeginArray();
-        for (const Str& step : *state.whatIf) j.String(step);
-        j.EndArray().EndObject();
+    if (state.restartRequired) RestartList(j.Key("_restartRequired"), state.computer);
+    // Newer versions of DSC read the restart list from the metadata, older ones from the property.
+    if (state.restartRequired || state.whatIf) {
+        j.Key("_metadata").BeginObject();
+        if (state.restartRequired) RestartList(j.Key("_restartRequired"), state.computer);
+        if (state.whatIf) {
+            j.Key("whatIf").BeginArray();
+            for (const Str& step : *state.whatIf) j.String(step);
+            j.EndArray();
+        }
+        j.EndObject();
     }
     j.EndObject();
     return j.Text();
 }
 
 std::string NamesLine(const std::vector<Option>& options) {
-    JsonLine j;
+    JsonWriter j = Line();
     j.BeginArray();
     for (Option o : options) j.String(PropertyName(o));
     j.EndArray();
@@ -133,7 +150,7 @@ std::string NamesLine(const std::vector<Option>& options) {
 }
 
 std::string ErrorLine(const std::string& message) {
-    JsonLine j;
+    JsonWriter j = Line();
     j.BeginObject().Key("error").String(message).EndObject();
     return j.Text();
 }

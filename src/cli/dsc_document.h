@@ -8,6 +8,7 @@
 
 #include "cli/json_input.h"
 #include "engine/catalogue.h"
+#include "engine/drive_facts.h"
 #include "engine/value_sources.h"
 
 namespace korvane {
@@ -35,7 +36,8 @@ const char* SourceWord(ValueSource source);
 struct DscState {
     OptionSet on;
     Str computer;
-    std::optional<JsonValue> systemDrive;  // the drive facts, as /report has them
+    std::optional<DriveFacts> drive;    // the drive holding Windows, as /report has it
+    std::optional<bool> trimInWindows;  // unknown when fsutil did not answer
     std::vector<std::pair<Option, ValueSource>> sources;
     std::vector<std::pair<Option, Str>> appliedAt;  // ISO 8601, UTC
     std::optional<bool> inDesiredState;             // test

@@ -1,8 +1,9 @@
 #include "cli/dsc_manifest.h"
 
-#include "cli/dsc_document.h"
-#include "cli/json_input.h"
-#include "cli/json_line.h"
+#include <initializer_list>
+
+#include "cli/json_writer.h"
+#include "engine/catalogue.h"
 
 namespace korvane {
 
@@ -10,33 +11,45 @@ namespace {
 
 const char* const kCanonical = "https://raw.githubusercontent.com/PowerShell/DSC/main/schemas/v3/resource/properties/";
 
-void Operation(JsonLine& j, const char* name, const std::string& executable, bool withReturn, bool whatIf) {
+// How the engine calls one operation: the program with /dsc and its words, the instance on
+// standard input. Every operation's pretest is Korvane's own: set changes only what differs.
+void Operation(JsonWriter& j, const char* name, const std::string& executable, std::initializer_list<const char*> words,
+               const char* returns, bool pretest) {
     j.Key(name).BeginObject();
     j.Key("executable").String(executable);
-    j.Key("args").BeginArray().String("/dsc").String(name);
-    if (whatIf) j.BeginObject().Key("whatIfArg").String("/whatif").EndObject();
+    j.Key("args").BeginArray().String("/dsc");
+    for (const char* w : words) j.String(w);
     j.EndArray();
     j.Key("input").String("stdin");
-    if (whatIf) j.Key("implementsPretest").Bool(true);
-    if (withReturn) j.Key("return").String("stateAndDiff");
-    if (whatIf) j.Key("whatIfReturns").String("stateAndDiff");
-    j.Key("requireSecurityContext").String("elevated");
+    if (pretest) j.Key("implementsPretest").Bool(true);
+    if (returns) j.Key("return").String(returns);
     j.EndObject();
 }
 
-void ReadOnly(JsonLine& j, const char* name, const char* type, const char* description) {
+void ReadOnly(JsonWriter& j, const char* name, const char* type, const char* description) {
     j.Key(name).BeginObject().Key("type").String(type).Key("readOnly").Bool(true);
     j.Key("description").String(description);
 }
 
-void Schema(JsonLine& j) {
+// DSC's list of what must restart: here only ever the system.
+void RestartList(JsonWriter& j) {
+    j.Key("type").BeginArray().String("array").String("null").EndArray();
+    j.Key("items").BeginObject().Key("type").String("object").Key("properties").BeginObject();
+    j.Key("system").BeginObject().Key("type").String("string").EndObject();
+    j.Key("service").BeginObject().Key("type").String("string").EndObject();
+    j.Key("process").BeginObject().Key("type").String("object").EndObject();
+    j.EndObject().EndObject();
+}
+
+void Schema(JsonWriter& j) {
     j.Key("schema").BeginObject().Key("embedded").BeginObject();
     j.Key("$schema").String("https://json-schema.org/draft/2020-12/schema");
     j.Key("title").String("Korvane SSD tuning");
     j.Key("description")
         .String(
             "The fourteen settings Korvane tunes for a solid-state system drive, each true when it is in force. "
-            "Set changes only the properties given.");
+            "Set changes only the properties given. Every operation needs an elevated context (an "
+            "administrator or SYSTEM).");
     j.Key("type").String("object");
     j.Key("additionalProperties").Bool(false);
     j.Key("properties").BeginObject();
@@ -69,54 +82,21 @@ void Schema(JsonLine& j) {
     j.Key("_inDesiredState").BeginObject().Key("$ref").String(std::string(kCanonical) + "inDesiredState.json");
     j.Key("type").BeginArray().String("boolean").String("null").EndArray().Key("readOnly").Bool(true);
     j.Key("description").String("Test: whether every setting given is in force.").EndObject();
-    j.Key("_restartRequired").BeginObject().Key("$ref").String(std::string(kCanonical) + "restartRequired.json");
-    j.Key("type").BeginArray().String("array").String("null").EndArray().Key("readOnly").Bool(true);
-    j.Key("description").String("Set: Windows must be restarted for the change to take full effect.");
-    j.Key("items").BeginObject().Key("type").String("object").Key("properties").BeginObject();
-    j.Key("system").BeginObject().Key("type").String("string").EndObject();
-    j.Key("service").BeginObject().Key("type").String("string").EndObject();
-    j.Key("process").BeginObject().Key("type").String("object").EndObject();
+    j.Key("_restartRequired").BeginObject();
+    RestartList(j);
+    j.Key("readOnly").Bool(true);
+    j.Key("description").String("Set: Windows must be restarted for the change to take full effect.").EndObject();
+    ReadOnly(j, "_metadata", "object",
+             "Set: the restart list again, where newer versions of DSC read it; in what-if mode each registry "
+             "write and command the change would make.");
+    j.Key("properties").BeginObject();
+    j.Key("whatIf").BeginObject().Key("type").String("array");
+    j.Key("items").BeginObject().Key("type").String("string").EndObject().EndObject();
+    j.Key("_restartRequired").BeginObject();
+    RestartList(j);
+    j.EndObject();
+    j.EndObject().EndObject();
     j.EndObject().EndObject().EndObject();
-    ReadOnly(j, "_metadata", "object", "Set in what-if mode: each registry write and command the change would make.");
-    j.Key("properties").BeginObject().Key("whatIf").BeginObject().Key("type").String("array");
-    j.Key("items").BeginObject().Key("type").String("string").EndObject().EndObject().EndObject().EndObject();
-    j.EndObject().EndObject().EndObject();
-}
-
-void Indent(std::string& out, int depth) { out += "\n" + std::string(2 * depth, ' '); }
-
-// The compact line again, indented; the strings are copied as they were escaped.
-void Pretty(const std::string& line, std::string& out) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (inString) {
-            out += c;
-            if (c == '\\') out += line[++i];
-            if (c == '"') inString = false;
-            continue;
-        }
-        switch (c) {
-            case '"': inString = true, out += c; break;
-            case '{':
-            case '[':
-                out += c;
-                if (line[i + 1] == (c == '{' ? '}' : ']')) {
-                    out += line[++i];
-                    break;
-                }
-                Indent(out, ++depth);
-                break;
-            case '}':
-            case ']': Indent(out, --depth), out += c; break;
-            case ',': out += c, Indent(out, depth); break;
-            case ':': out += ": "; break;
-            case '\n': break;
-            default: out += c;
-        }
-    }
-    out += "\n";
 }
 
 }  // namespace
@@ -128,7 +108,7 @@ std::string SemanticVersion(const std::string& version) {
 }
 
 std::string DscManifest(const std::string& version, const std::string& executable) {
-    JsonLine j;
+    JsonWriter j;
     j.BeginObject();
     j.Key("$schema").String(
         "https://raw.githubusercontent.com/PowerShell/DSC/main/schemas/v3/bundled/resource/manifest.json");
@@ -137,10 +117,12 @@ std::string DscManifest(const std::string& version, const std::string& executabl
     j.Key("description")
         .String("Tunes Windows 7 or later for a solid-state system drive (Korvane's fourteen settings).");
     j.Key("tags").BeginArray().String("Windows").String("SSD").EndArray();
-    Operation(j, "get", executable, false, false);
-    Operation(j, "test", executable, true, false);
-    Operation(j, "set", executable, true, true);
-    Operation(j, "export", executable, false, false);
+    Operation(j, "get", executable, {"get"}, nullptr, false);
+    Operation(j, "test", executable, {"test"}, "stateAndDiff", false);
+    Operation(j, "set", executable, {"set"}, "stateAndDiff", true);
+    // What-if as its own operation: DSC 3.1 knows only this form, newer versions still accept it.
+    Operation(j, "whatIf", executable, {"set", "/whatif"}, "stateAndDiff", true);
+    Operation(j, "export", executable, {"export"}, nullptr, false);
     // The silent mode's codes, which deployment tools know.
     j.Key("exitCodes").BeginObject();
     j.Key("0").String("Success");
@@ -157,9 +139,7 @@ std::string DscManifest(const std::string& version, const std::string& executabl
     j.EndObject();
     Schema(j);
     j.EndObject();
-    std::string out;
-    Pretty(j.Text(), out);
-    return out;
+    return j.Text();
 }
 
 }  // namespace korvane

@@ -4,10 +4,10 @@
 
 #include "cli/dry_run_platform.h"
 #include "cli/dsc_document.h"
+#include "cli/log_texts.h"
 #include "cli/logging_platform.h"
-#include "cli/report.h"
-#include "engine/drive_facts.h"
 #include "cli/silent_run.h"
+#include "engine/drive_facts.h"
 #include "engine/original_values.h"
 #include "engine/tuner.h"
 
@@ -23,6 +23,13 @@ struct Refusal {
     std::string message;
 };
 
+Refusal Refused(ExitCode code, const wchar_t* pattern, std::initializer_list<Str> args = {}) {
+    return Refusal{code, StrToUtf8(Fill(pattern, args))};
+}
+
+// HKEY_LOCAL_MACHINE\SOFTWARE\Korvane, or a key under it, as the messages name it.
+Str MachineKey(const wchar_t* key) { return Str(L"HKEY_LOCAL_MACHINE\\") + key; }
+
 class DscRun {
 public:
     explicit DscRun(Tuner& tuner) : tuner_(tuner) {}
@@ -33,29 +40,17 @@ public:
         return *drive_;
     }
 
-    // Settings for an SSD slow a hard disk: changed there only when the input allows it.
-    void DriveAllows(const std::vector<Option>& changes, const DscInput& input) {
-        if (changes.empty() || input.allowAnyDrive || Drive().Kind() != DriveKind::Rotating) return;
-        throw Refusal{ExitCode::Failed,
-                      "the system drive is a rotating hard disk, which these settings for an SSD would slow down; "
-                      "nothing changed (add \"allowAnyDrive\": true to change it anyway)"};
-    }
-
     // Throws Refusal.
     void Gates(bool probeDirectory) {
         Tuner::Gate gate = Tuner::Gate::Passed;
         Try([&] { gate = tuner_.PassGates(probeDirectory); });
         switch (gate) {
-            case Tuner::Gate::Wow64:
-                throw Refusal{ExitCode::UnsupportedPlatform,
-                              "the 32-bit program does not run on 64-bit Windows: use Korvane x64.exe"};
+            case Tuner::Gate::Wow64: throw Refused(ExitCode::UnsupportedPlatform, logtext::kDscWow64);
             case Tuner::Gate::OldWindows:
-                throw Refusal{ExitCode::UnsupportedPlatform, "Windows " + StrToUtf8(tuner_.state().windowsVersion) +
-                                                                 " is not supported: Windows 7 or later is needed"};
-            case Tuner::Gate::AnotherInstance:
-                throw Refusal{ExitCode::AnotherInstance, "another copy of Korvane is running"};
+                throw Refused(ExitCode::UnsupportedPlatform, logtext::kDscOldWindows, {tuner_.state().windowsVersion});
+            case Tuner::Gate::AnotherInstance: throw Refused(ExitCode::AnotherInstance, logtext::kDscAnotherInstance);
             case Tuner::Gate::DirectoryNotWritable:
-                throw Refusal{ExitCode::DirectoryNotWritable, "the program's working folder is not writable"};
+                throw Refused(ExitCode::DirectoryNotWritable, logtext::kDscDirectoryNotWritable);
             case Tuner::Gate::Passed: break;
         }
     }
@@ -66,7 +61,7 @@ public:
         } catch (const Exception& e) {
             throw Refusal{ExitCode::Failed, StrToUtf8(e.Message())};
         } catch (const std::bad_alloc&) {
-            throw Refusal{ExitCode::Failed, "out of memory"};
+            throw Refused(ExitCode::Failed, logtext::kDscOutOfMemory);
         }
     }
 
@@ -75,12 +70,9 @@ public:
         DscState s;
         s.on = tuner_.plan().ticked;
         s.computer = tuner_.ThisComputer().computerName;
-        ReportData report;
-        report.drive = Drive();
+        s.drive = Drive();
         const SystemState& state = tuner_.state();
-        if (!state.trimAnswer.empty()) report.trimInWindows = state.trimOn;
-        if (std::optional<JsonValue> doc = ParseJson(ReportDocument(report), nullptr))
-            if (const JsonValue* drive = doc->Find("systemDrive")) s.systemDrive = *drive;
+        if (!state.trimAnswer.empty()) s.trimInWindows = state.trimOn;
         const Str now = afterWhatIf.empty() ? Str() : tuner_.platform.system.UtcTimeText();
         for (OptionSource o : tuner_.Sources()) {
             if (std::find(afterWhatIf.begin(), afterWhatIf.end(), o.option) != afterWhatIf.end())
@@ -100,15 +92,31 @@ public:
         return out;
     }
 
-    // What this system cannot do is refused before anything is changed.
-    void Changeable(const std::vector<Option>& changes) const {
+    // The state read, what set would change; what this system cannot change, or a drive these
+    // settings would slow, refused before anything is changed.
+    std::vector<Option> Changes(const DscInput& input) {
+        Try([&] { tuner_.CheckState(); });
+        const std::vector<Option> changes = Differing(input);
         for (Option o : changes) {
             if (Info(o).hook == OptionHook::Trim && tuner_.state().trimOn)
-                throw Refusal{ExitCode::Failed, "'trim': TRIM is on, and Korvane never turns it off; nothing changed"};
+                throw Refused(ExitCode::Failed, logtext::kDscTrimStaysOn);
             if (!tuner_.state().Available(o))
-                throw Refusal{ExitCode::Failed, std::string("'") + PropertyName(o) +
-                                                    "' cannot be changed on this system; nothing changed"};
+                throw Refused(ExitCode::Failed, logtext::kDscCannotChange, {Utf8ToStr(PropertyName(o))});
         }
+        if (!changes.empty() && !input.allowAnyDrive && Drive().Kind() == DriveKind::Rotating)
+            throw Refused(ExitCode::Failed, logtext::kDscRotatingDrive);
+        return changes;
+    }
+
+    // Ticks or clears each change as the input wants and applies those options alone, with their
+    // commands; true when Windows must restart for them.
+    bool Apply(const std::vector<Option>& changes, const DscInput& input) {
+        OptionSet chosen;
+        for (Option o : changes) tuner_.Choose(o, input.on.Has(o)), chosen.Add(o);
+        if (!chosen.Any()) return false;
+        Try([&] { tuner_.ApplyOptions(chosen); });
+        tuner_.RunExitSteps();
+        return tuner_.RestartWanted();
     }
 
 private:
@@ -133,31 +141,18 @@ std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, co
     tuner.KeepOriginalValues();
     const RecordOutcome kept = tuner.state().keptValues.outcome;
     if (kept == RecordOutcome::Damaged)
-        throw Refusal{ExitCode::Failed,
-                      "the record of the original values (HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane, OriginalValues) is "
-                      "damaged: without it no change could be undone, so nothing changed"};
+        throw Refused(ExitCode::Failed, logtext::kDscRecordDamaged, {MachineKey(kOwnKey)});
     if (kept != RecordOutcome::Stored && kept != RecordOutcome::Kept)
-        throw Refusal{ExitCode::Failed,
-                      "the original values could not be kept under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane (run it "
-                      "elevated, as an administrator or SYSTEM): without them no change could be undone, so nothing "
-                      "changed"};
-    run.Try([&] { tuner.CheckState(); });
-    const std::vector<Option> changes = run.Differing(input);
-    run.Changeable(changes);
-    run.DriveAllows(changes, input);
-    OptionSet chosen;
-    for (Option o : changes) tuner.Choose(o, input.on.Has(o)), chosen.Add(o);
-    bool restart = false;
-    if (chosen.Any()) {
-        run.Try([&] { tuner.ApplyOptions(chosen); });
-        tuner.RunExitSteps();
-        restart = tuner.RestartWanted();
+        throw Refused(ExitCode::Failed, logtext::kDscRecordNotStored, {MachineKey(kOwnKey)});
+    const std::vector<Option> changes = run.Changes(input);
+    const bool restart = run.Apply(changes, input);
+    if (!changes.empty()) {
         const bool ok = CommandsSucceeded(tuner, processes, log);
         run.Try([&] { tuner.CheckState(); });
-        std::string missed;
-        for (Option o : run.Differing(input)) missed += std::string(missed.empty() ? "" : ", ") + PropertyName(o);
-        if (!missed.empty()) throw Refusal{ExitCode::Failed, "not in force after the change: " + missed};
-        if (!ok) throw Refusal{ExitCode::Failed, "a command Korvane started failed (the log names it)"};
+        Str missed;
+        for (Option o : run.Differing(input)) missed += (missed.empty() ? L"" : L", ") + Utf8ToStr(PropertyName(o));
+        if (!missed.empty()) throw Refused(ExitCode::Failed, logtext::kDscNotInForce, {missed});
+        if (!ok) throw Refused(ExitCode::Failed, logtext::kDscCommandFailed);
     }
     DscState state = run.State();
     state.restartRequired = restart;
@@ -165,33 +160,21 @@ std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, co
 }
 
 // set in what-if mode: the same steps on a platform that writes and starts nothing.
-std::string WhatIf(Tuner& tuner, DscRun& run, DryRunPlatform& dry, const DscInput& input) {
+std::string WhatIf(DscRun& run, DryRunPlatform& dry, const DscInput& input) {
     run.Gates(false);
     const KeptRecord kept = ReadOriginalValues(dry.platform.registry);
     if (kept.outcome == RecordOutcome::Damaged)
-        throw Refusal{ExitCode::Failed,
-                      "the record of the original values (HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane, OriginalValues) is "
-                      "damaged: set would change nothing"};
-    run.Try([&] { tuner.CheckState(); });
-    const std::vector<Option> changes = run.Differing(input);
-    run.Changeable(changes);
-    run.DriveAllows(changes, input);
+        throw Refused(ExitCode::Failed, logtext::kDscRecordDamagedWhatIf, {MachineKey(kOwnKey)});
+    const std::vector<Option> changes = run.Changes(input);
     if (kept.outcome == RecordOutcome::Missing && !changes.empty())
-        dry.steps.push_back(L"Keep the system's original values under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane");
-    OptionSet chosen;
-    for (Option o : changes) tuner.Choose(o, input.on.Has(o)), chosen.Add(o);
-    bool restart = false;
-    if (chosen.Any()) {
-        run.Try([&] { tuner.ApplyOptions(chosen); });
-        tuner.RunExitSteps();
-        restart = tuner.RestartWanted();
-    }
+        dry.steps.push_back(Fill(logtext::kDscKeepRecordStep, {MachineKey(kOwnKey)}));
+    const bool restart = run.Apply(changes, input);
     // Korvane's own note of what it wrote is one step, not one per value.
-    const Str note = Str(L"HKEY_LOCAL_MACHINE\\") + kWrittenKey;
+    const Str note = MachineKey(kWrittenKey);
     std::vector<Str> steps;
     for (const Str& step : dry.steps)
         if (step.find(note) == Str::npos) steps.push_back(step);
-    if (steps.size() < dry.steps.size()) steps.push_back(L"Note what was written, and when, under " + note);
+    if (steps.size() < dry.steps.size()) steps.push_back(Fill(logtext::kDscWrittenNoteStep, {note}));
     DscState state = run.State(changes);
     state.restartRequired = restart;
     state.whatIf = steps;
@@ -207,7 +190,7 @@ ExitCode RunDsc(Platform& platform, const CommandLine& command, const std::strin
     // get and export may come without input: the configuration engine sends none for export.
     const std::optional<DscInput> wanted = ReadDscInput(input, !set && command.operation != Operation::Test, &reason);
     if (!wanted) {
-        *err += ErrorLine(reason + "; nothing changed");
+        *err += ErrorLine(StrToUtf8(Fill(logtext::kDscNothingChanged, {Utf8ToStr(reason)})));
         log.Failure(Utf8ToStr(reason));
         return ExitCode::FileDamaged;
     }
@@ -218,7 +201,7 @@ ExitCode RunDsc(Platform& platform, const CommandLine& command, const std::strin
     DscRun run(tuner);
     try {
         if (whatIf)
-            *out += WhatIf(tuner, run, dry, *wanted);
+            *out += WhatIf(run, dry, *wanted);
         else if (set)
             *out += Set(tuner, run, logged.processes, *wanted, log);
         else

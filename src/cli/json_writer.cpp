@@ -49,7 +49,11 @@ void JsonWriter::BeforeValue() {
     Level& level = levels_.back();
     if (!level.empty) out_ += ",";
     level.empty = false;
-    out_ += "\n" + std::string(2 * levels_.size(), ' ');
+    NewLine();
+}
+
+void JsonWriter::NewLine() {
+    if (!compact_) out_ += "\n" + std::string(2 * levels_.size(), ' ');
 }
 
 void JsonWriter::Open(char bracket) {
@@ -61,7 +65,7 @@ void JsonWriter::Open(char bracket) {
 void JsonWriter::Close(char bracket) {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
-    if (!empty) out_ += "\n" + std::string(2 * levels_.size(), ' ');
+    if (!empty) NewLine();
     out_ += bracket;
     if (levels_.empty()) out_ += "\n";
 }
@@ -85,16 +89,18 @@ JsonWriter& JsonWriter::EndArray() {
 
 JsonWriter& JsonWriter::Key(const Str& name) {
     BeforeValue();
-    out_ += JsonString(name) + ": ";
+    out_ += JsonString(name) + (compact_ ? ":" : ": ");
     afterKey_ = true;
     return *this;
 }
+JsonWriter& JsonWriter::Key(const std::string& utf8) { return Key(Utf8ToStr(utf8)); }
 
 JsonWriter& JsonWriter::String(const Str& value) {
     BeforeValue();
     out_ += JsonString(value);
     return *this;
 }
+JsonWriter& JsonWriter::String(const std::string& utf8) { return String(Utf8ToStr(utf8)); }
 JsonWriter& JsonWriter::Bool(bool value) {
     BeforeValue();
     out_ += value ? "true" : "false";
@@ -113,6 +119,26 @@ JsonWriter& JsonWriter::Unsigned(std::uint64_t value) {
 JsonWriter& JsonWriter::Null() {
     BeforeValue();
     out_ += "null";
+    return *this;
+}
+
+JsonWriter& JsonWriter::Value(const JsonValue& value) {
+    switch (value.kind) {
+        case JsonValue::Kind::Null: Null(); break;
+        case JsonValue::Kind::Boolean: Bool(value.boolean); break;
+        case JsonValue::Kind::Number: BeforeValue(), out_ += value.text; break;
+        case JsonValue::Kind::String: String(value.text); break;
+        case JsonValue::Kind::Array:
+            BeginArray();
+            for (const JsonValue& item : value.items) Value(item);
+            EndArray();
+            break;
+        case JsonValue::Kind::Object:
+            BeginObject();
+            for (const auto& [name, member] : value.members) Key(name).Value(member);
+            EndObject();
+            break;
+    }
     return *this;
 }
 

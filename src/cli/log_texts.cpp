@@ -98,6 +98,36 @@ const wchar_t* const kNoOperation = L"После ключа /dsc не указа
 const wchar_t* const kWhatIfOnlyWithSet = L"Ключ /whatif указывается только с /dsc set.";
 const wchar_t* const kWhatIfTwice = L"Ключ /whatif указан более одного раза.";
 
+const wchar_t* const kDscWow64 = L"the 32-bit program does not run on 64-bit Windows: use Korvane x64.exe";
+const wchar_t* const kDscOldWindows = L"Windows %s is not supported: Windows 7 or later is needed";
+const wchar_t* const kDscAnotherInstance = L"another copy of Korvane is running";
+const wchar_t* const kDscDirectoryNotWritable = L"the program's working folder is not writable";
+const wchar_t* const kDscOutOfMemory = L"out of memory";
+const wchar_t* const kDscRecordDamaged =
+    L"the record of the original values (%s, OriginalValues) is damaged: without it no change could be undone, "
+    L"so nothing changed";
+const wchar_t* const kDscRecordDamagedWhatIf =
+    L"the record of the original values (%s, OriginalValues) is damaged: set would change nothing";
+const wchar_t* const kDscRecordNotStored =
+    L"the original values could not be kept under %s (run it elevated, as an administrator or SYSTEM): without "
+    L"them no change could be undone, so nothing changed";
+const wchar_t* const kDscRotatingDrive =
+    L"the system drive is a rotating hard disk, which these settings for an SSD would slow down; nothing changed "
+    L"(add \"allowAnyDrive\": true to change it anyway)";
+const wchar_t* const kDscTrimStaysOn = L"'trim': TRIM is on, and Korvane never turns it off; nothing changed";
+const wchar_t* const kDscCannotChange = L"'%s' cannot be changed on this system; nothing changed";
+const wchar_t* const kDscNotInForce = L"not in force after the change: %s";
+const wchar_t* const kDscCommandFailed = L"a command Korvane started failed (the log names it)";
+const wchar_t* const kDscNothingChanged = L"%s; nothing changed";
+const wchar_t* const kDscKeepRecordStep = L"Keep the system's original values under %s";
+const wchar_t* const kDscWrittenNoteStep = L"Note what was written, and when, under %s";
+const wchar_t* const kDscNoInput = L"no input: a JSON object is expected on standard input";
+const wchar_t* const kDscInvalidJson = L"invalid JSON input: %s";
+const wchar_t* const kDscNotOneObject = L"the input must be one JSON object";
+const wchar_t* const kDscNotBoolean = L"property '%s' must be a boolean (true or false)";
+const wchar_t* const kDscWrongType = L"property '%s' has the wrong type";
+const wchar_t* const kDscUnknownProperty = L"unknown property '%s'";
+
 const wchar_t* const kSourceWindows = L"%s: как было в Windows до Korvane.";
 const wchar_t* const kSourceKorvane = L"%s: как записала Korvane %s.";
 const wchar_t* const kSourceChanged = L"%s: изменено не Korvane (политикой, обновлением или другой программой).";

@@ -98,6 +98,32 @@ extern const wchar_t* const kWhatIfOnlyWithSet;
 extern const wchar_t* const kWhatIfTwice;
 extern const wchar_t* const kUsage;
 
+// The configuration engine's refusals, in English as its own messages are ("%s": what the line
+// names, filled in order). Each ends the run before anything is changed, unless it says otherwise.
+extern const wchar_t* const kDscWow64;
+extern const wchar_t* const kDscOldWindows;
+extern const wchar_t* const kDscAnotherInstance;
+extern const wchar_t* const kDscDirectoryNotWritable;
+extern const wchar_t* const kDscOutOfMemory;
+extern const wchar_t* const kDscRecordDamaged;
+extern const wchar_t* const kDscRecordDamagedWhatIf;
+extern const wchar_t* const kDscRecordNotStored;
+extern const wchar_t* const kDscRotatingDrive;
+extern const wchar_t* const kDscTrimStaysOn;
+extern const wchar_t* const kDscCannotChange;
+extern const wchar_t* const kDscNotInForce;     // after the change
+extern const wchar_t* const kDscCommandFailed;  // after the change
+extern const wchar_t* const kDscNothingChanged;
+extern const wchar_t* const kDscKeepRecordStep;   // what-if: the record kept first
+extern const wchar_t* const kDscWrittenNoteStep;  // what-if: Korvane's note of what it wrote
+// The document on standard input.
+extern const wchar_t* const kDscNoInput;
+extern const wchar_t* const kDscInvalidJson;
+extern const wchar_t* const kDscNotOneObject;
+extern const wchar_t* const kDscNotBoolean;
+extern const wchar_t* const kDscWrongType;
+extern const wchar_t* const kDscUnknownProperty;
+
 // Who set each option's value in force (the option's name, then when Korvane wrote it).
 extern const wchar_t* const kSourceWindows;
 extern const wchar_t* const kSourceKorvane;

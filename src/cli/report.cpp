@@ -115,6 +115,28 @@ const wchar_t* KindKey(DriveKind k) {
 
 Str OptionPropertyName(Option option) { return Utf8ToStr(Info(option).property); }
 
+void WriteSystemDrive(JsonWriter& j, const DriveFacts& f, std::optional<bool> trimInWindows) {
+    Unknowns u;
+    j.BeginObject();
+    j.Key(L"volume").String(Str(1, f.driveLetter) + L":");
+    j.Key(L"kind").String(KindKey(f.Kind()));
+    j.Key(L"allNvme").Bool(f.AllNvme());
+    j.Key(L"trimInWindows");
+    if (trimInWindows)
+        j.Bool(*trimInWindows);
+    else
+        j.Null();
+    u.Put(j, L"partitionOffset", f.partitionOffset, [&j](std::uint64_t v) { j.Unsigned(v); });
+    u.Put(j, L"aligned", f.Aligned(), [&j](bool v) { j.Bool(v); });
+    u.Put(j, L"scheduledOptimisation", f.scheduledOptimisation, [&j](bool v) { j.Bool(v); });
+    j.Key(L"disks").BeginArray();
+    for (const DiskFacts& d : f.disks) WriteDisk(j, d);
+    j.EndArray();
+    if (f.disks.empty()) u.reasons.emplace_back(L"disks", f.disksReason);
+    u.Write(j);
+    j.EndObject();
+}
+
 std::string ReportDocument(const ReportData& r) {
     JsonWriter j;
     j.BeginObject();
@@ -133,26 +155,8 @@ std::string ReportDocument(const ReportData& r) {
     Optional(j, r.installationType);
     j.EndObject();
 
-    const DriveFacts& f = r.drive;
-    Unknowns u;
-    j.Key(L"systemDrive").BeginObject();
-    j.Key(L"volume").String(Str(1, f.driveLetter) + L":");
-    j.Key(L"kind").String(KindKey(f.Kind()));
-    j.Key(L"allNvme").Bool(f.AllNvme());
-    j.Key(L"trimInWindows");
-    if (r.trimInWindows)
-        j.Bool(*r.trimInWindows);
-    else
-        j.Null();
-    u.Put(j, L"partitionOffset", f.partitionOffset, [&j](std::uint64_t v) { j.Unsigned(v); });
-    u.Put(j, L"aligned", f.Aligned(), [&j](bool v) { j.Bool(v); });
-    u.Put(j, L"scheduledOptimisation", f.scheduledOptimisation, [&j](bool v) { j.Bool(v); });
-    j.Key(L"disks").BeginArray();
-    for (const DiskFacts& d : f.disks) WriteDisk(j, d);
-    j.EndArray();
-    if (f.disks.empty()) u.reasons.emplace_back(L"disks", f.disksReason);
-    u.Write(j);
-    j.EndObject();
+    j.Key(L"systemDrive");
+    WriteSystemDrive(j, r.drive, r.trimInWindows);
 
     j.Key(L"options").BeginObject();
     for (int i = 0; i < kOptionCount; ++i)

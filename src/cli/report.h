@@ -26,6 +26,12 @@ struct ReportData {
     std::vector<OptionSource> sources;  // who set each option's value in force
 };
 
+class JsonWriter;
+
+// The drive holding Windows as an object: the facts, and each fact not known as null with its
+// reason under "unknown". /report and the configuration engine's state both carry it.
+void WriteSystemDrive(JsonWriter& j, const DriveFacts& facts, std::optional<bool> trimInWindows);
+
 // UTF-8 without a byte-order mark; see README for the fields.
 std::string ReportDocument(const ReportData& data);
 

@@ -53,8 +53,8 @@ if(KORVANE_ARCH STREQUAL "x64")
   find_program(KORVANE_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
   set(KORVANE_MANIFEST_SOURCES
     ${CMAKE_SOURCE_DIR}/tools/dsc_manifest/main.cpp
-    ${CMAKE_SOURCE_DIR}/src/cli/dsc_manifest.cpp ${CMAKE_SOURCE_DIR}/src/cli/dsc_document.cpp
-    ${CMAKE_SOURCE_DIR}/src/cli/json_line.cpp ${CMAKE_SOURCE_DIR}/src/cli/json_input.cpp
+    ${CMAKE_SOURCE_DIR}/src/cli/dsc_manifest.cpp ${CMAKE_SOURCE_DIR}/src/cli/json_writer.cpp
+    ${CMAKE_SOURCE_DIR}/src/cli/json_input.cpp
     ${CMAKE_SOURCE_DIR}/src/engine/catalogue.cpp ${CMAKE_SOURCE_DIR}/src/engine/text.cpp)
   file(GLOB KORVANE_MANIFEST_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.h ${CMAKE_SOURCE_DIR}/src/engine/*.h)
   set(KORVANE_MANIFEST_TOOL ${CMAKE_BINARY_DIR}/host/korvane-dsc-manifest)

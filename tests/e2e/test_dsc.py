@@ -20,13 +20,14 @@ def manifest():
         return json.load(f)
 
 
-def dsc(p, operation, instance, what_if=False):
-    """Runs the operation as the manifest says; instance: an object (sent as DSC sends it, compact)
-    or the raw bytes. Returns (exit code, [JSON lines of stdout], stderr text)."""
+def dsc(p, operation, instance):
+    """Runs the manifest's operation (get, test, set, whatIf, export) as DSC does; instance: an object
+    (sent as DSC sends it, compact) or the raw bytes. Returns (exit code, [JSON lines of stdout],
+    stderr text)."""
     method = manifest()[operation]
-    args = [a for a in method["args"] if isinstance(a, str)]
-    if what_if:
-        args += [a["whatIfArg"] for a in method["args"] if isinstance(a, dict) and "whatIfArg" in a]
+    assert method["input"] == "stdin", method
+    args = method["args"]
+    assert all(isinstance(a, str) for a in args), args
     data = instance if isinstance(instance, bytes) else json.dumps(instance, separators=(",", ":")).encode()
     p.write_file(INPUT, data)
     exe = p.install_program()
@@ -109,6 +110,7 @@ class TestAndSet(unittest.TestCase):
             check(manifest()["schema"]["embedded"], lines[0])
             self.assertEqual(lines[1], ["superfetchOff", "kernelInMemory"])
             self.assertEqual(lines[0]["_restartRequired"], [{"system": lines[0]["computer"]}])
+            self.assertEqual(lines[0]["_metadata"]["_restartRequired"], lines[0]["_restartRequired"])
             self.assertTrue(lines[0]["superfetchOff"] and lines[0]["kernelInMemory"])
             after = registry_state(p)
             changed = {(PREFETCH, "EnableSuperfetch"), (MM, "DisablePagingExecutive"), (SYSMAIN, "Start")}
@@ -130,7 +132,7 @@ class TestAndSet(unittest.TestCase):
             seed(p)
             before = registry_state(p)
             p.clear_commands()
-            code, lines, err = dsc(p, "set", {"superfetchOff": True, "shortNamesOff": True}, what_if=True)
+            code, lines, err = dsc(p, "whatIf", {"superfetchOff": True, "shortNamesOff": True})
             self.assertEqual((code, err), (0, ""))
             check(manifest()["schema"]["embedded"], lines[0])
             self.assertEqual(lines[1], ["superfetchOff", "shortNamesOff"])

@@ -19,26 +19,39 @@ JsonValue Manifest() {
     return m ? *m : JsonValue();
 }
 
-TEST(DscManifest, CallsEachOperationWithItsWordOnStandardInputElevated) {
+// What the engine accepts: the manifest's top-level names and each operation's fields (it refuses
+// a manifest with a name it does not know), and the arguments /dsc expects.
+TEST(DscManifest, CallsEachOperationWithItsWordsOnStandardInput) {
     const JsonValue m = Manifest();
+    const std::set<std::string> topLevel = {"$schema", "type", "version", "description", "tags",      "get",
+                                            "test",    "set",  "whatIf",  "export",      "exitCodes", "schema"};
+    for (const auto& [name, value] : m.members) EXPECT_TRUE(topLevel.count(name)) << name;
     EXPECT_EQ(m.Find("type")->text, "Korvane/SsdTuning");
     EXPECT_EQ(m.Find("version")->text, "2.10.0");
-    for (const char* op : {"get", "test", "set", "export"}) {
-        const JsonValue* o = m.Find(op);
-        ASSERT_TRUE(o) << op;
+    struct Case {
+        const char* operation;
+        std::vector<std::string> args;
+        const char* returns;  // nullptr: none
+        bool pretest;
+    };
+    const Case cases[] = {
+        {"get", {"/dsc", "get"}, nullptr, false},       {"test", {"/dsc", "test"}, "stateAndDiff", false},
+        {"set", {"/dsc", "set"}, "stateAndDiff", true}, {"whatIf", {"/dsc", "set", "/whatif"}, "stateAndDiff", true},
+        {"export", {"/dsc", "export"}, nullptr, false},
+    };
+    const std::set<std::string> fields = {"executable", "args", "input", "implementsPretest", "return"};
+    for (const Case& c : cases) {
+        const JsonValue* o = m.Find(c.operation);
+        ASSERT_TRUE(o) << c.operation;
+        for (const auto& [name, value] : o->members) EXPECT_TRUE(fields.count(name)) << c.operation << " " << name;
         EXPECT_EQ(o->Find("executable")->text, "Korvane x64.exe");
-        const std::vector<JsonValue>& args = o->Find("args")->items;
-        ASSERT_GE(args.size(), 2u);
-        EXPECT_EQ(args[0].text, "/dsc");
-        EXPECT_EQ(args[1].text, op);
+        std::vector<std::string> args;
+        for (const JsonValue& a : o->Find("args")->items) args.push_back(a.text);
+        EXPECT_EQ(args, c.args) << c.operation;
         EXPECT_EQ(o->Find("input")->text, "stdin");
-        EXPECT_EQ(o->Find("requireSecurityContext")->text, "elevated");
+        EXPECT_EQ(o->Find("return") ? o->Find("return")->text : "", c.returns ? c.returns : "") << c.operation;
+        EXPECT_EQ(o->Find("implementsPretest") != nullptr, c.pretest) << c.operation;
     }
-    EXPECT_EQ(m.Find("test")->Find("return")->text, "stateAndDiff");
-    const JsonValue* set = m.Find("set");
-    EXPECT_EQ(set->Find("args")->items[2].Find("whatIfArg")->text, "/whatif");
-    EXPECT_EQ(set->Find("return")->text, "stateAndDiff");
-    EXPECT_TRUE(set->Find("implementsPretest")->boolean);
     // Every code the operations end with is explained.
     for (ExitCode c : {ExitCode::Success, ExitCode::Failed, ExitCode::AnotherInstance, ExitCode::FileDamaged,
                        ExitCode::DirectoryNotWritable, ExitCode::UnsupportedPlatform, ExitCode::Usage})
@@ -72,7 +85,10 @@ TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
                                                "_restartRequired", "_metadata"}));
     EXPECT_TRUE(props->Find("allowAnyDrive")->Find("writeOnly")->boolean);
     EXPECT_NE(props->Find("_inDesiredState")->Find("$ref")->text.find("inDesiredState.json"), std::string::npos);
-    EXPECT_NE(props->Find("_restartRequired")->Find("$ref")->text.find("restartRequired.json"), std::string::npos);
+    EXPECT_EQ(props->Find("_restartRequired")->Find("items")->Find("properties")->Find("system")->Find("type")->text,
+              "string");
+    const JsonValue* metadata = props->Find("_metadata")->Find("properties");
+    EXPECT_TRUE(metadata->Find("whatIf") && metadata->Find("_restartRequired"));
 }
 
 }  // namespace

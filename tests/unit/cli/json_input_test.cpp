@@ -3,7 +3,7 @@
 
 #include "cli/dsc_document.h"
 #include "cli/json_input.h"
-#include "cli/json_line.h"
+#include "cli/json_writer.h"
 
 namespace korvane::test {
 namespace {
@@ -173,19 +173,26 @@ TEST(DscLines, StateNamesAndErrorAreOneLineOfJsonEach) {
               R"("sources":{"trim":"windows","superfetchOff":"korvane"},)"
               R"("appliedAt":{"superfetchOff":"2026-12-19T16:00:00Z"},"_inDesiredState":false,)"
               R"("_restartRequired":[{"system":"PC-\"1\""}],)"
-              "\"_metadata\":{\"whatIf\":[\"Run \\\"C:\\\\cmd.exe\\\" /c x\",\"\xef\xbf\xbd\"]}}\n");
+              R"("_metadata":{"_restartRequired":[{"system":"PC-\"1\""}],)"
+              "\"whatIf\":[\"Run \\\"C:\\\\cmd.exe\\\" /c x\",\"\xef\xbf\xbd\"]}}\n");
     std::string error;
     EXPECT_TRUE(ParseJson(line, &error)) << error;
     EXPECT_EQ(NamesLine({Option::Superfetch, Option::Prefetcher}), "[\"superfetchOff\",\"prefetcherOff\"]\n");
     EXPECT_EQ(NamesLine({}), "[]\n");
     EXPECT_EQ(ErrorLine("bad\n\"input\""), "{\"error\":\"bad\\n\\\"input\\\"\"}\n");
-    // A document read back is written again on one line, numbers as written.
+    // A document read back is written again on one line, numbers as written; the same writer
+    // indents for people.
     const std::optional<JsonValue> doc =
         ParseJson("{ \"a\" : [ 1.50 , null , { } , [ ] ] ,\n \"b\" : \"\\u00e9\" }", &error);
     ASSERT_TRUE(doc) << error;
-    JsonLine j;
+    JsonWriter j(JsonWriter::Layout::Compact);
     j.BeginArray().Value(*doc).EndArray();
     EXPECT_EQ(j.Text(), "[{\"a\":[1.50,null,{},[]],\"b\":\"\xc3\xa9\"}]\n");
+    JsonWriter indented;
+    indented.BeginArray().Value(*doc).EndArray();
+    EXPECT_EQ(indented.Text(),
+              "[\n  {\n    \"a\": [\n      1.50,\n      null,\n      {},\n      []\n    ],\n    \"b\": \"\xc3\xa9\"\n  "
+              "}\n]\n");
 }
 
 }  // namespace
