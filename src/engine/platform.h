@@ -52,6 +52,11 @@ public:
 
 enum class MutexOutcome { Acquired, Abandoned, TimedOut, Failed };
 
+// A date and time by its fields, month and day from 1.
+struct CivilTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
 struct ProcessEntry {
     std::uint32_t pid = 0;
     Str exeFile;  // the program file's name as the process list gives it
@@ -73,6 +78,9 @@ public:
     virtual Str LocalTimeText() = 0;
     // The time in UTC as ISO 8601 has it: "YYYY-MM-DDThh:mm:ssZ".
     virtual Str UtcTimeText() = 0;
+    // A time in UTC as this computer's time zone has it (with that date's daylight saving time);
+    // nullopt when it cannot be told.
+    virtual std::optional<CivilTime> LocalTimeOf(const CivilTime&) { return std::nullopt; }
     // Ends the Windows session as the flags say (EWX_*), with the shutdown privilege.
     virtual bool ExitWindowsPrivileged(unsigned flags) = 0;
 };

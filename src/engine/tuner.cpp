@@ -1,6 +1,8 @@
 // The start-up gates, the exit steps and the restart.
 #include "engine/tuner.h"
 
+#include <algorithm>
+
 #include "engine/registry.h"
 #include "korvane_version.h"
 
@@ -25,11 +27,11 @@ Str Tuner::WindowsDirectory() {
     return dir;
 }
 
-void Tuner::RunHiddenCommand(const Str& parameters) {
+ProcessApi::Started Tuner::RunHiddenCommand(const Str& parameters) {
     Str sys = platform.system.SystemDirectory();
-    if (sys.empty()) return;
+    if (sys.empty()) return 0;
     const HiddenCommand c = InterpreterCommand(sys, parameters);
-    platform.processes.StartHidden(c.application, c.commandLine, c.directory);
+    return platform.processes.StartHidden(c.application, c.commandLine, c.directory);
 }
 
 Tuner::Gate Tuner::PassGates(bool probeDirectory) {
@@ -115,6 +117,12 @@ bool Tuner::RestartWanted() const {
         return true;
     }
     return plan_.pageFileRemovalRequested || plan_.ahciRequested;
+}
+
+bool Tuner::ApplyCommandsRunning() {
+    auto ended = [this](ProcessApi::Started c) { return platform.processes.ExitCode(c).has_value(); };
+    applyCommands_.erase(std::remove_if(applyCommands_.begin(), applyCommands_.end(), ended), applyCommands_.end());
+    return !applyCommands_.empty();
 }
 
 bool Tuner::WaitForCommands(unsigned timeoutMs) { return platform.processes.WaitForStarted(timeoutMs); }

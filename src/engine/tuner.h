@@ -99,6 +99,9 @@ public:
     bool RunExitSteps();
     bool Exiting() const { return exiting_; }
     bool RestartWanted() const;
+    // Whether a command that an apply started has not ended yet: the value it changes may still be
+    // the old one. Asks without waiting.
+    bool ApplyCommandsRunning();
     // Waits (serving the windows' messages) for every command started so far; false on time-out.
     bool WaitForCommands(unsigned timeoutMs);
     void RestartWindows();  // by force, as a yes to the restart question asks
@@ -130,7 +133,7 @@ public:
     Str WindowsDirectory();
 
 private:
-    void RunHiddenCommand(const Str& parameters);
+    ProcessApi::Started RunHiddenCommand(const Str& parameters);  // 0: not started
     void MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps);
     void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
     // The restore script made this PC's, for the keys that exist now; needs the record.
@@ -173,6 +176,7 @@ private:
     bool trimQueryStarted_ = false;
     std::unique_ptr<ProcessApi::Capture> trimQuery_;  // running until the state reading collects it
     ProcessApi::Started automaticManagementOff_ = 0;  // the page file's apply command, while it may run
+    std::vector<ProcessApi::Started> applyCommands_;  // the options' apply commands not seen ended yet
     unsigned saveEncoding_ = 0;                       // the system's ANSI code page, or the byte-order mark last loaded
 };
 

@@ -106,7 +106,10 @@ void Tuner::ApplyOption(const OptionInfo& row, std::vector<std::pair<Option, boo
     const bool on = plan_.Ticked(row.option);
     if (!BeforeApplying(row, on)) return;
     const Setting& setting = on ? row.ticked : row.cleared;
-    if (setting.before) RunHiddenCommand(setting.before);
+    auto run = [this](const wchar_t* command) {
+        if (const ProcessApi::Started c = command ? RunHiddenCommand(command) : 0) applyCommands_.push_back(c);
+    };
+    run(setting.before);
     if (row.kind == OptionKind::RegistryValue) {
         RegistryKey reg(platform.registry);
         reg.OpenKey(row.key, true);
@@ -117,7 +120,7 @@ void Tuner::ApplyOption(const OptionInfo& row, std::vector<std::pair<Option, boo
         AfterWriting(row, on, reg);
         reg.CloseKey();
     }
-    if (setting.after) RunHiddenCommand(setting.after);
+    run(setting.after);
     AfterApplying(row, on);
     written.emplace_back(row.option, on);
 }

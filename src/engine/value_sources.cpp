@@ -101,7 +101,11 @@ std::vector<OptionSource> ReadSources(RegistryApi& registry, const std::optional
             for (const OriginalValue& o : record->values) {
                 if (AsciiUpper(o.key) != AsciiUpper(place.key) || AsciiUpper(o.name) != AsciiUpper(place.name))
                     continue;
-                if (o.state == ValueState::Absent) asOriginal = r == kErrFileNotFound;
+                // What the start-up creates where Windows has none is the value Windows uses then.
+                if (o.state == ValueState::Absent)
+                    asOriginal =
+                        r == kErrFileNotFound || (r == kErrSuccess && row.missing == WhenMissing::CreatedAtStart &&
+                                                  Same(now, Dword(static_cast<std::uint32_t>(row.missingDefault))));
                 if (o.state == ValueState::Present)
                     asOriginal = r == kErrSuccess && o.type == now.type && o.data == now.data;
             }

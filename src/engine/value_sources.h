@@ -35,7 +35,8 @@ struct OptionSource {
     ValueSource source;
     Str appliedAt;  // empty: Korvane never wrote it
 };
-// Reads only. The value in force equal to the recorded original is Windows'; else equal to what
+// Reads only. The value in force equal to the recorded original (for a value Windows lacked, also
+// the default the start-up creates, which Windows uses without it) is Windows'; else equal to what
 // Korvane last wrote, Korvane's; else changed. Without a record and without a write of Korvane's,
 // nothing of Korvane's can be there: Windows'.
 std::vector<OptionSource> ReadSources(RegistryApi& registry, const std::optional<OriginalRecord>& record);

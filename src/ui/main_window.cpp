@@ -24,6 +24,7 @@ namespace {
 const FontSpec kArial10{L"Arial", 10, kColorBlack, true};
 const FontSpec kArial10Navy{L"Arial", 10, kColorNavy, true};
 const FontSpec kArial9Western{L"Arial", 9, kColorBlack, false};
+const FontSpec kArial10Grey{L"Arial", 10, 0x606060, true};  // an added fact, not the description
 
 // Each option's box: its design name, where it stands, and where the hover marker sits beside it.
 struct BoxLayout {
@@ -54,6 +55,10 @@ constexpr const BoxLayout& LayoutOf(Option option, size_t i = 0) {
     return kBoxLayout[i].option == option ? kBoxLayout[i] : LayoutOf(option, i + 1);
 }
 
+// The source fact's place, right of the exit button and centred on the buttons: one line, two lines.
+constexpr int kSourceFactLeft = 327, kSourceFactWidth = 112;
+constexpr int kSourceFactTop[] = {480, 472}, kSourceFactHeight[] = {16, 32};
+
 template <size_t... I> std::array<CheckBox, kOptionCount> OptionBoxes(Form& form, std::index_sequence<I...>) {
     return {{CheckBox(form, LayoutOf(static_cast<Option>(I)).name)...}};
 }
@@ -82,7 +87,8 @@ MainWindow::MainWindow(Tuner& tuner, UiApi& ui)
       trimQueryOutput(*this, "Memo1"),
       unusedMemoA(*this, "Memo2"),
       controllerKeyNames(*this, "Memo3"),
-      unusedMemoB(*this, "Memo4") {
+      unusedMemoB(*this, "Memo4"),
+      sourceFact(*this, "SourceFact") {
     CreateLayout();
     BindHandlers();
 }
@@ -119,6 +125,12 @@ void MainWindow::CreateLayout() {
     label(footerLine3, 21, 506, 315, 15, texts::kKeysHint, kArial10Navy, false);
     label(saveLink, 21, 527, 164, 15, texts::kSaveLink, kArial10, true);
     label(loadLink, 191, 527, 161, 15, texts::kLoadLink, kArial10, true);
+    // Line 3 of the longest description and the longest fact are wider than the window together:
+    // the fact has its own place, right of the buttons, one or two lines of its own width.
+    sourceFact.autoSize = false;
+    label(sourceFact, kSourceFactLeft, kSourceFactTop[0], kSourceFactWidth, kSourceFactHeight[0], L"", kArial10Grey,
+          false);
+    sourceFact.visible = false;
 
     auto button = [](Button& b, int left, int top, int w, int h, const Str& text, const FontSpec& f) {
         b.caption = text;
@@ -174,7 +186,8 @@ void MainWindow::CreateLayout() {
                                                       &specialActionsHeading,
                                                       &removePageFileLink,
                                                       &hoverMarker,
-                                                      &enableAhciLink})
+                                                      &enableAhciLink,
+                                                      &sourceFact})
         Add(*c);
 }
 
@@ -189,6 +202,7 @@ void MainWindow::BindHandlers() {
         };
         b.onMouseMove = [this, &b, option] {
             HoverMove(*this, b, OptionHover(option, tuner.state(), LayoutOf(option).markerOffset));
+            ShowSourceFact(SourceFactOf(*this, option));
         };
         b.onMouseLeave = [this] { HoverLeave(*this); };
         // The two command options have no registry key to show.
@@ -304,6 +318,17 @@ void MainWindow::Sync() {
     controllerKeyNames.lines = s.controllerKeys;
 }
 
+void MainWindow::ShowSourceFact(const Str& fact) {
+    if (fact.empty()) {
+        sourceFact.SetVisible(false);
+        return;
+    }
+    const int two = fact.find(L'\n') == Str::npos ? 0 : 1;
+    sourceFact.SetCaption(fact);
+    sourceFact.SetBounds(kSourceFactLeft, kSourceFactTop[two], kSourceFactWidth, kSourceFactHeight[two]);
+    sourceFact.SetVisible(true);
+}
+
 void MainWindow::Terminate() {
     if (terminated_) return;
     terminated_ = true;
@@ -353,6 +378,9 @@ void Apply(MainWindow& w) {
 void ApplyNow(MainWindow& w) {
     if (w.tuner.Exiting()) return;
     if (!w.Guarded([&] { w.tuner.Apply(); })) return;
+    // What it wrote changes who set the values: read again when next described.
+    w.sourceFacts.reset();
+    w.ShowSourceFact({});
     w.Sync();
     if (w.tuner.plan().pendingChanges && w.appliedNotice) w.ShowNotice(*w.appliedNotice);
 }

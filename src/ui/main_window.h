@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <optional>
 #include "engine/tuner.h"
 #include "ui/controls.h"
 
@@ -42,6 +43,10 @@ public:
     Button applyButton, exitButton, authorPageAction;
     // Hidden: the TRIM query's answer, the disk controllers' key names, and two that hold nothing.
     Memo trimQueryOutput, unusedMemoA, controllerKeyNames, unusedMemoB;
+    // Beside the buttons while an option is described: who set its value in force.
+    Label sourceFact;
+    // The options' facts (ui/source_fact.h), read at the first description, again after an apply.
+    std::optional<std::array<Str, kOptionCount>> sourceFacts;
 
     CheckBox& Box(Option option) { return optionBoxes[static_cast<size_t>(option)]; }
 
@@ -65,6 +70,8 @@ public:
     // Shows a notice over this window, which is disabled first.
     void ShowNotice(Form& notice);
     void RestoreFooter();
+    // The fact beside the buttons, one or two lines; empty: hidden.
+    void ShowSourceFact(const Str& fact);
     std::uint32_t lastChosenColour = kColorBlack;  // the colour dialog opens on it
 
 private:

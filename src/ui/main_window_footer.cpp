@@ -10,6 +10,7 @@ void MainWindow::RestoreFooter() {
     footerLine1.SetCaption(AboutCaption(tuner.build));
     footerLine2.SetCaption(texts::kTagline);
     footerLine3.SetCaption(texts::kKeysHint);
+    ShowSourceFact({});
 }
 
 namespace handlers {

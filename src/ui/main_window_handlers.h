@@ -22,6 +22,8 @@ void MouseDown(MainWindow& w, MouseButton button);
 
 // Hover descriptions and the registry editor jump.
 void HoverMove(MainWindow& w, Control& control, const HoverRow& row);
+// Who set the option's value in force, read when first needed; empty while an apply's command runs.
+Str SourceFactOf(MainWindow& w, Option option);
 void HoverLeave(MainWindow& w);
 void OptionMouseDown(MainWindow& w, Option option, MouseButton button);
 

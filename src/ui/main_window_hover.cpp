@@ -1,5 +1,6 @@
 // Hover descriptions in the footer and the jump into the registry editor.
 #include "ui/main_window_handlers.h"
+#include "ui/source_fact.h"
 #include "ui/window_texts.h"
 
 namespace korvane::handlers {
@@ -31,6 +32,15 @@ void HoverMove(MainWindow& w, Control& control, const HoverRow& row) {
     w.hoverMarker.SetVisible(true);
     w.hoverMarker.SetBounds(control.left - kMarkerGap, control.top + row.markerOffset, w.hoverMarker.width,
                             w.hoverMarker.height);
+}
+
+Str SourceFactOf(MainWindow& w, Option option) {
+    if (!w.sourceFacts) {
+        // Until the commands an apply started have ended, a value may still be the old one.
+        if (w.tuner.ApplyCommandsRunning()) return {};
+        w.sourceFacts = SourceFacts(w.tuner.Sources(), w.tuner.state(), w.tuner.platform.system);
+    }
+    return (*w.sourceFacts)[static_cast<size_t>(option)];
 }
 
 void HoverLeave(MainWindow& w) {

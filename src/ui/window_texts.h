@@ -29,6 +29,11 @@ extern const wchar_t* const kLoadLinkLine;
 extern const wchar_t* const kTrimOnLine;
 extern const wchar_t* const kTrimOffLine;
 extern const wchar_t* const kValueMissingLine;
+// Beside the buttons while an option is described: who set its value in force (the date on a
+// second line after Korvane's).
+extern const wchar_t* const kSourceWindows;
+extern const wchar_t* const kSourceKorvane;
+extern const wchar_t* const kSourceChanged;
 // The links' descriptions, lines 1 and 2.
 extern const wchar_t* const kDefragLine1;
 extern const wchar_t* const kDefragLine2;

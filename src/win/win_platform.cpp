@@ -280,6 +280,20 @@ Str WinSystem::UtcTimeText() {
     return buf;
 }
 
+std::optional<CivilTime> WinSystem::LocalTimeOf(const CivilTime& utc) {
+    SYSTEMTIME u{};
+    u.wYear = static_cast<WORD>(utc.year);
+    u.wMonth = static_cast<WORD>(utc.month);
+    u.wDay = static_cast<WORD>(utc.day);
+    u.wHour = static_cast<WORD>(utc.hour);
+    u.wMinute = static_cast<WORD>(utc.minute);
+    u.wSecond = static_cast<WORD>(utc.second);
+    SYSTEMTIME l{};
+    // The current time zone, with the daylight saving time rule of that date.
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &u, &l)) return std::nullopt;
+    return CivilTime{l.wYear, l.wMonth, l.wDay, l.wHour, l.wMinute, l.wSecond};
+}
+
 std::optional<Str> WinSystem::ComputerName() {
     wchar_t buf[MAX_COMPUTERNAME_LENGTH + 1];
     DWORD n = MAX_COMPUTERNAME_LENGTH + 1;

@@ -41,6 +41,7 @@ public:
     std::optional<Str> ComputerName() override;
     Str LocalTimeText() override;
     Str UtcTimeText() override;
+    std::optional<CivilTime> LocalTimeOf(const CivilTime& utc) override;
     bool ExitWindowsPrivileged(unsigned flags) override;  // SE_SHUTDOWN_NAME enabled, then ExitWindowsEx(flags, 0)
 };
 

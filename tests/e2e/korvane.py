@@ -255,8 +255,33 @@ def footer(w):
 
 
 def marker(w):
-    """The hover marker: the one label without a caption."""
-    return w.control(caption="", cls="Static")
+    """The hover marker: the label without a caption in Tahoma (the source fact has none at first)."""
+    hits = [c for c in w.controls(caption="", cls="Static") if c.font and c.font.face == "Tahoma"]
+    if len(hits) != 1:
+        raise LookupError("the hover marker: %r" % hits)
+    return hits[0]
+
+
+SOURCE_FACT_LEFT = 327  # the source fact's left at 96 dpi, right of the exit button
+SOURCE_WINDOWS, SOURCE_KORVANE, SOURCE_CHANGED = "как в Windows", "задано Korvane", "изменено извне"
+
+
+def source_fact(w):
+    """The label beside the buttons that says who set the described option's value in force."""
+    scale = (w.dpi or 96) / 96
+    hits = [c for c in w.controls(cls="Static") if abs(c.rel.left - SOURCE_FACT_LEFT * scale) <= 1]
+    if len(hits) != 1:
+        raise LookupError("the source fact: %r" % hits)
+    return hits[0]
+
+
+def wait_source_fact(app, w, want, what, timeout=10):
+    """Waits until the source fact shows want (None: hidden); returns the window's snapshot."""
+    def shown(now):
+        f = source_fact(now)
+        return f.caption if f.visible else None
+    return app.wait_for(lambda: shown(w.refresh()) == want and w.refresh(), timeout,
+                        what="%s; the source fact is %r" % (what, shown(w.refresh())))
 
 
 def client_point(w, x, y):

@@ -69,5 +69,27 @@ TEST(ValueSources, WithoutARecordWhatKorvaneNeverWroteIsWindows) {
     EXPECT_EQ(SourceOf(t, Option::Prefetcher), ValueSource::Changed);
 }
 
+// A value Windows lacked, which the first start created with the value Windows uses without it,
+// is still Windows' own; another value there later is not.
+TEST(ValueSources, ADefaultTheFirstStartCreatedIsWindows) {
+    Machine w;
+    w.ForgetOriginalValues();
+    w.registry.DeleteValue(kFs, "NtfsMemoryUsage");
+    w.registry.DeleteValue(kFs, "NtfsDisable8dot3NameCreation");
+    Tuner& t = w.Started();
+    ASSERT_EQ(w.registry.Dword(kFs, "NtfsMemoryUsage"), 0u);
+    EXPECT_EQ(SourceOf(t, Option::NtfsMemory), ValueSource::Windows);
+    EXPECT_EQ(SourceOf(t, Option::ShortNames), ValueSource::Windows);
+    w.registry.SetDword(kFs, "NtfsMemoryUsage", 1);
+    EXPECT_EQ(SourceOf(t, Option::NtfsMemory), ValueSource::Changed);
+    // Written by apply: Korvane's, and cleared again what Windows uses without it.
+    t.Choose(Option::ShortNames, true);
+    ASSERT_TRUE(w.Apply());
+    EXPECT_EQ(SourceOf(t, Option::ShortNames), ValueSource::Korvane);
+    t.Choose(Option::ShortNames, false);
+    ASSERT_TRUE(w.Apply());
+    EXPECT_EQ(SourceOf(t, Option::ShortNames), ValueSource::Windows);
+}
+
 }  // namespace
 }  // namespace korvane::test

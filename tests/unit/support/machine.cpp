@@ -210,6 +210,30 @@ MutexOutcome FakeSystem::CreateInstanceMutex(const Str& name) {
     journal.push_back("mutex " + Narrow(name));
     return mutex;
 }
+std::optional<CivilTime> FakeSystem::LocalTimeOf(const CivilTime& utc) {
+    if (!utcOffsetHours) return std::nullopt;
+    // Whole hours east of UTC: at most a day forward or back.
+    auto daysIn = [](int y, int m) {
+        static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        return m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0) ? 29 : kDays[m - 1];
+    };
+    CivilTime t = utc;
+    t.hour += *utcOffsetHours;
+    if (t.hour >= 24) {
+        t.hour -= 24;
+        if (++t.day > daysIn(t.year, t.month)) {
+            t.day = 1;
+            if (++t.month > 12) t.month = 1, ++t.year;
+        }
+    } else if (t.hour < 0) {
+        t.hour += 24;
+        if (--t.day < 1) {
+            if (--t.month < 1) t.month = 12, --t.year;
+            t.day = daysIn(t.year, t.month);
+        }
+    }
+    return t;
+}
 bool FakeSystem::ExitWindowsPrivileged(unsigned flags) {
     exitWindowsCalls.push_back(flags);
     journal.push_back("exitwindows " + std::to_string(flags));

@@ -206,5 +206,97 @@ TEST(Hover, MovingOntoTheWindowRestoresButKeepsTheMarker) {
     EXPECT_TRUE(f.hoverMarker.visible);
 }
 
+// Who set the described option's value in force, beside the buttons; the three lines stay the row's.
+struct Bounds {
+    int left, top, width, height;
+    bool operator==(const Bounds& o) const {
+        return left == o.left && top == o.top && width == o.width && height == o.height;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Bounds& b) {
+    return os << b.left << "," << b.top << " " << b.width << "x" << b.height;
+}
+Bounds BoundsOf(const Control& c) { return {c.left, c.top, c.width, c.height}; }
+const Bounds kOneLine{327, 480, 112, 16}, kTwoLines{327, 472, 112, 32};
+
+size_t WrittenReads(Desktop& w) {
+    size_t n = 0;
+    for (const std::string& key : w.machine.registry.opened) n += key == kOwn + "\\WrittenAt";
+    return n;
+}
+
+TEST(SourceFact, OnlyWhileAnOptionIsDescribed) {
+    Desktop w;
+    MainWindow& f = w.Opened();
+    EXPECT_FALSE(f.sourceFact.visible);
+    CheckBox& b = f.Box(Option::Prefetcher);
+    b.onMouseMove();
+    EXPECT_TRUE(f.sourceFact.visible);
+    EXPECT_EQ(Narrow(f.sourceFact.caption), "как в Windows");
+    EXPECT_EQ(BoundsOf(f.sourceFact), kOneLine);
+    EXPECT_EQ(Narrow(f.footerLine3.caption), "Ключ ветки реестра: EnablePrefetcher");
+
+    // Leaving it, the window's background, a button: the footer rests and the fact goes.
+    for (auto away : std::initializer_list<std::function<void()>>{[&] { b.onMouseLeave(); }, [&] { f.onMouseMove(); },
+                                                                  [&] { f.applyButton.onMouseMove(); }}) {
+        b.onMouseMove();
+        ASSERT_TRUE(f.sourceFact.visible);
+        away();
+        EXPECT_FALSE(f.sourceFact.visible);
+        EXPECT_EQ(FooterOf(f), kResting);
+    }
+    // A link's description has none.
+    f.defragLink.onMouseMove();
+    EXPECT_FALSE(f.sourceFact.visible);
+}
+
+TEST(SourceFact, ReadAtTheFirstDescriptionAndAgainAfterApply) {
+    Desktop w;
+    MainWindow& f = w.Opened();
+    EXPECT_EQ(WrittenReads(w), 0u) << "not at start-up";
+    w.machine.registry.SetDword(kPrefetch, "EnableSuperfetch", 1);  // something else changed it
+    f.Box(Option::Superfetch).onMouseMove();
+    EXPECT_EQ(Narrow(f.sourceFact.caption), "изменено извне");
+    const size_t once = WrittenReads(w);
+    EXPECT_GT(once, 0u);
+    f.Box(Option::Superfetch).onMouseLeave();
+    f.Box(Option::Prefetcher).onMouseMove();
+    f.Box(Option::Prefetcher).onMouseMove();
+    EXPECT_EQ(Narrow(f.sourceFact.caption), "как в Windows");
+    EXPECT_EQ(WrittenReads(w), once) << "one reading serves every description";
+
+    // Applied with the pointer still on the box: the old fact goes, the next movement reads anew.
+    f.Box(Option::Prefetcher).Click();
+    f.applyButton.Click();
+    EXPECT_FALSE(f.sourceFact.visible);
+    f.Box(Option::Prefetcher).onMouseMove();
+    EXPECT_EQ(Narrow(f.sourceFact.caption), "задано Korvane\r\n16.12.2026");
+    EXPECT_EQ(BoundsOf(f.sourceFact), kTwoLines);
+    EXPECT_GT(WrittenReads(w), once);
+    // Apply wrote every box: the cleared one the value Windows had.
+    f.Box(Option::Prefetcher).onMouseLeave();
+    f.Box(Option::Superfetch).onMouseMove();
+    EXPECT_EQ(Narrow(f.sourceFact.caption), "как в Windows");
+    EXPECT_EQ(BoundsOf(f.sourceFact), kOneLine);
+}
+
+// Apply does not wait for the commands it starts: until they have ended the value may still be
+// the old one, and the fact would be untrue.
+TEST(SourceFact, NothingWhileACommandOfTheApplyRuns) {
+    Desktop w;
+    MainWindow& f = w.Opened();
+    f.Box(Option::Hibernation).Click();
+    w.machine.processes.hang = true;  // powercfg has not ended
+    f.applyButton.Click();
+    CheckBox& b = f.Box(Option::Hibernation);
+    b.onMouseMove();
+    EXPECT_FALSE(f.sourceFact.visible);
+    EXPECT_EQ(Narrow(f.footerLine3.caption), "Команда: powercfg /h");
+    w.machine.processes.hang = false;
+    b.onMouseMove();
+    EXPECT_EQ(Narrow(f.sourceFact.caption), "задано Korvane\r\n16.12.2026");
+    EXPECT_TRUE(f.sourceFact.visible);
+}
+
 }  // namespace
 }  // namespace korvane::test
