@@ -243,6 +243,7 @@ struct RefusalCase {
     std::string input;
     ExitCode code;
     const char* message;
+    Operation operation = Operation::Set;
 };
 std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.what; }
 class DscRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -250,7 +251,7 @@ TEST_P(DscRefusalTest, SaysWhyOnStandardErrorAndChangesNothing) {
     Machine w;
     GetParam().arrange(w);
     w.ClearJournal();
-    const Answer a = Dsc(w, Operation::Set, GetParam().input);
+    const Answer a = Dsc(w, GetParam().operation, GetParam().input);
     EXPECT_EQ(a.code, GetParam().code);
     EXPECT_TRUE(a.out.empty()) << a.out;
     std::string error;
@@ -267,6 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCode::FileDamaged, "unknown property 'turbo'; nothing changed"},
         RefusalCase{"wrong type", [](Machine&) {}, R"({"superfetchOff":1})", ExitCode::FileDamaged, "boolean"},
         RefusalCase{"no input", [](Machine&) {}, "", ExitCode::FileDamaged, "no input"},
+        // test compares what the input names: with nothing to compare it is no answer, not "in desired state".
+        RefusalCase{"no input for test", [](Machine&) {}, "", ExitCode::FileDamaged, "no input", Operation::Test},
         RefusalCase{"not UTF-8", [](Machine&) {}, "{\"superfetchOff\":true,\"x\":\"\xff\"}", ExitCode::FileDamaged,
                     "not valid UTF-8"},
         RefusalCase{"too large", [](Machine&) {}, "{\"superfetchOff\":true}" + std::string(kJsonInputMaxBytes, ' '),
