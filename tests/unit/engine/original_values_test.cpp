@@ -556,25 +556,30 @@ namespace korvane::test {
 namespace {
 
 // A key the apply creates (a policy key) joins the restore script at once, so that the script
-// takes back what the apply put there.
+// takes back what the apply put there: on the start that stored the record, and on any later one.
 TEST(RestoreScript, AKeyTheApplyCreatesJoinsTheScript) {
-    Machine w;
-    w.registry.DeleteKey(kRestorePolicy);
-    w.ForgetOriginalValues();
-    Tuner& t = w.Started();
-    const Str name = RestoreFileName(L"DESKTOP-1");
-    const std::string header = "[HKEY_LOCAL_MACHINE" + kRestorePolicy.substr(4) + "]";
-    auto script = [&] {
-        const std::string bytes = w.files.Content(name);
-        Bytes b(bytes.begin() + 2, bytes.end());
-        Str text;
-        for (size_t i = 0; i + 1 < b.size(); i += 2) text += static_cast<wchar_t>(b[i] | (b[i + 1] << 8));
-        return StrToUtf8(text);
-    };
-    EXPECT_EQ(script().find(header), std::string::npos);
-    t.Choose(Option::SystemRestore, true);
-    ASSERT_TRUE(w.Apply());
-    EXPECT_NE(script().find(header + "\r\n\"DisableSR\"=-\r\n"), std::string::npos) << script();
+    for (bool laterStart : {false, true}) {
+        SCOPED_TRACE(laterStart ? "the record kept from an earlier start" : "the record stored at this start");
+        Machine w;
+        w.registry.DeleteKey(kRestorePolicy);
+        w.ForgetOriginalValues();
+        if (laterStart) w.Started();  // the first start stores the record without the key
+        Tuner& t = w.Started();
+        ASSERT_EQ(t.state().keptValues.outcome, laterStart ? RecordOutcome::Kept : RecordOutcome::Stored);
+        const Str name = RestoreFileName(L"DESKTOP-1");
+        const std::string header = "[HKEY_LOCAL_MACHINE" + kRestorePolicy.substr(4) + "]";
+        auto script = [&] {
+            const std::string bytes = w.files.Content(name);
+            Bytes b(bytes.begin() + 2, bytes.end());
+            Str text;
+            for (size_t i = 0; i + 1 < b.size(); i += 2) text += static_cast<wchar_t>(b[i] | (b[i + 1] << 8));
+            return StrToUtf8(text);
+        };
+        EXPECT_EQ(script().find(header), std::string::npos);
+        t.Choose(Option::SystemRestore, true);
+        ASSERT_TRUE(w.Apply());
+        EXPECT_NE(script().find(header + "\r\n\"DisableSR\"=-\r\n"), std::string::npos) << script();
+    }
 }
 
 }  // namespace
