@@ -8,6 +8,8 @@
 # The programs in the zip are checked with scripts/check-pe.sh when it exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tools setup.sh installs come first, whatever a machine has earlier on its PATH.
+export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
 version=$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${RELEASE_SKIP_BUILD:-}" = 1 ] || scripts/build.sh
 

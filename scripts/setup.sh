@@ -6,8 +6,8 @@ packages=(
   # building: the native libraries and tests, both Windows programs, the help file, the release zip
   make cmake g++ libgtest-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64
   binutils-mingw-w64-i686 fp-utils zip unzip git ca-certificates
-  # the sanitized tests and the fuzzers
-  clang libclang-rt-14-dev
+  # the sanitized tests and the fuzzers; the formatting check
+  clang libclang-rt-14-dev clang-format
   # the scripts and the end-to-end rig
   python3 procps
   # running the program: Wine on a virtual X display, real input, screenshots
@@ -17,6 +17,8 @@ packages=(
   # the help check renders every page at the help viewer's width
   chromium
 )
+# --list: the packages, one a line, for scripts/check-tools.py.
+if [ "${1:-}" = --list ]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 need=()
 have() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 for p in "${packages[@]}"; do
