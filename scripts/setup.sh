@@ -8,8 +8,8 @@ packages=(
   binutils-mingw-w64-i686 fp-utils zip unzip git ca-certificates
   # the sanitized tests and the fuzzers
   clang libclang-rt-14-dev
-  # the scripts and the end-to-end rig
-  python3 procps
+  # the scripts and the end-to-end rig; the clients' schemas validated offline
+  python3 procps python3-jsonschema
   # running the program: Wine on a virtual X display, real input, screenshots
   wine64 xvfb xdotool imagemagick
   # Liberation Sans has Arial's metrics: captions take the widths they have on Windows

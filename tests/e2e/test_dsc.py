@@ -6,6 +6,8 @@ import unittest
 
 from rig import FAKE_OVERRIDES, PROGRAM
 
+import offline_schema
+
 from korvane import FS, MM, PREFETCH, SYSMAIN, TRIM_OFF, Prefix, seed
 from test_undo import WATCHED, registry_state
 
@@ -39,26 +41,19 @@ def dsc(p, operation, instance):
     return r["exit"], [json.loads(line) for line in out.splitlines()], err
 
 
-def check(schema, value, where="instance"):
-    """The part of JSON Schema the embedded schema uses: type, enum, properties,
-    additionalProperties false, items. $ref (DSC's canonical properties) and formats are not followed."""
-    types = schema.get("type")
-    if types is not None:
-        kinds = {"object": dict, "array": list, "string": str, "boolean": bool, "null": type(None)}
-        allowed = [types] if isinstance(types, str) else types
-        assert any(isinstance(value, kinds[t]) for t in allowed), "%s: %r is not %s" % (where, value, types)
-    if "enum" in schema:
-        assert value in schema["enum"], "%s: %r not in %s" % (where, value, schema["enum"])
-    if isinstance(value, dict):
-        props = schema.get("properties", {})
-        for name, v in value.items():
-            if name in props:
-                check(props[name], v, where + "." + name)
-            else:
-                assert schema.get("additionalProperties", True) is not False, "%s: %s is not allowed" % (where, name)
-    if isinstance(value, list) and "items" in schema:
-        for i, v in enumerate(value):
-            check(schema["items"], v, "%s[%d]" % (where, i))
+def check(test, lines):
+    """Validates an operation's output as DSC does: the state line against the embedded schema,
+    compiled as the engine compiles it (valid against its draft, references only to what it holds),
+    and the names line, if any, as the list of strings DSC reads."""
+    schema = manifest()["schema"]["embedded"]
+    offline_schema.compile_schema(schema)
+    test.assertEqual(offline_schema.errors(schema, lines[0]), [], lines[0])
+    for item in lines[0].get("_restartRequired", []):
+        # DSC reads each entry as exactly one of system, service or process.
+        test.assertEqual(len(item), 1, item)
+        test.assertIsInstance(item.get("system"), str, item)
+    if len(lines) > 1:
+        test.assertTrue(isinstance(lines[1], list) and all(isinstance(n, str) for n in lines[1]), lines[1])
 
 
 def no_command_but_the_trim_query(test, p):
@@ -70,6 +65,14 @@ OPTIONS = ["trim", "superfetchOff", "prefetcherOff", "kernelInMemory", "largeSys
            "defragServiceOff", "pageFileClearingOff"]
 
 
+class Manifest(unittest.TestCase):
+    def test_the_manifest_is_valid_against_dscs_published_schema(self):
+        # The validator fetches nothing: a reference the document does not hold fails.
+        with self.assertRaises(offline_schema.Unfetched):
+            offline_schema.errors({"$ref": "https://aka.ms/dsc/schemas/v3/resource/properties/exist.json"}, True)
+        self.assertEqual(offline_schema.errors(offline_schema.manifest_schema(), manifest()), [])
+
+
 class Get(unittest.TestCase):
     def test_get_prints_one_object_valid_against_the_embedded_schema(self):
         with Prefix() as p:
@@ -79,7 +82,7 @@ class Get(unittest.TestCase):
             code, lines, err = dsc(p, "get", {})
             self.assertEqual((code, err), (0, ""))
             self.assertEqual(len(lines), 1)
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
             # Superfetch off as seeded; the prefix has no hiberfil.sys: hibernation off.
             self.assertEqual([o for o in OPTIONS if lines[0][o]], ["superfetchOff", "hibernationOff"])
             self.assertEqual(registry_state(p), before)
@@ -88,7 +91,7 @@ class Get(unittest.TestCase):
 
             code, lines, err = dsc(p, "export", b"")
             self.assertEqual((code, err, len(lines)), (0, "", 1))
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
 
 
 class TestAndSet(unittest.TestCase):
@@ -99,7 +102,7 @@ class TestAndSet(unittest.TestCase):
             code, lines, err = dsc(p, "test", wanted)
             self.assertEqual((code, err), (0, ""))
             self.assertEqual(len(lines), 2)
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
             self.assertIs(lines[0]["_inDesiredState"], False)
             self.assertEqual(lines[1], ["superfetchOff", "kernelInMemory"])
 
@@ -107,7 +110,7 @@ class TestAndSet(unittest.TestCase):
             p.clear_commands()
             code, lines, err = dsc(p, "set", wanted)
             self.assertEqual((code, err), (0, ""))
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
             self.assertEqual(lines[1], ["superfetchOff", "kernelInMemory"])
             self.assertEqual(lines[0]["_restartRequired"], [{"system": lines[0]["computer"]}])
             self.assertEqual(lines[0]["_metadata"]["_restartRequired"], lines[0]["_restartRequired"])
@@ -134,7 +137,7 @@ class TestAndSet(unittest.TestCase):
             p.clear_commands()
             code, lines, err = dsc(p, "whatIf", {"superfetchOff": True, "shortNamesOff": True})
             self.assertEqual((code, err), (0, ""))
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
             self.assertEqual(lines[1], ["superfetchOff", "shortNamesOff"])
             self.assertTrue(lines[0]["superfetchOff"] and lines[0]["shortNamesOff"], "the state it would bring")
             steps = lines[0]["_metadata"]["whatIf"]
@@ -170,7 +173,7 @@ class WhoSetIt(unittest.TestCase):
             p.reg_set(PREFETCH, "EnablePrefetcher", "dword", 2)  # an update puts its own value back
             code, lines, _ = dsc(p, "get", {})
             self.assertEqual(lines[0]["sources"]["prefetcherOff"], "changed")
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
 
 
 class BadInput(unittest.TestCase):
