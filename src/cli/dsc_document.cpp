@@ -13,8 +13,10 @@ const char* SourceWord(ValueSource source) {
     switch (source) {
         case ValueSource::Windows: return "windows";
         case ValueSource::Korvane: return "korvane";
-        default: return "changed";
+        case ValueSource::Changed: return "changed";
+        case ValueSource::Unknown: break;
     }
+    return "unknown";
 }
 
 namespace {
