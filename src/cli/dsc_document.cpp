@@ -128,16 +128,10 @@ std::string StateLine(const DscState& state) {
     }
     if (state.inDesiredState) j.Key("_inDesiredState").Bool(*state.inDesiredState);
     if (state.restartRequired) RestartList(j.Key("_restartRequired"), state.computer);
-    // Newer versions of DSC read the restart list from the metadata, older ones from the property.
-    if (state.restartRequired || state.whatIf) {
-        j.Key("_metadata").BeginObject();
-        if (state.restartRequired) RestartList(j.Key("_restartRequired"), state.computer);
-        if (state.whatIf) {
-            j.Key("whatIf").BeginArray();
-            for (const Str& step : *state.whatIf) j.String(step);
-            j.EndArray();
-        }
-        j.EndObject();
+    if (state.whatIf) {
+        j.Key("_metadata").BeginObject().Key("whatIf").BeginArray();
+        for (const Str& step : *state.whatIf) j.String(step);
+        j.EndArray().EndObject();
     }
     j.EndObject();
     return j.Text();

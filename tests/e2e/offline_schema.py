@@ -102,6 +102,12 @@ def errors(schema, instance):
         raise unfetched from None
 
 
+def canonical_property(name):
+    """DSC's published schema of a canonical property ("inDesiredState.json")."""
+    with open(os.path.join(_reference(), "dsc", "v3", "properties", name), encoding="utf-8") as f:
+        return json.load(f)
+
+
 def manifest_schema():
     """DSC's published schema of a resource manifest."""
     with open(os.path.join(_reference(), "dsc", "v3", "resource-manifest.json"), encoding="utf-8") as f:

@@ -8,7 +8,7 @@ from rig import FAKE_OVERRIDES, PROGRAM
 
 import offline_schema
 
-from korvane import FS, MM, PREFETCH, SYSMAIN, TRIM_OFF, Prefix, seed
+from korvane import FS, MM, PREFETCH, SYSMAIN, TRIM_OFF, TRIM_ON, Prefix, seed
 from test_undo import WATCHED, registry_state
 
 MANIFEST = os.path.join(os.path.dirname(PROGRAM), "korvane.dsc.resource.json")
@@ -71,6 +71,9 @@ class Manifest(unittest.TestCase):
         with self.assertRaises(offline_schema.Unfetched):
             offline_schema.errors({"$ref": "https://aka.ms/dsc/schemas/v3/resource/properties/exist.json"}, True)
         self.assertEqual(offline_schema.errors(offline_schema.manifest_schema(), manifest()), [])
+        # The canonical property's schema the embedded one carries is DSC's own, under its $id.
+        held = manifest()["schema"]["embedded"]["$defs"]
+        self.assertEqual(held, {s["$id"]: s for s in [offline_schema.canonical_property("inDesiredState.json")]})
 
 
 class Get(unittest.TestCase):
@@ -93,6 +96,13 @@ class Get(unittest.TestCase):
             self.assertEqual((code, err, len(lines)), (0, "", 1))
             check(self, lines)
 
+            # An unelevated fsutil says nothing of TRIM: unknown, not off.
+            p.fsutil_answer("The FSUTIL utility requires that you have administrative privileges.\r\n")
+            code, lines, err = dsc(p, "get", {})
+            self.assertEqual((code, err), (0, ""))
+            check(self, lines)
+            self.assertIsNone(lines[0]["systemDrive"]["trimInWindows"])
+
 
 class TestAndSet(unittest.TestCase):
     def test_set_changes_only_what_it_names_and_test_then_agrees(self):
@@ -113,7 +123,7 @@ class TestAndSet(unittest.TestCase):
             check(self, lines)
             self.assertEqual(lines[1], ["superfetchOff", "kernelInMemory"])
             self.assertEqual(lines[0]["_restartRequired"], [{"system": lines[0]["computer"]}])
-            self.assertEqual(lines[0]["_metadata"]["_restartRequired"], lines[0]["_restartRequired"])
+            self.assertNotIn("_metadata", lines[0], "the restart only at the top level")
             self.assertTrue(lines[0]["superfetchOff"] and lines[0]["kernelInMemory"])
             after = registry_state(p)
             changed = {(PREFETCH, "EnableSuperfetch"), (MM, "DisablePagingExecutive"), (SYSMAIN, "Start")}
@@ -127,7 +137,10 @@ class TestAndSet(unittest.TestCase):
 
             code, lines, err = dsc(p, "test", wanted)
             self.assertEqual((code, err), (0, ""))
+            check(self, lines)
             self.assertIs(lines[0]["_inDesiredState"], True)
+            # Windows has not restarted since: the restart is still reported.
+            self.assertEqual(lines[0]["_restartRequired"], [{"system": lines[0]["computer"]}])
             self.assertEqual(lines[1], [])
 
     def test_what_if_changes_nothing_and_lists_each_write_and_command(self):
@@ -144,9 +157,26 @@ class TestAndSet(unittest.TestCase):
             self.assertIn("Set HKEY_LOCAL_MACHINE\\" + PREFETCH[5:] + "\\EnableSuperfetch to REG_DWORD 0", steps)
             self.assertIn("Set HKEY_LOCAL_MACHINE\\" + FS[5:] + "\\NtfsDisable8dot3NameCreation to REG_DWORD 1", steps)
             self.assertTrue([s for s in steps if s.startswith("Run ") and s.endswith("sc stop SysMain")], steps)
+            self.assertEqual(steps[-1], "Restart Windows for superfetchOff, shortNamesOff to take full effect "
+                                        "(Korvane never restarts it)")
+            self.assertNotIn("_restartRequired", lines[0], "nothing was written")
             self.assertEqual(registry_state(p), before)
             no_command_but_the_trim_query(self, p)
             self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"), "not even the record")
+
+
+    def test_a_refused_set_writes_nothing_also_on_a_first_run(self):
+        with Prefix() as p:
+            seed(p, trim=TRIM_ON)
+            before = registry_state(p)
+            p.clear_commands()
+            code, lines, err = dsc(p, "set", {"superfetchOff": True, "trim": False})
+            self.assertEqual((code, lines), (1603, []))
+            self.assertIn("never turns it off", json.loads(err)["error"])
+            self.assertEqual(registry_state(p), before)
+            no_command_but_the_trim_query(self, p)
+            self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"), "not even the record")
+            self.assertFalse([n for n in p.listdir(r"C:\Korvane") if n.endswith(".reg")], "nor the restore script")
 
 
 class WhoSetIt(unittest.TestCase):

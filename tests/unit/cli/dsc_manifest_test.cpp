@@ -60,6 +60,13 @@ TEST(DscManifest, CallsEachOperationWithItsWordsOnStandardInput) {
     EXPECT_EQ(SemanticVersion("3"), "3.0.0");
 }
 
+// Every $ref of a schema, wherever it stands.
+void References(const JsonValue& v, std::vector<std::string>& out) {
+    if (const JsonValue* r = v.Find("$ref"); r && r->kind == JsonValue::Kind::String) out.push_back(r->text);
+    for (const auto& [name, member] : v.members) References(member, out);
+    for (const JsonValue& item : v.items) References(item, out);
+}
+
 TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
     const JsonValue m = Manifest();
     const JsonValue* schema = m.Find("schema")->Find("embedded");
@@ -69,7 +76,8 @@ TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
     const JsonValue* props = schema->Find("properties");
     std::set<std::string> readOnly;
     for (const auto& [name, p] : props->members) {
-        EXPECT_TRUE(p.Find("type") || p.Find("$ref")) << name;
+        if (name == "_inDesiredState") continue;  // DSC's own, below
+        EXPECT_TRUE(p.Find("type")) << name;
         EXPECT_FALSE(p.Find("description")->text.empty()) << name;
         if (p.Find("readOnly") && p.Find("readOnly")->boolean) readOnly.insert(name);
     }
@@ -77,18 +85,46 @@ TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
         ASSERT_TRUE(props->Find(p.property)) << p.property;
         EXPECT_EQ(props->Find(p.property)->Find("type")->text, "boolean");
         EXPECT_EQ(props->Find(p.property)->Find("description")->text, p.summary);
-        EXPECT_TRUE(props->Find("sources")->Find("properties")->Find(p.property)) << p.property;
+        const JsonValue* source = props->Find("sources")->Find("properties")->Find(p.property);
+        ASSERT_TRUE(source) << p.property;
+        std::vector<std::string> words;
+        for (const JsonValue& w : source->Find("enum")->items) words.push_back(w.text);
+        EXPECT_EQ(words, (std::vector<std::string>{"windows", "korvane", "changed", "unknown"}));
         EXPECT_TRUE(props->Find("appliedAt")->Find("properties")->Find(p.property)) << p.property;
     }
     EXPECT_EQ(props->members.size(), kCatalogue.size() + 8);
-    EXPECT_EQ(readOnly, (std::set<std::string>{"computer", "systemDrive", "sources", "appliedAt", "_inDesiredState",
-                                               "_restartRequired", "_metadata"}));
+    EXPECT_EQ(readOnly, (std::set<std::string>{"computer", "systemDrive", "sources", "appliedAt", "_restartRequired",
+                                               "_metadata"}));
     EXPECT_TRUE(props->Find("allowAnyDrive")->Find("writeOnly")->boolean);
-    EXPECT_NE(props->Find("_inDesiredState")->Find("$ref")->text.find("inDesiredState.json"), std::string::npos);
-    EXPECT_EQ(props->Find("_restartRequired")->Find("items")->Find("properties")->Find("system")->Find("type")->text,
-              "string");
-    const JsonValue* metadata = props->Find("_metadata")->Find("properties");
-    EXPECT_TRUE(metadata->Find("whatIf") && metadata->Find("_restartRequired"));
+    // DSC's restart list, each entry the system by its name; only at the top level.
+    const JsonValue* entry = props->Find("_restartRequired")->Find("items");
+    EXPECT_EQ(entry->Find("properties")->Find("system")->Find("type")->text, "string");
+    EXPECT_EQ(entry->Find("required")->items.size(), 1u);
+    EXPECT_FALSE(entry->Find("additionalProperties")->boolean);
+    EXPECT_EQ(props->Find("_metadata")->Find("properties")->Find("_restartRequired"), nullptr);
+    EXPECT_TRUE(props->Find("_metadata")->Find("properties")->Find("whatIf"));
+}
+
+// The engine compiles the schema without fetching anything, and DSC's manifest schema wants a
+// canonical property as exactly its reference: each reference names a schema held under $defs.
+TEST(DscManifest, SchemaHoldsEverySchemaItRefersTo) {
+    const JsonValue m = Manifest();
+    const JsonValue* schema = m.Find("schema")->Find("embedded");
+    const JsonValue* inDesiredState = schema->Find("properties")->Find("_inDesiredState");
+    ASSERT_EQ(inDesiredState->members.size(), 1u);
+    EXPECT_EQ(
+        inDesiredState->Find("$ref")->text,
+        "https://raw.githubusercontent.com/PowerShell/DSC/main/schemas/v3/resource/properties/inDesiredState.json");
+    std::vector<std::string> refs;
+    References(*schema, refs);
+    EXPECT_EQ(refs.size(), 1u);
+    for (const std::string& ref : refs) {
+        const JsonValue* held = schema->Find("$defs")->Find(ref);
+        ASSERT_TRUE(held) << ref;
+        EXPECT_EQ(held->Find("$id")->text, ref);
+        EXPECT_EQ(held->Find("type")->items.size(), 2u);  // boolean or null, as DSC's copy has it
+        EXPECT_TRUE(held->Find("readOnly")->boolean);
+    }
 }
 
 }  // namespace
