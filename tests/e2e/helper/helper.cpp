@@ -748,6 +748,8 @@ std::string cmd_pipe(const std::vector<Str>& a, PipeInput mode = PipeInput::Clos
 // process of the console. Exit code and the console's text, its rows joined by line breaks.
 std::string cmd_console(const std::vector<Str>& a) {
     if (a.size() != 3) return "{\"error\":\"usage: console DIR CTRLC CMDLINE\"}";
+    // Our own answer still goes where the rig reads it, not to the new console.
+    HANDLE answer = GetStdHandle(STD_OUTPUT_HANDLE);
     FreeConsole();
     if (!AllocConsole()) return "{\"error\":\"no console\",\"code\":" + num(GetLastError()) + "}";
     SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);  // the Ctrl+C is for the program
@@ -796,6 +798,7 @@ std::string cmd_console(const std::vector<Str>& a) {
         while (!r.empty() && r.back() == L' ') r.pop_back();
         text += r + L"\n";
     }
+    SetStdHandle(STD_OUTPUT_HANDLE, answer);
     return "{\"exit\":" + num(code) + ",\"ctrlc\":" + (sent ? "true" : "false") + ",\"screen\":" + jstr(text) + "}";
 }
 
