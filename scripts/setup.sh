@@ -14,8 +14,9 @@ packages=(
   wine64 xvfb xdotool imagemagick
   # Liberation Sans has Arial's metrics: captions take the widths they have on Windows
   fonts-liberation fontconfig
-  # the help check renders every page at the help viewer's width
-  chromium
+  # the help check renders every page at the help viewer's width, and validates the examples
+  # against the clients' published schemas
+  chromium python3-jsonschema python3-yaml
 )
 # --list: the packages, one a line, for scripts/check-tools.py.
 if [ "${1:-}" = --list ]; then printf '%s\n' "${packages[@]}"; exit 0; fi
