@@ -53,7 +53,9 @@ class FactsDialog(unittest.TestCase):
             self.assertIn("Диски тома Windows C: неизвестно (том не лежит ни на одном диске)", lines)
             self.assertIn("TRIM: выключен в Windows, поддержка накопителем неизвестна", lines)
             self.assertTrue(any(l.startswith("Выравнивание раздела: неизвестно (") for l in lines), text)
-            self.assertIn("Оптимизация дисков Windows по расписанию: неизвестно (задачи ScheduledDefrag нет)", lines)
+            # Wine has no ScheduledDefrag task: on this Windows 8.1 it cannot run, and says why.
+            self.assertIn("Оптимизация дисков Windows по расписанию: не может выполняться: задачи ScheduledDefrag нет",
+                          lines)
             os.makedirs(SCREENSHOTS, exist_ok=True)
             p.screenshot_settled(os.path.join(SCREENSHOTS, "drive-facts-96.png"))
             self.close(p, app)
