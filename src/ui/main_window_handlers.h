@@ -1,5 +1,5 @@
 // The main window's handlers, by the part of the window they serve; bound to the controls in
-// main_window.cpp.
+// main_window_design.cpp.
 #pragma once
 #include "ui/hover_table.h"
 #include "ui/main_window.h"
