@@ -1,4 +1,5 @@
-// The main window's design, its start-up, what it shows of the engine, and apply and the exits.
+// The main window's design: its controls, where they stand and the handlers bound to them; and its
+// start-up in two halves.
 #include "ui/main_window.h"
 #include "ui/window_texts.h"
 
@@ -10,15 +11,6 @@
 #include "ui/main_window_handlers.h"
 
 namespace korvane {
-
-Str AboutCaption(const BuildInfo& build) {
-    return Str(L"Korvane ") + (build.is32 ? L"x32" : L"x64") + texts::kAboutVersion + kVersion + texts::kAboutAuthor;
-}
-
-Str DefaultErrorText(const Str& message) {
-    if (!message.empty() && message.back() > L'.') return message + L".";
-    return message;
-}
 
 namespace {
 const FontSpec kArial10{L"Arial", 10, kColorBlack, true};
@@ -54,10 +46,6 @@ static_assert(std::size(kBoxLayout) == kOptionCount, "every option has its box")
 constexpr const BoxLayout& LayoutOf(Option option, size_t i = 0) {
     return kBoxLayout[i].option == option ? kBoxLayout[i] : LayoutOf(option, i + 1);
 }
-
-// The source fact's place, right of the exit button and centred on the buttons: one line, two lines.
-constexpr int kSourceFactLeft = 327, kSourceFactWidth = 112;
-constexpr int kSourceFactTop[] = {480, 472}, kSourceFactHeight[] = {16, 32};
 
 template <size_t... I> std::array<CheckBox, kOptionCount> OptionBoxes(Form& form, std::index_sequence<I...>) {
     return {{CheckBox(form, LayoutOf(static_cast<Option>(I)).name)...}};
@@ -304,113 +292,5 @@ bool MainWindow::ReadState() {
 void MainWindow::ShowStartNotice() {
     if (restoreFileNotice && restoreFileNotice->composed) ShowNotice(*restoreFileNotice);
 }
-
-void MainWindow::Sync() {
-    const SystemState& s = tuner.state();
-    for (const OptionInfo& row : kCatalogue) {
-        Box(row.option).SetChecked(tuner.plan().Ticked(row.option));
-        Box(row.option).SetEnabled(s.Available(row.option));
-    }
-    defragLink.SetEnabled(s.defragScheduleOffered);
-    removePageFileLink.SetEnabled(tuner.PageFileRemovalOffered());
-    enableAhciLink.SetEnabled(tuner.AhciOffered());
-    trimQueryOutput.lines = s.trimAnswer;
-    controllerKeyNames.lines = s.controllerKeys;
-}
-
-void MainWindow::ShowSourceFact(const Str& fact) {
-    if (fact.empty()) {
-        sourceFact.SetVisible(false);
-        return;
-    }
-    const int two = fact.find(L'\n') == Str::npos ? 0 : 1;
-    sourceFact.SetCaption(fact);
-    sourceFact.SetBounds(kSourceFactLeft, kSourceFactTop[two], kSourceFactWidth, kSourceFactHeight[two]);
-    sourceFact.SetVisible(true);
-}
-
-void MainWindow::Terminate() {
-    if (terminated_) return;
-    terminated_ = true;
-    ui.Quit();
-}
-
-bool MainWindow::Guarded(const std::function<void()>& work) {
-    try {
-        work();
-        return true;
-    } catch (const Exception& e) {
-        ui.MessageBoxOk(e.Message() + texts::kWillClose, L"Korvane");
-    } catch (const std::bad_alloc&) {
-        ui.MessageBoxOk(texts::kOutOfMemory, L"Korvane");
-    }
-    Terminate();
-    return false;
-}
-
-void MainWindow::ReportError(const Exception& e) {
-    ui.DefaultErrorBox(DefaultErrorText(e.Message()), ApplicationTitle(tuner.platform.system.ProgramPath()));
-}
-
-void MainWindow::ShowNotice(Form& notice) {
-    SetEnabled(false);
-    notice.ShowCentredOver(*this);
-}
-
-namespace handlers {
-
-void Apply(MainWindow& w) {
-    // Leaving has begun: its wait serves the window, whose buttons must not start anything more.
-    if (w.tuner.Exiting()) return;
-    // Without the original values kept nothing could give the changes back: the user is told so
-    // once, before anything is written; pressing Apply again goes on.
-    const Str noWayBack = NoWayBackNotice::TextFor(w.tuner.state().keptValues.outcome);
-    if (!noWayBack.empty() && !w.noWayBackTold && w.noWayBackNotice) {
-        w.noWayBackTold = true;
-        w.noWayBackNotice->message.SetCaption(noWayBack);
-        w.ShowNotice(*w.noWayBackNotice);
-        return;
-    }
-    if (w.driveQuestion && w.driveQuestion->AskBeforeApply()) return;
-    ApplyNow(w);
-}
-
-void ApplyNow(MainWindow& w) {
-    if (w.tuner.Exiting()) return;
-    if (!w.Guarded([&] { w.tuner.Apply(); })) return;
-    // What it wrote changes who set the values: read again when next described.
-    w.sourceFacts.reset();
-    w.ShowSourceFact({});
-    w.Sync();
-    if (w.tuner.plan().pendingChanges && w.appliedNotice) w.ShowNotice(*w.appliedNotice);
-}
-
-void OpenDriveFacts(MainWindow& w) {
-    if (w.driveFacts && w.enabled) w.driveFacts->Open();
-}
-
-void Exit(MainWindow& w) {
-    // Pressed again while the first exit waits for a command: that one goes on alone.
-    if (!w.tuner.RunExitSteps()) return;
-    if (w.tuner.RestartWanted()) {
-        // The prompt first, then the window behind it disabled: the prompt is never without an owner.
-        w.restartPrompt->ShowCentredOver(w);
-        w.SetEnabled(false);
-        return;
-    }
-    w.Terminate();
-}
-
-// While a notice or the restart prompt is up, or the exit steps run, the window cannot be closed
-// (a close from the task bar still asks).
-bool CloseRequested(MainWindow& w) { return w.enabled && !w.tuner.Exiting(); }
-
-void Closed(MainWindow& w) {
-    if (w.Terminated()) return;
-    w.tuner.RunExitSteps();
-    w.Terminate();
-}
-
-}  // namespace handlers
 
 }  // namespace korvane
