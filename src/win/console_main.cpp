@@ -7,8 +7,9 @@
 #include "cli/log_texts.h"
 #include "win/silent_entry.h"
 #include "win/silent_log.h"
+#include "win/stop_request.h"
 #include "win/system_library.h"
-#include "win/win_platform.h"
+#include "win/win_system.h"
 
 using namespace korvane;
 

@@ -11,6 +11,7 @@
 #include "dsc/dsc_streams.h"
 #include "engine/tuner.h"
 #include "win/silent_log.h"
+#include "win/stop_request.h"
 #include "win/win_platform.h"
 
 namespace korvane::win {
