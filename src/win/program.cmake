@@ -11,11 +11,13 @@ if(NOT KORVANE_ARCH)
   endif()
 endif()
 
-# Each program's own entry; the rest of the Win32 layer is shared. The shared part and the console
-# entry compile against an include root without the window model (ui/) and without the window
-# layer (win/window_layer.h), and the console program links neither: it cannot contain window code.
+# Each program's own entry (window_main.cpp, console_main.cpp), which answers the start as
+# start_mode.h decides it; the rest of the Win32 layer is shared. The window program's own files
+# are those named window_* (its entry and the window layer). The shared part and the console entry
+# compile against an include root without the window model (ui/) and without those files, and the
+# console program links neither: it cannot contain window code. The window program's root holds
+# the window model and all of win/, and neither the JSON library nor the resource.
 file(GLOB KORVANE_WINDOW_FACE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win/window_*.cpp)
-list(APPEND KORVANE_WINDOW_FACE ${CMAKE_SOURCE_DIR}/src/win/main.cpp)
 set(KORVANE_CONSOLE_FACE ${CMAKE_SOURCE_DIR}/src/win/console_main.cpp)
 file(GLOB KORVANE_WIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win/*.cpp)
 list(REMOVE_ITEM KORVANE_WIN_SOURCES ${KORVANE_WINDOW_FACE} ${KORVANE_CONSOLE_FACE})
@@ -78,7 +80,8 @@ function(korvane_program target subsystem suffix)
 endfunction()
 
 korvane_program(korvane -mwindows .exe ${KORVANE_WINDOW_FACE})
-target_include_directories(korvane PRIVATE ${CMAKE_SOURCE_DIR}/src)
+korvane_include_root(window engine cli ui win)
+target_include_directories(korvane PRIVATE ${CMAKE_BINARY_DIR}/include/window)
 target_link_libraries(korvane PRIVATE korvane_win korvane_ui korvane_dsc korvane_cli korvane_safety korvane_engine
                       comctl32 advapi32 gdi32 user32 kernel32)
 
