@@ -1,19 +1,21 @@
-// The inventory document of /report, and the drive facts in the silent mode's log.
+// The inventory document of /report, and the parts of it the configuration engine's state carries
+// too: the system drive and the words for who set a value.
 #pragma once
 #include <optional>
 #include <string>
 
-#include "cli/step_log.h"
 #include "engine/catalogue.h"
 #include "engine/drive_facts.h"
 #include "engine/original_values.h"
-#include "engine/system_state.h"
 #include "engine/value_sources.h"
 
 namespace korvane {
 
 // The option's name as a property of the documents the command line writes (its catalogue row's).
 Str OptionPropertyName(Option option);
+
+// Who set a value, as the documents say it: "windows", "korvane", "changed" or "unknown".
+const char* SourceWord(ValueSource source);
 
 struct ReportData {
     Str program;  // "Korvane x64 2.10"
@@ -35,9 +37,5 @@ void WriteSystemDrive(JsonWriter& j, const DriveFacts& facts, std::optional<bool
 
 // UTF-8 without a byte-order mark; see README for the fields.
 std::string ReportDocument(const ReportData& data);
-
-// The facts, one log line each, with TRIM in Windows as the state reading found it; an answer of
-// the TRIM query that is none is quoted first.
-void LogDriveFacts(const DriveFacts& facts, const SystemState& state, StepLog& log);
 
 }  // namespace korvane

@@ -1,4 +1,4 @@
-#include "cli/dry_run_platform.h"
+#include "dsc/dry_run_platform.h"
 
 namespace korvane {
 

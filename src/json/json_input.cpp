@@ -1,4 +1,4 @@
-#include "cli/json_input.h"
+#include "json/json_input.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The configuration engine's input: strict JSON, then the instance's properties from it.
 #include <gtest/gtest.h>
 
-#include "cli/dsc_document.h"
-#include "cli/json_input.h"
-#include "cli/json_writer.h"
+#include "dsc/dsc_document.h"
+#include "json/json_input.h"
+#include "json/json_writer.h"
 
 namespace korvane::test {
 namespace {

@@ -2,9 +2,9 @@
 // deadline of standard input.
 #include <gtest/gtest.h>
 
-#include "cli/console_face.h"
-#include "cli/dsc_document.h"
-#include "cli/json_input.h"
+#include "dsc/dsc_document.h"
+#include "dsc/dsc_streams.h"
+#include "json/json_input.h"
 
 namespace korvane::test {
 namespace {

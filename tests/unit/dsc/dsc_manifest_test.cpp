@@ -5,9 +5,9 @@
 #include <set>
 
 #include "cli/command_line.h"
-#include "cli/dsc_document.h"
-#include "cli/dsc_manifest.h"
-#include "cli/json_input.h"
+#include "dsc/dsc_document.h"
+#include "dsc/dsc_manifest.h"
+#include "json/json_input.h"
 #include "json_lookup.h"
 
 namespace korvane::test {

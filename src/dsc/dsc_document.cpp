@@ -1,23 +1,13 @@
-#include "cli/dsc_document.h"
+#include "dsc/dsc_document.h"
 
-#include "cli/json_input.h"
-#include "cli/json_writer.h"
 #include "cli/log_texts.h"
-#include "cli/report.h"
+#include "json/json_input.h"
+#include "json/json_writer.h"
+#include "report/report.h"
 
 namespace korvane {
 
 const char* PropertyName(Option option) { return Info(option).property; }
-
-const char* SourceWord(ValueSource source) {
-    switch (source) {
-        case ValueSource::Windows: return "windows";
-        case ValueSource::Korvane: return "korvane";
-        case ValueSource::Changed: return "changed";
-        case ValueSource::Unknown: break;
-    }
-    return "unknown";
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
-// The window program's entry: the windows from the model, the start-up sequence, the message
-// loop; its switches go to the work without a window (silent_entry.h).
+// The window program's entry ("Korvane x64.exe"): what the start asks for (start_mode.h) answered
+// with the windows from the model, the start-up sequence and the message loop, or a box; its
+// switches go to the work without a window (silent_entry.h).
 #include "win/win.h"
 
 #include <commctrl.h>
@@ -11,6 +12,7 @@
 #include "ui/window_set.h"
 #include "win/silent_entry.h"
 #include "win/silent_log.h"
+#include "win/start_mode.h"
 #include "win/system_library.h"
 #include "win/win_platform.h"
 #include "win/window_layer.h"
@@ -54,17 +56,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // download folder, where anyone may have left a DLL under a system DLL's name.
     win::RestrictDllSearch();
 
-    const CommandLine command = ParseCommandLine(SplitArguments(GetCommandLineW(), win::WinSystem().ProgramPath()));
-    switch (command.mode) {
-        case CommandLine::Mode::Window:
-        case CommandLine::Mode::Usage:
+    const win::Start start = win::DecideStart();
+    const CommandLine& command = start.command;
+    switch (start.mode) {
+        case win::StartMode::Window:
+        case win::StartMode::Usage:
             // Decided before any window exists and before the single-instance lock is taken.
             if (!SomeoneCanAnswer()) return NobodyToAnswer(command);
-            if (command.mode == CommandLine::Mode::Window) break;
+            if (start.mode == win::StartMode::Window) break;
             MessageBoxW(nullptr, UsageText().c_str(), L"Korvane", MB_OK | MB_ICONINFORMATION);
             return static_cast<int>(ExitCode::Usage);
-        case CommandLine::Mode::Invalid:
-            if (command.dsc) return win::RefuseDscCommandLine(command);
+        case win::StartMode::InvalidDsc: return win::RefuseDscCommandLine(command);
+        case win::StartMode::Invalid:
             if (!SomeoneCanAnswer()) return NobodyToAnswer(command);
             // With /log the deployment tool reads the log.
             if (command.log.empty()) {
@@ -76,12 +79,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                 log.Failure(log.Open(&reason) ? command.problem : reason + L" " + command.problem);
             }
             return static_cast<int>(ExitCode::Usage);
-        case CommandLine::Mode::Save:
-        case CommandLine::Mode::Apply:
-        case CommandLine::Mode::Verify:
-        case CommandLine::Mode::Restore:
-        case CommandLine::Mode::Report: return win::RunWithoutWindow(command, win::Echo::None);
-        case CommandLine::Mode::Dsc: return win::RunDscOperation(command, win::Echo::None);
+        case win::StartMode::WithoutWindow: return win::RunWithoutWindow(command, win::Echo::None);
+        case win::StartMode::Dsc: return win::RunDscOperation(command, win::Echo::None);
     }
     // COM, the shell and the colour dialog are loaded when first used (system_library.h):
     // start-up does not pay for them.

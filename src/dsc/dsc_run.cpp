@@ -1,16 +1,17 @@
-#include "cli/dsc_run.h"
+#include "dsc/dsc_run.h"
 
 #include <algorithm>
 
-#include "cli/dry_run_platform.h"
-#include "cli/dsc_document.h"
+#include "cli/drive_log.h"
 #include "cli/log_texts.h"
 #include "cli/logging_platform.h"
-#include "cli/report.h"
 #include "cli/silent_run.h"
+#include "dsc/dry_run_platform.h"
+#include "dsc/dsc_document.h"
 #include "engine/drive_facts.h"
 #include "engine/original_values.h"
 #include "engine/tuner.h"
+#include "report/report.h"
 
 namespace korvane {
 

@@ -10,7 +10,7 @@
 
 namespace korvane {
 
-// input: what came on standard input, at most kJsonInputMaxBytes + 1 bytes. out receives the JSON
+// input: what came on standard input, at most InputMaxBytes() + 1 bytes. out receives the JSON
 // lines of standard output, err the line {"error": "..."} of a failure (English), whose exit code
 // then is not 0. get, test and export read as /verify does and change nothing; set changes only
 // the options the input names and differ, never restarts, and with what-if writes and starts

@@ -1,9 +1,6 @@
-#include "cli/report.h"
+#include "report/report.h"
 
-#include "cli/dsc_document.h"
-
-#include "cli/json_writer.h"
-#include "cli/log_texts.h"
+#include "json/json_writer.h"
 
 namespace korvane {
 
@@ -115,6 +112,16 @@ const wchar_t* KindKey(DriveKind k) {
 
 Str OptionPropertyName(Option option) { return Utf8ToStr(Info(option).property); }
 
+const char* SourceWord(ValueSource source) {
+    switch (source) {
+        case ValueSource::Windows: return "windows";
+        case ValueSource::Korvane: return "korvane";
+        case ValueSource::Changed: return "changed";
+        case ValueSource::Unknown: break;
+    }
+    return "unknown";
+}
+
 void WriteSystemDrive(JsonWriter& j, const DriveFacts& f, std::optional<bool> trimInWindows) {
     Unknowns u;
     j.BeginObject();
@@ -183,17 +190,6 @@ std::string ReportDocument(const ReportData& r) {
     j.EndObject();
     j.EndObject();
     return j.Text();
-}
-
-void LogDriveFacts(const DriveFacts& facts, const SystemState& state, StepLog& log) {
-    if (!state.trimKnown) {
-        const std::vector<Str>& answer = state.trimAnswer;
-        Str first = answer.empty() ? Str() : answer[0];
-        if (first.size() > 200) first = first.substr(0, 200) + L"...";
-        log.Step(answer.empty() ? Str(logtext::kTrimNoAnswer) : Fill(logtext::kTrimAnswerUnknown, {first}));
-    }
-    for (const Str& line : DescribeDriveFacts(facts, state.TrimInWindows()))
-        log.Step(Fill(logtext::kDriveFact, {line}));
 }
 
 }  // namespace korvane

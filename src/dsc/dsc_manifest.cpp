@@ -1,9 +1,9 @@
-#include "cli/dsc_manifest.h"
+#include "dsc/dsc_manifest.h"
 
 #include <initializer_list>
 
-#include "cli/json_writer.h"
 #include "engine/catalogue.h"
+#include "json/json_writer.h"
 
 namespace korvane {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/json_input.h"
 #include "engine/text.h"
+#include "json/json_input.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "cli/json_writer.h"
+#include "json/json_writer.h"
 
 namespace korvane {
 

@@ -1,7 +1,8 @@
-#include "cli/console_face.h"
+#include "dsc/dsc_streams.h"
 
-#include "cli/json_writer.h"
 #include "cli/log_texts.h"
+#include "json/json_input.h"
+#include "json/json_writer.h"
 
 namespace korvane {
 
@@ -21,6 +22,8 @@ unsigned InputDeadlineMs(const std::optional<Str>& setting) {
     }
     return ms >= 1 && ms <= kInputDeadlineMs ? ms : kInputDeadlineMs;
 }
+
+std::size_t InputMaxBytes() { return kJsonInputMaxBytes; }
 
 std::string InputDidNotEnd(unsigned deadlineMs) {
     const unsigned seconds = (deadlineMs + 999) / 1000;

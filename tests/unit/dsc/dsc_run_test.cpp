@@ -2,8 +2,8 @@
 // (and is not) written and run.
 #include <gtest/gtest.h>
 
-#include "cli/dsc_run.h"
-#include "cli/json_input.h"
+#include "dsc/dsc_run.h"
+#include "json/json_input.h"
 #include "json_lookup.h"
 #include "keys.h"
 #include "recording_log.h"

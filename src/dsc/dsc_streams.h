@@ -1,6 +1,7 @@
-// What the console program adds to the silent mode and /dsc: its steps on standard error as the
-// configuration engine reads a resource's trace lines, and how long it waits for standard input.
+// The resource's standard streams as the configuration engine uses them: the steps on standard
+// error as its trace lines, and how long and how much of standard input is read.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -24,5 +25,8 @@ unsigned InputDeadlineMs(const std::optional<Str>& setting);
 
 // The error line's text for an input that did not end by the deadline (English, for the engine).
 std::string InputDidNotEnd(unsigned deadlineMs);
+
+// The largest document /dsc accepts: standard input is read up to one byte more.
+std::size_t InputMaxBytes();
 
 }  // namespace korvane

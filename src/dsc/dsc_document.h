@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/json_input.h"
 #include "engine/catalogue.h"
 #include "engine/drive_facts.h"
 #include "engine/value_sources.h"
@@ -29,8 +28,6 @@ struct DscInput {
 // Empty input (white space only) is an empty object where allowEmpty, refused otherwise. On
 // refusal nullopt and the reason in English; nothing of the document is used then.
 std::optional<DscInput> ReadDscInput(const std::string& bytes, bool allowEmpty, std::string* error);
-
-const char* SourceWord(ValueSource source);
 
 // The instance as the state lines show it.
 struct DscState {
