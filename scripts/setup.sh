@@ -16,6 +16,9 @@ packages=(
   fonts-liberation fontconfig
   # the help check renders every page at the help viewer's width
   chromium
+  # the Windows Installer packages (wixl writes them, msibuild adds what it cannot) and the WinGet
+  # manifest's check against the published schemas
+  wixl msitools python3-jsonschema python3-yaml
 )
 need=()
 have() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
