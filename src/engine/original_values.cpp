@@ -255,6 +255,14 @@ struct RecordReader {
         return true;
     }
 
+    // Every capture lists the key of each value it holds (and its ancestors): a value without its
+    // key was not written by this program, and the way back could not tell whether it existed.
+    bool EveryValuesKeyListed() const {
+        for (const OriginalValue& v : record.values)
+            if (!keysSeen.count(AsciiUpper(v.key))) return false;
+        return true;
+    }
+
     bool Item(const Str& item) {
         const std::vector<Str> f = SplitOn(item, L'\t');
         if (f.size() < 4) return false;
@@ -282,6 +290,7 @@ std::optional<OriginalRecord> ParseRecord(std::uint32_t type, const Bytes& data)
     if (!reader.Captured(SplitOn(items[1], L'\t'))) return std::nullopt;
     for (size_t i = 2; i < items.size(); ++i)
         if (!reader.Item(items[i])) return std::nullopt;
+    if (!reader.EveryValuesKeyListed()) return std::nullopt;
     return std::move(reader.record);
 }
 

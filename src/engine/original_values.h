@@ -59,7 +59,8 @@ OriginalRecord Capture(RegistryApi& registry, const Str& capturedAt = Str());
 
 // The record as the data of a REG_MULTI_SZ value, and back; nullopt for anything of another shape,
 // and for a record that names anything but the captured places and their keys under
-// HKEY_LOCAL_MACHINE, names one twice, or holds a control character in a name.
+// HKEY_LOCAL_MACHINE, names one twice, holds a control character in a name, or holds a value
+// whose key it does not list.
 Bytes SerialiseRecord(const OriginalRecord& record);
 std::optional<OriginalRecord> ParseRecord(std::uint32_t type, const Bytes& data);
 

@@ -149,6 +149,8 @@ TEST(ParseCommandLine, DscOperationsAndWhatIf) {
                                            {{L"/whatif", L"/dsc", L"SET"}, true, Op::Set, true},
                                            {{L"/dsc", L"set", L"/WhatIf"}, true, Op::Set, true},
                                            {{L"/dsc", L"get", L"/whatif"}, false, Op::Get, false},
+                                           {{L"/dsc", L"test", L"/whatif"}, false, Op::Get, false},
+                                           {{L"/whatif", L"/dsc", L"export"}, false, Op::Get, false},
                                            {{L"/dsc", L"set", L"/whatif", L"/whatif"}, false, Op::Set, false},
                                            {{L"/dsc", L"delete"}, false, Op::Get, false},
                                            {{L"/dsc"}, false, Op::Get, false},

@@ -4,6 +4,8 @@
 
 #include "cli/json_writer.h"
 #include "cli/report.h"
+#include "json_lookup.h"
+#include "keys.h"
 #include "recording_log.h"
 
 namespace korvane::test {
@@ -146,6 +148,38 @@ TEST(Report, AMachineNeverTunedAndAnUnwritableFile) {
 
     RecordingLog device;
     EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "\\\\.\\COM1"), device), ExitCode::FileUnreadable);
+}
+
+// What nothing answered is null with its reason under "unknown", never a guess; a damaged record
+// is one that is there. The log says the same.
+TEST(Report, WhatIsNotKnownIsNullWithItsReasonAndADamagedRecordIsThere) {
+    Machine w;
+    w.processes.trimAnswer = std::nullopt;             // fsutil does not start
+    w.drives.partition = answers::Partition(1048576);  // the volume answers, no disk of it does
+    w.registry.SetRaw(kOwn, "OriginalValues", kRegBinary, B("junk"));
+    RecordingLog log;
+    EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json"), log), ExitCode::Success);
+    std::string error;
+    const std::optional<JsonValue> doc = ParseJson(w.files.Content(L"C:\\Inventory\\pc.json"), &error);
+    ASSERT_TRUE(doc) << error;
+    const JsonValue& drive = At(*doc, "systemDrive");
+    EXPECT_EQ(At(drive, "trimInWindows").kind, JsonValue::Kind::Null);
+    EXPECT_EQ(At(drive, "partitionOffset").text, "1048576");
+    EXPECT_EQ(At(drive, "aligned").kind, JsonValue::Kind::Null);
+    EXPECT_EQ(At(drive, "unknown", "aligned").text, "размер физического сектора неизвестен");
+    EXPECT_EQ(At(drive, "disks").kind, JsonValue::Kind::Array);
+    EXPECT_TRUE(At(drive, "disks").items.empty());
+    EXPECT_EQ(At(drive, "unknown", "disks").text, "Windows или драйвер не отвечает на этот запрос (код 1)");
+    const JsonValue& record = At(*doc, "originalValues");
+    EXPECT_EQ(At(record, "recorded").kind, JsonValue::Kind::Boolean);
+    EXPECT_TRUE(At(record, "recorded").boolean);
+    EXPECT_TRUE(At(record, "damaged").boolean);
+    EXPECT_EQ(At(record, "capturedAt").kind, JsonValue::Kind::Null);
+    EXPECT_TRUE(log.Has("Накопитель: TRIM: в Windows неизвестно, поддержка накопителем неизвестна."));
+    EXPECT_TRUE(
+        log.Has("Накопитель: Выравнивание раздела (смещение 1 МБ): неизвестно (размер физического сектора "
+                "неизвестен)."));
+    EXPECT_FALSE(log.Has("Раздел выровнен"));
 }
 
 TEST(JsonWriter, EscapesAndNests) {

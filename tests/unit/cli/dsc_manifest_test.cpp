@@ -8,6 +8,7 @@
 #include "cli/dsc_document.h"
 #include "cli/dsc_manifest.h"
 #include "cli/json_input.h"
+#include "json_lookup.h"
 
 namespace korvane::test {
 namespace {
@@ -26,8 +27,8 @@ TEST(DscManifest, CallsEachOperationWithItsWordsOnStandardInput) {
     const std::set<std::string> topLevel = {"$schema", "type", "version", "description", "tags",      "get",
                                             "test",    "set",  "whatIf",  "export",      "exitCodes", "schema"};
     for (const auto& [name, value] : m.members) EXPECT_TRUE(topLevel.count(name)) << name;
-    EXPECT_EQ(m.Find("type")->text, "Korvane/SsdTuning");
-    EXPECT_EQ(m.Find("version")->text, "2.10.0");
+    EXPECT_EQ(At(m, "type").text, "Korvane/SsdTuning");
+    EXPECT_EQ(At(m, "version").text, "2.10.0");
     struct Case {
         const char* operation;
         std::vector<std::string> args;
@@ -44,50 +45,48 @@ TEST(DscManifest, CallsEachOperationWithItsWordsOnStandardInput) {
         const JsonValue* o = m.Find(c.operation);
         ASSERT_TRUE(o) << c.operation;
         for (const auto& [name, value] : o->members) EXPECT_TRUE(fields.count(name)) << c.operation << " " << name;
-        EXPECT_EQ(o->Find("executable")->text, "Korvane x64.exe");
+        EXPECT_EQ(At(*o, "executable").text, "Korvane x64.exe");
         std::vector<std::string> args;
-        for (const JsonValue& a : o->Find("args")->items) args.push_back(a.text);
+        for (const JsonValue& a : At(*o, "args").items) args.push_back(a.text);
         EXPECT_EQ(args, c.args) << c.operation;
-        EXPECT_EQ(o->Find("input")->text, "stdin");
-        EXPECT_EQ(o->Find("return") ? o->Find("return")->text : "", c.returns ? c.returns : "") << c.operation;
+        EXPECT_EQ(At(*o, "input").text, "stdin");
+        EXPECT_EQ(o->Find("return") ? At(*o, "return").text : "", c.returns ? c.returns : "") << c.operation;
         EXPECT_EQ(o->Find("implementsPretest") != nullptr, c.pretest) << c.operation;
     }
     // Every code the operations end with is explained.
     for (ExitCode c : {ExitCode::Success, ExitCode::Failed, ExitCode::AnotherInstance, ExitCode::FileDamaged,
                        ExitCode::DirectoryNotWritable, ExitCode::UnsupportedPlatform, ExitCode::Usage})
-        EXPECT_TRUE(m.Find("exitCodes")->Find(std::to_string(static_cast<int>(c)))) << static_cast<int>(c);
+        EXPECT_TRUE(At(m, "exitCodes").Find(std::to_string(static_cast<int>(c)))) << static_cast<int>(c);
     EXPECT_EQ(SemanticVersion("3.1.4"), "3.1.4");
     EXPECT_EQ(SemanticVersion("3"), "3.0.0");
 }
 
 TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
     const JsonValue m = Manifest();
-    const JsonValue* schema = m.Find("schema")->Find("embedded");
-    ASSERT_TRUE(schema);
-    EXPECT_EQ(schema->Find("type")->text, "object");
-    EXPECT_FALSE(schema->Find("additionalProperties")->boolean);
-    const JsonValue* props = schema->Find("properties");
+    const JsonValue* schema = &At(m, "schema", "embedded");
+    EXPECT_EQ(At(*schema, "type").text, "object");
+    EXPECT_FALSE(At(*schema, "additionalProperties").boolean);
+    const JsonValue* props = &At(*schema, "properties");
     std::set<std::string> readOnly;
     for (const auto& [name, p] : props->members) {
         EXPECT_TRUE(p.Find("type") || p.Find("$ref")) << name;
-        EXPECT_FALSE(p.Find("description")->text.empty()) << name;
-        if (p.Find("readOnly") && p.Find("readOnly")->boolean) readOnly.insert(name);
+        EXPECT_FALSE(At(p, "description").text.empty()) << name;
+        if (p.Find("readOnly") && At(p, "readOnly").boolean) readOnly.insert(name);
     }
     for (const OptionInfo& p : kCatalogue) {
         ASSERT_TRUE(props->Find(p.property)) << p.property;
-        EXPECT_EQ(props->Find(p.property)->Find("type")->text, "boolean");
-        EXPECT_EQ(props->Find(p.property)->Find("description")->text, p.summary);
-        EXPECT_TRUE(props->Find("sources")->Find("properties")->Find(p.property)) << p.property;
-        EXPECT_TRUE(props->Find("appliedAt")->Find("properties")->Find(p.property)) << p.property;
+        EXPECT_EQ(At(*props, p.property, "type").text, "boolean");
+        EXPECT_EQ(At(*props, p.property, "description").text, p.summary);
+        EXPECT_TRUE(At(*props, "sources", "properties").Find(p.property)) << p.property;
+        EXPECT_TRUE(At(*props, "appliedAt", "properties").Find(p.property)) << p.property;
     }
     EXPECT_EQ(props->members.size(), kCatalogue.size() + 8);
     EXPECT_EQ(readOnly, (std::set<std::string>{"computer", "systemDrive", "sources", "appliedAt", "_inDesiredState",
                                                "_restartRequired", "_metadata"}));
-    EXPECT_TRUE(props->Find("allowAnyDrive")->Find("writeOnly")->boolean);
-    EXPECT_NE(props->Find("_inDesiredState")->Find("$ref")->text.find("inDesiredState.json"), std::string::npos);
-    EXPECT_EQ(props->Find("_restartRequired")->Find("items")->Find("properties")->Find("system")->Find("type")->text,
-              "string");
-    const JsonValue* metadata = props->Find("_metadata")->Find("properties");
+    EXPECT_TRUE(At(*props, "allowAnyDrive", "writeOnly").boolean);
+    EXPECT_NE(At(*props, "_inDesiredState", "$ref").text.find("inDesiredState.json"), std::string::npos);
+    EXPECT_EQ(At(*props, "_restartRequired", "items", "properties", "system", "type").text, "string");
+    const JsonValue* metadata = &At(*props, "_metadata", "properties");
     EXPECT_TRUE(metadata->Find("whatIf") && metadata->Find("_restartRequired"));
 }
 

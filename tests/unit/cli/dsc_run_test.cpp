@@ -4,6 +4,7 @@
 
 #include "cli/dsc_run.h"
 #include "cli/json_input.h"
+#include "json_lookup.h"
 #include "keys.h"
 #include "recording_log.h"
 
@@ -68,8 +69,8 @@ TEST(DscGet, PrintsTheFourteenOptionsAndChangesNothing) {
         EXPECT_TRUE(Prop(a.lines[0], "superfetchOff"));
         EXPECT_FALSE(Prop(a.lines[0], "largeSystemCache"));  // judged as Windows does without the value
         EXPECT_EQ(a.lines[0].members.size(), 18u);           // the fourteen, computer, systemDrive, sources, appliedAt
-        EXPECT_EQ(a.lines[0].Find("systemDrive")->Find("kind")->text, "unknown");  // the machine has no disk
-        EXPECT_EQ(a.lines[0].Find("computer")->text, "DESKTOP-1");
+        EXPECT_EQ(At(a.lines[0], "systemDrive", "kind").text, "unknown");  // the machine has no disk
+        EXPECT_EQ(At(a.lines[0], "computer").text, "DESKTOP-1");
         EXPECT_TRUE(a.err.empty());
     }
     ExpectNothingWritten(w);
@@ -105,7 +106,7 @@ TEST(DscSet, ChangesOnlyWhatDiffersAndReportsTheRestart) {
     EXPECT_TRUE(Prop(a.lines[0], "prefetcherOff"));
     const JsonValue* restart = a.lines[0].Find("_restartRequired");
     ASSERT_TRUE(restart && restart->items.size() == 1u);
-    EXPECT_EQ(restart->items[0].Find("system")->text, "DESKTOP-1");
+    EXPECT_EQ(At(restart->items[0], "system").text, "DESKTOP-1");
     EXPECT_EQ(Names(a.lines[1]), (std::vector<std::string>{"superfetchOff", "prefetcherOff"}));
     std::vector<std::string> writes = w.Entries("reg set ");
     EXPECT_EQ(writes, (std::vector<std::string>{"reg set " + kPrefetch + "\\EnableSuperfetch = dword 0",
@@ -156,7 +157,7 @@ TEST(DscSet, WhatIfWritesAndStartsNothingAndListsTheSteps) {
         ASSERT_EQ(a.lines.size(), 2u);
         EXPECT_TRUE(Prop(a.lines[0], "superfetchOff"));  // as it would be
         EXPECT_NE(a.lines[0].Find("_restartRequired"), nullptr);
-        const JsonValue* steps = a.lines[0].Find("_metadata")->Find("whatIf");
+        const JsonValue* steps = &At(a.lines[0], "_metadata", "whatIf");
         ASSERT_TRUE(steps);
         const std::string sm = kPrefetch.substr(5);  // without "HKLM\\"
         EXPECT_EQ(Names(*steps),
@@ -173,14 +174,14 @@ TEST(DscSet, WhatIfWritesAndStartsNothingAndListsTheSteps) {
     EXPECT_EQ(w.registry.Dword(kPrefetch, "EnableSuperfetch"), 3u);
 }
 
-std::string SourceOf(const JsonValue& state, const char* name) { return state.Find("sources")->Find(name)->text; }
+std::string SourceOf(const JsonValue& state, const char* name) { return At(state, "sources", name).text; }
 
 // windows as found, korvane once set has written it, changed once something else has.
 TEST(DscSources, FollowWhoSetTheValueInForce) {
     Machine w;
     Answer a = Dsc(w, Operation::Get, "");
-    for (const auto& [name, source] : a.lines[0].Find("sources")->members) EXPECT_EQ(source.text, "windows") << name;
-    EXPECT_TRUE(a.lines[0].Find("appliedAt")->members.empty());
+    for (const auto& [name, source] : At(a.lines[0], "sources").members) EXPECT_EQ(source.text, "windows") << name;
+    EXPECT_TRUE(At(a.lines[0], "appliedAt").members.empty());
 
     w.system.utcTime = L"2026-12-19T16:30:00Z";
     ASSERT_EQ(Dsc(w, Operation::Set, R"({"superfetchOff":true,"hibernationOff":true})").code, ExitCode::Success);
@@ -188,15 +189,15 @@ TEST(DscSources, FollowWhoSetTheValueInForce) {
     EXPECT_EQ(SourceOf(a.lines[0], "superfetchOff"), "korvane");
     EXPECT_EQ(SourceOf(a.lines[0], "hibernationOff"), "korvane");
     EXPECT_EQ(SourceOf(a.lines[0], "prefetcherOff"), "windows");
-    EXPECT_EQ(a.lines[0].Find("appliedAt")->Find("superfetchOff")->text, "2026-12-19T16:30:00Z");
-    EXPECT_EQ(a.lines[0].Find("appliedAt")->members.size(), 2u);
+    EXPECT_EQ(At(a.lines[0], "appliedAt", "superfetchOff").text, "2026-12-19T16:30:00Z");
+    EXPECT_EQ(At(a.lines[0], "appliedAt").members.size(), 2u);
 
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 1);  // an update, a policy, another tool
     w.registry.SetDword(kPrefetch, "EnablePrefetcher", 0);
     a = Dsc(w, Operation::Get, "");
     EXPECT_EQ(SourceOf(a.lines[0], "superfetchOff"), "changed");
     EXPECT_EQ(SourceOf(a.lines[0], "prefetcherOff"), "changed");
-    EXPECT_EQ(a.lines[0].Find("appliedAt")->Find("superfetchOff")->text, "2026-12-19T16:30:00Z");
+    EXPECT_EQ(At(a.lines[0], "appliedAt", "superfetchOff").text, "2026-12-19T16:30:00Z");
     // Put back as Windows had it: Windows' again, whatever Korvane wrote before.
     w.registry.SetDword(kPrefetch, "EnableSuperfetch", 3);
     EXPECT_EQ(SourceOf(Dsc(w, Operation::Get, "").lines[0], "superfetchOff"), "windows");
@@ -210,7 +211,7 @@ TEST(DscSet, WhatIfNamesTheKeyItWouldCreate) {
     const Answer a = Dsc(w, Operation::Set, R"({"systemRestoreOff":true})", true);
     ASSERT_EQ(a.code, ExitCode::Success) << a.err;
     const std::string policy = "HKEY_LOCAL_MACHINE\\" + kRestorePolicy.substr(5);
-    EXPECT_EQ(Names(*a.lines[0].Find("_metadata")->Find("whatIf")),
+    EXPECT_EQ(Names(At(a.lines[0], "_metadata", "whatIf")),
               (std::vector<std::string>{"Create " + policy, "Set " + policy + "\\DisableSR to REG_DWORD 1",
                                         "Note what was written, and when, under "
                                         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Written"}));
@@ -228,7 +229,7 @@ TEST(DscSet, OnAHardDiskOnlyWithAllowAnyDrive) {
     EXPECT_EQ(a.code, ExitCode::Failed);
     EXPECT_NE(a.err.find("rotating hard disk"), std::string::npos) << a.err;
     EXPECT_TRUE(w.Entries("reg set ").empty());
-    EXPECT_EQ(Dsc(w, Operation::Get, "").lines[0].Find("systemDrive")->Find("kind")->text, "hdd");
+    EXPECT_EQ(At(Dsc(w, Operation::Get, "").lines[0], "systemDrive", "kind").text, "hdd");
     EXPECT_EQ(Dsc(w, Operation::Set, R"({"superfetchOff":false})").code, ExitCode::Success);
 
     a = Dsc(w, Operation::Set, R"({"superfetchOff":true,"allowAnyDrive":true})");
@@ -242,6 +243,7 @@ struct RefusalCase {
     std::string input;
     ExitCode code;
     const char* message;
+    Operation operation = Operation::Set;
 };
 std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.what; }
 class DscRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -249,13 +251,13 @@ TEST_P(DscRefusalTest, SaysWhyOnStandardErrorAndChangesNothing) {
     Machine w;
     GetParam().arrange(w);
     w.ClearJournal();
-    const Answer a = Dsc(w, Operation::Set, GetParam().input);
+    const Answer a = Dsc(w, GetParam().operation, GetParam().input);
     EXPECT_EQ(a.code, GetParam().code);
     EXPECT_TRUE(a.out.empty()) << a.out;
     std::string error;
     const std::optional<JsonValue> line = ParseJson(a.err, &error);
     ASSERT_TRUE(line && line->Find("error")) << a.err;
-    EXPECT_NE(line->Find("error")->text.find(GetParam().message), std::string::npos) << a.err;
+    EXPECT_NE(At(*line, "error").text.find(GetParam().message), std::string::npos) << a.err;
     EXPECT_TRUE(w.Entries("reg set ").empty());
     EXPECT_TRUE(w.processes.Commands().empty());
 }
@@ -266,6 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCode::FileDamaged, "unknown property 'turbo'; nothing changed"},
         RefusalCase{"wrong type", [](Machine&) {}, R"({"superfetchOff":1})", ExitCode::FileDamaged, "boolean"},
         RefusalCase{"no input", [](Machine&) {}, "", ExitCode::FileDamaged, "no input"},
+        // test compares what the input names: with nothing to compare it is no answer, not "in desired state".
+        RefusalCase{"no input for test", [](Machine&) {}, "", ExitCode::FileDamaged, "no input", Operation::Test},
         RefusalCase{"not UTF-8", [](Machine&) {}, "{\"superfetchOff\":true,\"x\":\"\xff\"}", ExitCode::FileDamaged,
                     "not valid UTF-8"},
         RefusalCase{"too large", [](Machine&) {}, "{\"superfetchOff\":true}" + std::string(kJsonInputMaxBytes, ' '),

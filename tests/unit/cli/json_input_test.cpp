@@ -15,6 +15,13 @@ struct JsonCase {
 };
 std::ostream& operator<<(std::ostream& os, const JsonCase& c) { return os << c.what; }
 
+// {"a":{"a":...{}...}}, depth objects deep.
+std::string Nested(int depth) {
+    std::string s;
+    for (int i = 1; i < depth; ++i) s += "{\"a\":";
+    return s + "{}" + std::string(static_cast<std::size_t>(depth - 1), '}');
+}
+
 class ParseJsonTest : public ::testing::TestWithParam<JsonCase> {};
 TEST_P(ParseJsonTest, AcceptsOnlyStrictJson) {
     std::string error;
@@ -35,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"UTF-8 text", "{\"a\":\"\xd0\x9a\xe2\x82\xac\xf0\x9f\x98\x80\"}", nullptr},
         JsonCase{"nesting at the limit", std::string(32, '[') + std::string(32, ']'), nullptr},
         JsonCase{"nesting too deep", std::string(33, '[') + std::string(33, ']'), "nested too deeply"},
+        JsonCase{"objects nested at the limit", Nested(32), nullptr},
+        JsonCase{"objects nested too deep", Nested(33), "nested too deeply"},
+        JsonCase{"objects and arrays at the limit", "[" + Nested(31) + "]", nullptr},
         JsonCase{"empty", "", "a value is missing"}, JsonCase{"two documents", "{}{}", "unexpected data after"},
         JsonCase{"trailing comma in an object", R"({"trim":true,})", "property name"},
         JsonCase{"trailing comma in an array", "[1,]", "unexpected character"},
@@ -66,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"stray continuation", "[\"\x80\"]", "not valid UTF-8"},
         JsonCase{"continuation missing", "[\"\xe2\x82\"]", "not valid UTF-8"},
         JsonCase{"truncated at the end", "[\"\xe2\x82", "not valid UTF-8"},
+        // The same character whole at the very end is UTF-8: the string is what lacks its end.
+        JsonCase{"a whole character at the end", "[\"\xe2\x82\xac", "unterminated string at byte 5"},
+        JsonCase{"a whole four-byte character at the end", "[\"\xf0\x9f\x98\x80", "unterminated string at byte 6"},
         JsonCase{"UTF-16", std::string("{\0}\0", 4), "property name in double quotes"},
         JsonCase{"larger than 64 KiB", "[\"" + std::string(kJsonInputMaxBytes, 'a') + "\"]", "larger than 65536"}));
 

@@ -133,7 +133,8 @@ TEST(DriveFacts, NothingAnswersAsUnderWine) {
 }
 
 // Short and lying answers: the fact is unknown, with its reason, and nothing past the returned
-// bytes is read (the sanitized build sees any such read: each buffer is exactly its size).
+// bytes is read (the sanitized build sees any such read: each buffer is exactly its size). An
+// answer exactly as long as its last field needs is known.
 TEST(DriveFacts, ShortOrLyingAnswersAreUnknown) {
     auto cut = [](DeviceAnswer a, std::size_t n) {
         a.bytes.resize(n);
@@ -145,11 +146,12 @@ TEST(DriveFacts, ShortOrLyingAnswersAreUnknown) {
     };
     const DeviceAnswer nvme = NvmeHealth({});
     const DeviceAnswer device = Device(BusType::Sata, "ATA", "X", "1");
+    const DeviceAnswer unnamed = Device(BusType::Sata, "", "", "");  // no strings after the fixed part
     struct Case {
         const char* what;
         std::function<Str(const DeviceAnswer&)> parse;  // the reason; empty when known
         DeviceAnswer answer;
-        const char* reason;
+        const char* reason;  // empty: known
     };
     auto reason = [](auto parse) {
         return [parse](const DeviceAnswer& a) {
@@ -160,6 +162,11 @@ TEST(DriveFacts, ShortOrLyingAnswersAreUnknown) {
     const std::vector<Case> cases = {
         {"extents: no count", reason(ParseDiskExtents), cut(Extents({0}), 3),
          "ответ короче описанной структуры (3 байт)"},
+        {"extents: only the count", reason(ParseDiskExtents), cut(with(Extents({0}), 0, 0), 4),
+         "том не лежит ни на одном диске"},
+        {"extents: one extent, a byte short", reason(ParseDiskExtents), cut(Extents({0}), 31),
+         "ответ не вмещает 1 частей тома"},
+        {"extents: exactly one extent", reason(ParseDiskExtents), cut(Extents({0}), 32), ""},
         {"extents: count beyond the answer", reason(ParseDiskExtents), with(Extents({0}), 0, 2),
          "ответ не вмещает 2 частей тома"},
         {"extents: a huge count", reason(ParseDiskExtents), with(Extents({0}), 0, 0xFFFFFFFF),
@@ -167,12 +174,19 @@ TEST(DriveFacts, ShortOrLyingAnswersAreUnknown) {
         {"extents: none", reason(ParseDiskExtents), with(Extents({0}), 0, 0), "том не лежит ни на одном диске"},
         {"partition: cut in the offset", reason(ParsePartitionOffset), cut(Partition(1048576), 15),
          "ответ короче описанной структуры (15 байт)"},
+        {"partition: exactly to the offset's end", reason(ParsePartitionOffset), cut(Partition(1048576), 16), ""},
+        {"partition: the largest offset", reason(ParsePartitionOffset),
+         with(with(Partition(0), 8, 0xFFFFFFFF), 12, 0x7FFFFFFF), ""},
         {"partition: negative offset", reason(ParsePartitionOffset), with(Partition(0), 12, 0x80000000),
          "отрицательное смещение раздела"},
         {"device: cut before the bus", reason(ParseDeviceDescriptor), cut(device, 31),
          "ответ короче описанной структуры (31 байт)"},
+        {"device: exactly to the bus", reason(ParseDeviceDescriptor), with(cut(unnamed, 32), 4, 32), ""},
         {"device: its own size says shorter", reason(ParseDeviceDescriptor), with(device, 4, 20),
          "устройство описывает ответ короче этого поля"},
+        {"device: its own size a byte short of the bus", reason(ParseDeviceDescriptor), with(unnamed, 4, 31),
+         "устройство описывает ответ короче этого поля"},
+        {"device: its own size exactly to the bus", reason(ParseDeviceDescriptor), with(unnamed, 4, 32), ""},
         {"device: product offset beyond the answer", reason(ParseDeviceDescriptor), with(device, 16, 5000),
          "название устройства за пределами ответа"},
         {"device: string without its end", reason(ParseDeviceDescriptor), cut(device, device.bytes.size() - 1),
@@ -181,30 +195,38 @@ TEST(DriveFacts, ShortOrLyingAnswersAreUnknown) {
          "название устройства за пределами ответа"},
         {"seek penalty: no flag", reason(ParseSeekPenalty), cut(SeekPenalty(true), 8),
          "ответ короче описанной структуры (8 байт)"},
+        {"seek penalty: exactly to the flag", reason(ParseSeekPenalty), with(cut(SeekPenalty(true), 9), 4, 9), ""},
         {"seek penalty: error", reason(ParseSeekPenalty), Error(50),
          "Windows или драйвер не отвечает на этот запрос (код 50)"},
         {"trim: version 1 without the flag", reason(ParseTrimSupport), with(Trim(true), 4, 8),
          "устройство описывает ответ короче этого поля"},
+        {"trim: its own size exactly to the flag", reason(ParseTrimSupport), with(Trim(true), 4, 9), ""},
         {"trim: access denied", reason(ParseTrimSupport), Error(5), "нет доступа к устройству (код 5)"},
         {"alignment: no physical sector", reason(ParseAccessAlignment), cut(Alignment(512, 4096), 23),
          "ответ короче описанной структуры (23 байт)"},
+        {"alignment: exactly to the physical sector", reason(ParseAccessAlignment),
+         with(cut(Alignment(512, 4096), 24), 4, 24), ""},
         {"alignment: zero sector", reason(ParseAccessAlignment), Alignment(512, 0),
          "размеры сектора не сходятся (512 / 0)"},
         {"alignment: physical below logical", reason(ParseAccessAlignment), Alignment(4096, 512),
          "размеры сектора не сходятся (4096 / 512)"},
         {"nvme: cut inside the log", reason(ParseNvmeHealth), cut(nvme, nvme.bytes.size() - 1),
          "журнал здоровья за пределами ответа"},
+        {"nvme: exactly to the log's end", reason(ParseNvmeHealth), nvme, ""},
         {"nvme: data offset beyond the answer", reason(ParseNvmeHealth), with(nvme, 24, 0xFFFFFFF0),
          "журнал здоровья за пределами ответа"},
         {"nvme: data offset inside the header", reason(ParseNvmeHealth), with(nvme, 24, 0),
          "журнал здоровья за пределами ответа"},
         {"nvme: log shorter than documented", reason(ParseNvmeHealth), with(nvme, 28, 511),
          "журнал здоровья короче 512 байт"},
+        {"nvme: log exactly as documented", reason(ParseNvmeHealth), with(nvme, 28, 512), ""},
         {"nvme: another log page", reason(ParseNvmeHealth), with(nvme, 16, 1), "ответ не о журнале здоровья NVMe"},
         {"nvme: not the NVMe protocol", reason(ParseNvmeHealth), with(nvme, 8, 2), "ответ не о журнале здоровья NVMe"},
         {"nvme: no descriptor", reason(ParseNvmeHealth), cut(nvme, 47), "ответ короче описанной структуры (47 байт)"},
+        {"nvme: the descriptor alone", reason(ParseNvmeHealth), cut(nvme, 48), "журнал здоровья за пределами ответа"},
         {"predict failure: short", reason(ParsePredictFailure), cut(PredictFailure(true), 3),
          "ответ короче описанной структуры (3 байт)"},
+        {"predict failure: exactly the verdict", reason(ParsePredictFailure), cut(PredictFailure(true), 4), ""},
         {"an HRESULT, in hex", reason(ParseSeekPenalty), Error(static_cast<long>(0x80070005)),
          "ошибка Windows (код 0x80070005)"},
     };

@@ -332,6 +332,12 @@ TEST_F(OriginalValues, ADamagedRecordIsReportedAndNeverReplaced) {
     };
     Bytes oddHex = good;
     oddHex.erase(oddHex.end() - 6, oddHex.end() - 4);  // one hex digit of the last value less
+    // Every key line of SysMain's key left out: its values remain, their key unlisted.
+    OriginalRecord keyless = Capture(reg, L"t");
+    const Str sysMain = Utf8ToStr(kSysMain.substr(5));
+    keyless.keys.erase(std::remove_if(keyless.keys.begin(), keyless.keys.end(),
+                                      [&](const OriginalKey& k) { return AsciiUpper(k.path) == AsciiUpper(sysMain); }),
+                       keyless.keys.end());
     struct Damage {
         const char* what;
         std::uint32_t type;
@@ -355,6 +361,7 @@ TEST_F(OriginalValues, ADamagedRecordIsReportedAndNeverReplaced) {
         {"a value the program never captures", kRegMultiSz,
          Item(good, L"value\tHKLM\tSOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\tx\tpresent\t1\t7800")},
         {"the current user's hive", kRegMultiSz, InHkcu(good)},
+        {"a value whose key is not listed", kRegMultiSz, SerialiseRecord(keyless)},
         {"a place named twice", kRegMultiSz,
          Item(good, L"value\tHKLM\tSYSTEM\\CurrentControlSet\\Control\\FileSystem\tntfsmemoryusage\tabsent")},
         {"the capture's time with a line break", kRegMultiSz,
@@ -426,6 +433,18 @@ TEST_F(OriginalValues, RecordReadsBackAsItWasWritten) {
     ASSERT_TRUE(back);
     EXPECT_EQ(Script(*back), Script(record));
     EXPECT_EQ(back->capturedAt, L"1 мая");
+}
+
+// A record that lists no key (made by hand, or by another program; stored, it is damaged) still
+// removes no service's value: the service may have been installed since.
+TEST_F(OriginalValues, WithoutItsKeysARecordRemovesNoServicesValue) {
+    reg.DeleteKey(kSysMain);
+    OriginalRecord record = Capture(reg);
+    record.keys.clear();
+    const Str script = Script(record);
+    EXPECT_FALSE(Section(script, Header(kSysMain)));
+    EXPECT_EQ(Section(script, Header(kRestorePolicy)), (std::vector<std::string>{"\"DisableSR\"=-"}));
+    EXPECT_FALSE(ParseRecord(kRegMultiSz, SerialiseRecord(record)));
 }
 
 // ---- what stays out
@@ -556,25 +575,30 @@ namespace korvane::test {
 namespace {
 
 // A key the apply creates (a policy key) joins the restore script at once, so that the script
-// takes back what the apply put there.
+// takes back what the apply put there: on the start that stored the record, and on any later one.
 TEST(RestoreScript, AKeyTheApplyCreatesJoinsTheScript) {
-    Machine w;
-    w.registry.DeleteKey(kRestorePolicy);
-    w.ForgetOriginalValues();
-    Tuner& t = w.Started();
-    const Str name = RestoreFileName(L"DESKTOP-1");
-    const std::string header = "[HKEY_LOCAL_MACHINE" + kRestorePolicy.substr(4) + "]";
-    auto script = [&] {
-        const std::string bytes = w.files.Content(name);
-        Bytes b(bytes.begin() + 2, bytes.end());
-        Str text;
-        for (size_t i = 0; i + 1 < b.size(); i += 2) text += static_cast<wchar_t>(b[i] | (b[i + 1] << 8));
-        return StrToUtf8(text);
-    };
-    EXPECT_EQ(script().find(header), std::string::npos);
-    t.Choose(Option::SystemRestore, true);
-    ASSERT_TRUE(w.Apply());
-    EXPECT_NE(script().find(header + "\r\n\"DisableSR\"=-\r\n"), std::string::npos) << script();
+    for (bool laterStart : {false, true}) {
+        SCOPED_TRACE(laterStart ? "the record kept from an earlier start" : "the record stored at this start");
+        Machine w;
+        w.registry.DeleteKey(kRestorePolicy);
+        w.ForgetOriginalValues();
+        if (laterStart) w.Started();  // the first start stores the record without the key
+        Tuner& t = w.Started();
+        ASSERT_EQ(t.state().keptValues.outcome, laterStart ? RecordOutcome::Kept : RecordOutcome::Stored);
+        const Str name = RestoreFileName(L"DESKTOP-1");
+        const std::string header = "[HKEY_LOCAL_MACHINE" + kRestorePolicy.substr(4) + "]";
+        auto script = [&] {
+            const std::string bytes = w.files.Content(name);
+            Bytes b(bytes.begin() + 2, bytes.end());
+            Str text;
+            for (size_t i = 0; i + 1 < b.size(); i += 2) text += static_cast<wchar_t>(b[i] | (b[i + 1] << 8));
+            return StrToUtf8(text);
+        };
+        EXPECT_EQ(script().find(header), std::string::npos);
+        t.Choose(Option::SystemRestore, true);
+        ASSERT_TRUE(w.Apply());
+        EXPECT_NE(script().find(header + "\r\n\"DisableSR\"=-\r\n"), std::string::npos) << script();
+    }
 }
 
 }  // namespace
