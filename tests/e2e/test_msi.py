@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import unittest
+import warnings
 import zipfile
 
 import jsonschema
@@ -175,8 +176,10 @@ def refuse(uri):
 def validator(kind):
     with open(os.path.join(SCHEMAS, "manifest.%s.1.12.0.json" % kind), encoding="utf-8") as f:
         schema = json.load(f)
-    resolver = jsonschema.RefResolver.from_schema(schema, handlers={"http": refuse, "https": refuse})
-    return jsonschema.Draft7Validator(schema, resolver=resolver)
+    with warnings.catch_warnings():  # newer jsonschema calls RefResolver deprecated; Debian's has nothing else
+        warnings.simplefilter("ignore", DeprecationWarning)
+        resolver = jsonschema.RefResolver.from_schema(schema, handlers={"http": refuse, "https": refuse})
+        return jsonschema.Draft7Validator(schema, resolver=resolver)
 
 
 FILES = {"version": "Orlek.Korvane.yaml", "defaultLocale": "Orlek.Korvane.locale.ru-RU.yaml",
