@@ -13,6 +13,8 @@
 # RELEASE_OUT: another folder than build/release; SOURCE_DATE_EPOCH: another time than the commit's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tools setup.sh installs come first, whatever a machine has earlier on its PATH.
+export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
 version=$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${RELEASE_SKIP_BUILD:-}" = 1 ] || scripts/build.sh
 release=${RELEASE_OUT:-build/release}

@@ -4,6 +4,8 @@
 # (build/korvane-screenshot.png) and ends the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tools setup.sh installs come first, whatever a machine has earlier on its PATH.
+export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
 scripts/setup.sh
 scripts/build.sh
 export WINEPREFIX="$PWD/build/run-prefix" WINEARCH=win64 WINEDEBUG=-all

@@ -6,7 +6,11 @@
 # Exits non-zero when any suite fails, is missing, or ran nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# The tools setup.sh installs come first, whatever a machine has earlier on its PATH (another python3).
+export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
 scripts/setup.sh || { echo "setup failed"; exit 1; }
+# Every tool a suite calls must come from setup.sh: a machine that happens to have one hides the gap.
+python3 scripts/check-tools.py || { echo "setup.sh does not install every tool the scripts call"; exit 1; }
 scripts/build.sh || { echo "build failed"; exit 1; }
 
 # The suites, each a name and a command whose own exit status decides. Every one declared must

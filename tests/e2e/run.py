@@ -17,6 +17,10 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "schemas"))
+import offline  # noqa: E402
+
+offline.use_debian_python()
 sys.path.insert(0, HERE)
 import rig  # noqa: E402
 

@@ -6,16 +6,18 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import unittest
-import warnings
 import zipfile
 
-import jsonschema
 import yaml
 
 from rig import BUILD, FAKE_OVERRIDES, PROGRAM, REPO, _Lock, _sha
 
 from korvane import Prefix, restore_script, seed
+
+sys.path.insert(0, os.path.join(REPO, "tests", "schemas"))
+import offline  # noqa: E402
 
 VERSION = re.search(r"project\(Korvane VERSION ([0-9.]+)", open(os.path.join(REPO, "CMakeLists.txt")).read()).group(1)
 FOLDER = r"C:\Program Files\Korvane"
@@ -24,9 +26,6 @@ UNINSTALL = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
 RECORD = r"HKLM\SOFTWARE\Korvane"
 MSIEXEC = r"C:\windows\system32\msiexec.exe"
 RUN_ENV = {"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="}
-SCHEMAS = os.path.join(os.path.dirname(REPO), "shared", "reference", "winget", "1.12.0")
-if not os.path.isdir(SCHEMAS):  # a worktree under /work/wt: shared/ sits beside the worktrees' folder
-    SCHEMAS = os.path.join(os.path.dirname(os.path.dirname(REPO)), "shared", "reference", "winget", "1.12.0")
 
 
 def packages():
@@ -169,17 +168,9 @@ class X86Package(unittest.TestCase):
             self.assertEqual(app.wait_exit(60), 1603 & 0xFF)  # a Linux parent sees the low byte
 
 
-def refuse(uri):
-    raise AssertionError("the schema refers to %s, which a validator without network access cannot have" % uri)
-
-
-def validator(kind):
-    with open(os.path.join(SCHEMAS, "manifest.%s.1.12.0.json" % kind), encoding="utf-8") as f:
-        schema = json.load(f)
-    with warnings.catch_warnings():  # newer jsonschema calls RefResolver deprecated; Debian's has nothing else
-        warnings.simplefilter("ignore", DeprecationWarning)
-        resolver = jsonschema.RefResolver.from_schema(schema, handlers={"http": refuse, "https": refuse})
-        return jsonschema.Draft7Validator(schema, resolver=resolver)
+def problems(kind, document):
+    """What WinGet's published schema for a manifest of this kind finds wrong, nothing fetched."""
+    return offline.problems(offline.load("winget/1.12.0/manifest.%s.1.12.0.json" % kind), document)
 
 
 FILES = {"version": "Orlek.Korvane.yaml", "defaultLocale": "Orlek.Korvane.locale.ru-RU.yaml",
@@ -197,7 +188,7 @@ class WinGetManifest(unittest.TestCase):
     def test_each_file_is_valid_against_its_schema(self):
         for kind, document in self.manifest.items():
             with self.subTest(kind):
-                self.assertEqual([e.message for e in validator(kind).iter_errors(document)], [])
+                self.assertEqual(problems(kind, document), [])
                 self.assertEqual(document["ManifestType"], kind)
 
     def test_a_file_without_a_field_the_client_needs_fails(self):
@@ -211,7 +202,7 @@ class WinGetManifest(unittest.TestCase):
                 for step in path[:-1]:
                     node = node[step]
                 del node[path[-1]]
-                self.assertNotEqual(list(validator(kind).iter_errors(document)), [])
+                self.assertNotEqual(problems(kind, document), [])
 
     def test_the_files_agree_with_each_other_and_with_the_packages(self):
         version, locale, installer = (self.manifest[k] for k in ("version", "defaultLocale", "installer"))

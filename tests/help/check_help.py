@@ -34,6 +34,10 @@ from html.parser import HTMLParser
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "schemas"))
+import offline  # noqa: E402
+
+offline.use_debian_python()
 HELP = ROOT / "help"
 # What the index is held against: the restore script's name as the program makes it, and the
 # switches its usage text offers.

@@ -77,6 +77,43 @@ TEST(Apply, EveryClearedBoxIsWrittenInOrder) {
     EXPECT_TRUE(NoticeDue(t));
 }
 
+// Both special actions in one apply: after the command options, the page file first, then the
+// driver, then the options' values; the fixed page-file box writes nothing of its own at the end.
+TEST(Apply, PageFileRemovalThenTheAhciDriverBetweenTheCommandsAndTheValues) {
+    Machine w;
+    w.registry.SetString(kControllerClass + "\\0000", "InfSection", L"atapi_Inst");
+    w.registry.SetDword(kM, "ClearPageFileAtShutdown", 1);
+    Tuner& t = w.Started();
+    ASSERT_TRUE(t.RequestPageFileRemoval());
+    ASSERT_TRUE(t.RequestAhci());
+    ASSERT_TRUE(w.Apply());
+    EXPECT_EQ(w.Changes(), (std::vector<std::string>{
+                               "cmd /c powercfg /h on",
+                               "wmic computersystem set AutomaticManagedPagefile=False",
+                               "reg set " + kM + "\\ClearPageFileAtShutdown = dword 0",
+                               "reg create " + kStorahci,
+                               "reg set " + kStorahci + "\\ErrorControl = dword 0",
+                               "reg create " + kStorahci + "\\StartOverride",
+                               "reg set " + kStorahci + "\\StartOverride\\0 = dword 0",
+                               "reg set " + kWSearch + "\\Start = dword 2",
+                               "reg set " + kLayout + "\\EnableAutoLayout = dword 1",
+                               "reg set " + kBoot + "\\Enable = sz Y",
+                               "reg set " + kM + "\\LargeSystemCache = dword 0",
+                               "reg set " + kM + "\\DisablePagingExecutive = dword 0",
+                               "cmd /c sc config SysMain start= auto",
+                               "reg set " + kPf + "\\EnableSuperfetch = dword 3",
+                               "reg set " + kPf + "\\EnablePrefetcher = dword 3",
+                               "reg set " + kRestore + "\\DisableSR = dword 0",
+                               "reg set " + kF + "\\NtfsDisable8dot3NameCreation = dword 2",
+                               "reg set " + kF + "\\NtfsMemoryUsage = dword 0",
+                               "cmd /c sc config defragsvc start= demand",
+                           }));
+    EXPECT_TRUE(w.Ticked(Option::ClearPageFile));
+    EXPECT_EQ(t.state().pageFile, PageFileState::RemovalApplied);
+    EXPECT_EQ(t.state().ahci, AhciState::NotOffered);
+    EXPECT_TRUE(t.ChangesApplied());
+}
+
 // Values the program never writes read as cleared and are replaced by the cleared value.
 TEST(Apply, UnusualValuesAreReplacedByTheClearedValue) {
     Machine w;

@@ -31,6 +31,40 @@ TEST(CatalogueRows, EachOptionOnceInItsPlaceUnderItsPropertyName) {
     }
 }
 
+// Letter for letter: Windows ignores the case of a key's letters, but the restore script, the log
+// and the registry editor show the text as written here.
+TEST(CatalogueRows, EachRowsKeyAndValueAreSpelledExactly) {
+    const wchar_t* const mm = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
+    const wchar_t* const prefetch =
+        L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management\\PrefetchParameters";
+    const wchar_t* const fs = L"SYSTEM\\CurrentControlSet\\Control\\FileSystem";
+    const struct {
+        const wchar_t* key;
+        const wchar_t* value;
+    } rows[] = {
+        {nullptr, nullptr},  // TRIM: fsutil
+        {prefetch, L"EnableSuperfetch"},
+        {prefetch, L"EnablePrefetcher"},
+        {mm, L"DisablePagingExecutive"},
+        {mm, L"LargeSystemCache"},
+        {fs, L"NtfsMemoryUsage"},
+        {L"SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction", L"Enable"},
+        {L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout", L"EnableAutoLayout"},
+        {fs, L"NtfsDisable8dot3NameCreation"},
+        {L"SYSTEM\\CurrentControlSet\\services\\WSearch", L"Start"},
+        {nullptr, nullptr},  // hibernation: powercfg
+        {L"SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore", L"DisableSR"},
+        {L"SYSTEM\\CurrentControlSet\\services\\defragsvc", L"Start"},
+        {mm, L"ClearPageFileAtShutdown"},
+    };
+    ASSERT_EQ(std::size(rows), kCatalogue.size());
+    for (size_t i = 0; i < kCatalogue.size(); ++i) {
+        EXPECT_STREQ(kCatalogue[i].key, rows[i].key) << kCatalogue[i].property;
+        EXPECT_STREQ(kCatalogue[i].value, rows[i].value) << kCatalogue[i].property;
+    }
+    EXPECT_STREQ(Info(Option::Indexing).presentWith, L"DelayedAutoStart");
+}
+
 TEST(CatalogueRows, ReadAndApplyOrdersHoldEveryOptionOnce) {
     for (const auto* order : {&kReadOrder, &kApplyOrder}) {
         std::array<Option, kOptionCount> sorted = *order;

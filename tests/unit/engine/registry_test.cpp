@@ -134,6 +134,24 @@ TEST_F(Reg, ValueTestsAndDeletion) {
     EXPECT_FALSE(reg.ValueExists(L"V"));
 }
 
+// Windows finds a key whatever the case of its letters, but the restore script, the log and the
+// registry editor show the program's own text: the journal names a key as the program opened it,
+// not as it was first created.
+TEST_F(Reg, AKeyIsFoundInAnyCaseAndJournalledAsOpened) {
+    fake.SetDword("HKLM\\software\\TEST", "V", 1);
+    fake.CreateKey("HKLM\\software\\TEST\\Sub");
+    reg.OpenKey(L"SOFTWARE\\Test", false);
+    reg.WriteInteger(L"V", 2);
+    reg.DeleteValue(L"V");
+    reg.OpenKey(L"SOFTWARE\\Test\\SUB\\New", true);
+    EXPECT_EQ(journal, (Journal{"reg set HKLM\\SOFTWARE\\Test\\V = dword 2", "reg delete HKLM\\SOFTWARE\\Test\\V",
+                                "reg create HKLM\\SOFTWARE\\Test\\SUB\\New"}));
+    std::vector<Str> names;
+    reg.OpenKey(L"SOFTWARE\\TEST", false);
+    reg.GetKeyNames(names);
+    EXPECT_EQ(names, std::vector<Str>{L"Sub"});  // a subkey keeps the name it was created with
+}
+
 // ---- multi-string values
 
 Bytes Units(std::initializer_list<unsigned> units) {

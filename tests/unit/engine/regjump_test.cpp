@@ -78,32 +78,35 @@ TEST(RegistryJump, TheCommandOptionsHaveNoKeyToOpen) {
     EXPECT_TRUE(w.journal.empty());
 }
 
+// Each of the twelve exactly, as the registry editor is sent to it: ClearPageFile's key spells
+// "System" in mixed case, the others "SYSTEM".
 TEST(RegistryJump, PathsOfTheOptions) {
     Machine w;
     Tuner& t = w.Started();
-    auto jumpOf = [&](Option o) {
-        t.OpenRegistryEditorAt(o);
-        return Narrow(w.registry.String(kRegeditKey, "Lastkey"));
+    const std::string mm =
+        "\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
+    const std::string prefetch = mm + "\\PrefetchParameters";
+    const std::string fs = "\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\FileSystem";
+    const std::vector<std::pair<Option, std::string>> paths = {
+        {Option::Superfetch, prefetch},
+        {Option::Prefetcher, prefetch},
+        {Option::PagingExecutive, mm},
+        {Option::SystemRestore, "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore"},
+        {Option::Indexing, "\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\WSearch"},
+        {Option::SystemCache, mm},
+        {Option::LayoutIni, "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout"},
+        {Option::BootDefrag, "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction"},
+        {Option::ShortNames, fs},
+        {Option::DefragService, "\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\services\\defragsvc"},
+        {Option::NtfsMemory, fs},
+        {Option::ClearPageFile,
+         "\\HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\Memory Management"},
     };
-    const std::string prefetch =
-        "Computer\\HKEY_LOCAL_"
-        "MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory "
-        "Management\\PrefetchParameters";
-    EXPECT_EQ(jumpOf(Option::Superfetch), prefetch);
-    EXPECT_EQ(jumpOf(Option::Prefetcher), prefetch);
-    EXPECT_EQ(jumpOf(Option::SystemRestore),
-              "Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Microsoft\\Windows "
-              "NT\\SystemRestore");
-    EXPECT_EQ(jumpOf(Option::BootDefrag),
-              "Computer\\HKEY_LOCAL_"
-              "MACHINE\\SOFTWARE\\Microsoft\\Dfrg\\BootOptimizeFunction");
-    EXPECT_EQ(jumpOf(Option::DefragService),
-              "Computer\\HKEY_LOCAL_"
-              "MACHINE\\SYSTEM\\CurrentControlSet\\services\\defragsvc");
-    EXPECT_EQ(jumpOf(Option::NtfsMemory),
-              "Computer\\HKEY_LOCAL_"
-              "MACHINE\\SYSTEM\\CurrentControlSet\\Control\\FileSystem");
-    EXPECT_EQ(w.Entries("start ").size(), 6u);
+    for (const auto& [option, path] : paths) {
+        t.OpenRegistryEditorAt(option);
+        EXPECT_EQ(Narrow(w.registry.String(kRegeditKey, "Lastkey")), "Computer" + path) << static_cast<int>(option);
+    }
+    EXPECT_EQ(w.Entries("start ").size(), paths.size());
     // Each path names the key that really holds the box's value in the registry.
     for (const OptionInfo& row : kCatalogue) {
         const Str path = JumpPath(row.option);

@@ -56,9 +56,7 @@ FakeRegistry::KeyNode& FakeRegistry::Ensure(const std::string& path) {
     if (KeyNode* k = Find(path)) return *k;
     std::string parent = Parent(path);
     if (!parent.empty()) Ensure(parent).subkeyOrder.push_back(Leaf(path));
-    KeyNode& k = keys_[Lower(path)];
-    k.display = path;
-    return k;
+    return keys_[Lower(path)];
 }
 void FakeRegistry::CreateKey(const std::string& key) { Ensure(key); }
 void FakeRegistry::SetRaw(const std::string& key, const std::string& name, std::uint32_t type, const Bytes& data) {
@@ -143,7 +141,7 @@ long FakeRegistry::OpenKey(RootKey root, const Str& path, std::uint32_t access, 
         journal_.push_back("reg create " + full);
     }
     *out = next_++;
-    handles_[*out] = Find(full)->display;
+    handles_[*out] = full;  // as the program spells it, which the journal shows
     return kErrSuccess;
 }
 long FakeRegistry::CreateKeyNotLink(RootKey root, const Str& path, std::uint32_t access, Key* out) {

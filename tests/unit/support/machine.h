@@ -27,7 +27,9 @@ class FakeRegistry : public RegistryApi {
 public:
     explicit FakeRegistry(Journal& journal) : journal_(journal) {}
 
-    // Paths: "HKLM\\SYSTEM\\..." or "HKCU\\..."; compared without regard to ASCII case.
+    // Paths: "HKLM\\SYSTEM\\..." or "HKCU\\..."; compared without regard to ASCII case, as Windows
+    // does. A subkey is listed under the name it was created with; the journal names a key as the
+    // program opened it, so a change of its letters shows there.
     void SetDword(const std::string& key, const std::string& name, std::uint32_t v);
     void SetString(const std::string& key, const std::string& name, const Str& v, std::uint32_t type = kRegSz);
     void SetMulti(const std::string& key, const std::string& name, const std::vector<Str>& items);
@@ -64,7 +66,6 @@ public:
 
 private:
     struct KeyNode {
-        std::string display;
         std::map<std::string, std::pair<std::string, RegValue>> values;  // lower name -> (name, value)
         std::vector<std::string> subkeyOrder;                            // display names in creation order
     };
@@ -74,7 +75,7 @@ private:
     std::string PathOf(Key key) const;
     Journal& journal_;
     std::map<std::string, KeyNode> keys_;  // lower-case full path
-    std::map<Key, std::string> handles_;
+    std::map<Key, std::string> handles_;   // the path as opened
     Key next_ = 0x100;
 };
 
