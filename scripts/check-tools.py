@@ -321,7 +321,15 @@ def python_uses(source, where):
     imports."""
     tree = ast.parse(source)
     programs, modules = [], []
+    # An import tried with a fallback for its absence is no need.
+    optional = set()
     for node in ast.walk(tree):
+        if isinstance(node, ast.Try) and any(
+                isinstance(h.type, ast.Name) and h.type.id in ("ImportError", "ModuleNotFoundError") for h in node.handlers):
+            optional |= {id(n) for b in node.body for n in ast.walk(b)}
+    for node in ast.walk(tree):
+        if id(node) in optional and isinstance(node, (ast.Import, ast.ImportFrom)):
+            continue
         if isinstance(node, (ast.List, ast.Tuple)) and node.elts:
             first = node.elts[0]
             if isinstance(first, ast.Constant) and isinstance(first.value, str):

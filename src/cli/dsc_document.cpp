@@ -13,8 +13,10 @@ const char* SourceWord(ValueSource source) {
     switch (source) {
         case ValueSource::Windows: return "windows";
         case ValueSource::Korvane: return "korvane";
-        default: return "changed";
+        case ValueSource::Changed: return "changed";
+        case ValueSource::Unknown: break;
     }
+    return "unknown";
 }
 
 namespace {
@@ -126,16 +128,10 @@ std::string StateLine(const DscState& state) {
     }
     if (state.inDesiredState) j.Key("_inDesiredState").Bool(*state.inDesiredState);
     if (state.restartRequired) RestartList(j.Key("_restartRequired"), state.computer);
-    // Newer versions of DSC read the restart list from the metadata, older ones from the property.
-    if (state.restartRequired || state.whatIf) {
-        j.Key("_metadata").BeginObject();
-        if (state.restartRequired) RestartList(j.Key("_restartRequired"), state.computer);
-        if (state.whatIf) {
-            j.Key("whatIf").BeginArray();
-            for (const Str& step : *state.whatIf) j.String(step);
-            j.EndArray();
-        }
-        j.EndObject();
+    if (state.whatIf) {
+        j.Key("_metadata").BeginObject().Key("whatIf").BeginArray();
+        for (const Str& step : *state.whatIf) j.String(step);
+        j.EndArray().EndObject();
     }
     j.EndObject();
     return j.Text();

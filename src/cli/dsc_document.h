@@ -41,7 +41,7 @@ struct DscState {
     std::vector<std::pair<Option, ValueSource>> sources;
     std::vector<std::pair<Option, Str>> appliedAt;  // ISO 8601, UTC
     std::optional<bool> inDesiredState;             // test
-    bool restartRequired = false;                   // set: then _restartRequired names the computer
+    bool restartRequired = false;                   // set and test: then _restartRequired names the computer
     std::optional<std::vector<Str>> whatIf;         // set in what-if mode: each write and command
 };
 

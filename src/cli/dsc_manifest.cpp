@@ -9,7 +9,24 @@ namespace korvane {
 
 namespace {
 
-const char* const kCanonical = "https://raw.githubusercontent.com/PowerShell/DSC/main/schemas/v3/resource/properties/";
+// DSC's canonical property, as its manifest schema wants it referred to and as it publishes it.
+// The engine compiles the schema without fetching anything: the schema carries it under $defs.
+const char* const kInDesiredState =
+    "https://raw.githubusercontent.com/PowerShell/DSC/main/schemas/v3/resource/properties/inDesiredState.json";
+
+void InDesiredStateSchema(JsonWriter& j) {
+    j.Key(kInDesiredState).BeginObject();
+    j.Key("$schema").String("https://json-schema.org/draft/2020-12/schema");
+    j.Key("$id").String(kInDesiredState);
+    j.Key("title").String("Instance is in the Desired State");
+    j.Key("description")
+        .String(
+            "Indicates whether the instance is in the desired state. This property is only returned by the "
+            "`test` method.");
+    j.Key("type").BeginArray().String("boolean").String("null").EndArray();
+    j.Key("readOnly").Bool(true);
+    j.EndObject();
+}
 
 // How the engine calls one operation: the program with /dsc and its words, the instance on
 // standard input. Every operation's pretest is Korvane's own: set changes only what differs.
@@ -31,14 +48,14 @@ void ReadOnly(JsonWriter& j, const char* name, const char* type, const char* des
     j.Key("description").String(description);
 }
 
-// DSC's list of what must restart: here only ever the system.
+// DSC's list of what must restart, each entry one of system, service or process: here only ever
+// the system, by its name.
 void RestartList(JsonWriter& j) {
-    j.Key("type").BeginArray().String("array").String("null").EndArray();
-    j.Key("items").BeginObject().Key("type").String("object").Key("properties").BeginObject();
-    j.Key("system").BeginObject().Key("type").String("string").EndObject();
-    j.Key("service").BeginObject().Key("type").String("string").EndObject();
-    j.Key("process").BeginObject().Key("type").String("object").EndObject();
-    j.EndObject().EndObject();
+    j.Key("type").String("array");
+    j.Key("items").BeginObject().Key("type").String("object");
+    j.Key("required").BeginArray().String("system").EndArray();
+    j.Key("properties").BeginObject().Key("system").BeginObject().Key("type").String("string").EndObject().EndObject();
+    j.Key("additionalProperties").Bool(false).EndObject();
 }
 
 void Schema(JsonWriter& j) {
@@ -67,11 +84,12 @@ void Schema(JsonWriter& j) {
     j.EndObject();
     ReadOnly(j, "sources", "object",
              "Where each setting's value in force comes from: windows (as before Korvane), korvane (as Korvane "
-             "last wrote it) or changed (something else changed it since).");
+             "last wrote it), changed (something else changed it since) or unknown (the record of the original "
+             "values is damaged and Korvane never wrote it).");
     j.Key("additionalProperties").Bool(false).Key("properties").BeginObject();
     for (const OptionInfo& p : kCatalogue) {
         j.Key(p.property).BeginObject().Key("enum").BeginArray();
-        j.String("windows").String("korvane").String("changed").EndArray().EndObject();
+        j.String("windows").String("korvane").String("changed").String("unknown").EndArray().EndObject();
     }
     j.EndObject().EndObject();
     ReadOnly(j, "appliedAt", "object", "When Korvane last wrote each setting it wrote, in UTC (ISO 8601).");
@@ -79,24 +97,28 @@ void Schema(JsonWriter& j) {
     for (const OptionInfo& p : kCatalogue)
         j.Key(p.property).BeginObject().Key("type").String("string").Key("format").String("date-time").EndObject();
     j.EndObject().EndObject();
-    j.Key("_inDesiredState").BeginObject().Key("$ref").String(std::string(kCanonical) + "inDesiredState.json");
-    j.Key("type").BeginArray().String("boolean").String("null").EndArray().Key("readOnly").Bool(true);
-    j.Key("description").String("Test: whether every setting given is in force.").EndObject();
+    // Exactly the reference, as DSC's manifest schema wants a canonical property.
+    j.Key("_inDesiredState").BeginObject().Key("$ref").String(kInDesiredState).EndObject();
     j.Key("_restartRequired").BeginObject();
     RestartList(j);
     j.Key("readOnly").Bool(true);
-    j.Key("description").String("Set: Windows must be restarted for the change to take full effect.").EndObject();
+    j.Key("description")
+        .String(
+            "Set and test: Windows must be restarted for a change Korvane wrote since it last started to take "
+            "full effect, also one of a set that failed afterwards.");
+    j.EndObject();
     ReadOnly(j, "_metadata", "object",
-             "Set: the restart list again, where newer versions of DSC read it; in what-if mode each registry "
-             "write and command the change would make.");
+             "In what-if mode each registry write and command the change would make, and the restart it would "
+             "need. The engine's own metadata in the input is accepted and ignored.");
     j.Key("properties").BeginObject();
     j.Key("whatIf").BeginObject().Key("type").String("array");
     j.Key("items").BeginObject().Key("type").String("string").EndObject().EndObject();
-    j.Key("_restartRequired").BeginObject();
-    RestartList(j);
+    j.EndObject().EndObject();
+    j.EndObject();
+    j.Key("$defs").BeginObject();
+    InDesiredStateSchema(j);
     j.EndObject();
     j.EndObject().EndObject();
-    j.EndObject().EndObject().EndObject();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "cli/dsc_document.h"
 #include "cli/log_texts.h"
 #include "cli/logging_platform.h"
+#include "cli/report.h"
 #include "cli/silent_run.h"
 #include "engine/drive_facts.h"
 #include "engine/original_values.h"
@@ -30,9 +31,18 @@ Refusal Refused(ExitCode code, const wchar_t* pattern, std::initializer_list<Str
 // HKEY_LOCAL_MACHINE\SOFTWARE\Korvane, or a key under it, as the messages name it.
 Str MachineKey(const wchar_t* key) { return Str(L"HKEY_LOCAL_MACHINE\\") + key; }
 
+// The options' names as the JSON has them, in the options' order.
+Str Names(const std::vector<Option>& options) {
+    Str out;
+    for (const OptionInfo& row : kCatalogue)
+        if (std::find(options.begin(), options.end(), row.option) != options.end())
+            out += (out.empty() ? L"" : L", ") + Utf8ToStr(row.property);
+    return out;
+}
+
 class DscRun {
 public:
-    explicit DscRun(Tuner& tuner) : tuner_(tuner) {}
+    DscRun(Tuner& tuner, StepLog& log) : tuner_(tuner), log_(log) {}
 
     // The drive holding Windows, read once: reading it writes and starts nothing.
     const DriveFacts& Drive() {
@@ -72,7 +82,8 @@ public:
         s.computer = tuner_.ThisComputer().computerName;
         s.drive = Drive();
         const SystemState& state = tuner_.state();
-        if (!state.trimAnswer.empty()) s.trimInWindows = state.trimOn;
+        s.trimInWindows = state.TrimInWindows();
+        if (!s.trimInWindows) LogDriveFacts(Drive(), state, log_);
         const Str now = afterWhatIf.empty() ? Str() : tuner_.platform.system.UtcTimeText();
         for (OptionSource o : tuner_.Sources()) {
             if (std::find(afterWhatIf.begin(), afterWhatIf.end(), o.option) != afterWhatIf.end())
@@ -109,19 +120,32 @@ public:
     }
 
     // Ticks or clears each change as the input wants and applies those options alone, with their
-    // commands; true when Windows must restart for them.
-    bool Apply(const std::vector<Option>& changes, const DscInput& input) {
+    // commands; what of it needs a restart is kept (a fresh reading forgets it).
+    void Apply(const std::vector<Option>& changes, const DscInput& input) {
         OptionSet chosen;
         for (Option o : changes) tuner_.Choose(o, input.on.Has(o)), chosen.Add(o);
-        if (!chosen.Any()) return false;
+        if (!chosen.Any()) return;
         Try([&] { tuner_.ApplyOptions(chosen); });
         tuner_.RunExitSteps();
-        return tuner_.RestartWanted();
+        if (tuner_.RestartWanted())
+            for (const OptionInfo& row : kCatalogue)
+                if (row.restart && tuner_.plan().needsRestart.Has(row.option)) restartForThisRun_.push_back(row.option);
+    }
+
+    // What Windows must still be restarted for: what this run changed that needs it, and what any
+    // run wrote since Windows last started, also one that failed afterwards. Reads only.
+    std::vector<Option> RestartNeeded() {
+        std::vector<Option> out = tuner_.RestartStillNeeded();
+        for (Option o : restartForThisRun_)
+            if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+        return out;
     }
 
 private:
     Tuner& tuner_;
+    StepLog& log_;
     std::optional<DriveFacts> drive_;
+    std::vector<Option> restartForThisRun_;
 };
 
 // get, test, export: read as /verify reads, change nothing.
@@ -132,20 +156,22 @@ std::string Read(Tuner& tuner, DscRun& run, const CommandLine& command, const Ds
     if (command.operation != Operation::Test) return StateLine(state);
     const std::vector<Option> differing = run.Differing(input);
     state.inDesiredState = differing.empty();
+    state.restartRequired = !run.RestartNeeded().empty();
     return StateLine(state) + NamesLine(differing);
 }
 
-// set: the record first (no change without a way back), then only what differs.
+// set: every refusal decided first, then the record (no change without a way back), then only
+// what differs. A refused set writes nothing, not even the record or the restore script.
 std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, const DscInput& input, StepLog& log) {
     run.Gates(true);
+    const std::vector<Option> changes = run.Changes(input);
     tuner.KeepOriginalValues();
     const RecordOutcome kept = tuner.state().keptValues.outcome;
     if (kept == RecordOutcome::Damaged)
         throw Refused(ExitCode::Failed, logtext::kDscRecordDamaged, {MachineKey(kOwnKey)});
     if (kept != RecordOutcome::Stored && kept != RecordOutcome::Kept)
         throw Refused(ExitCode::Failed, logtext::kDscRecordNotStored, {MachineKey(kOwnKey)});
-    const std::vector<Option> changes = run.Changes(input);
-    const bool restart = run.Apply(changes, input);
+    run.Apply(changes, input);
     if (!changes.empty()) {
         const bool ok = CommandsSucceeded(tuner, processes, log);
         run.Try([&] { tuner.CheckState(); });
@@ -155,7 +181,7 @@ std::string Set(Tuner& tuner, DscRun& run, const LoggingProcesses& processes, co
         if (!ok) throw Refused(ExitCode::Failed, logtext::kDscCommandFailed);
     }
     DscState state = run.State();
-    state.restartRequired = restart;
+    state.restartRequired = !run.RestartNeeded().empty();
     return StateLine(state) + NamesLine(changes);
 }
 
@@ -168,15 +194,17 @@ std::string WhatIf(DscRun& run, DryRunPlatform& dry, const DscInput& input) {
     const std::vector<Option> changes = run.Changes(input);
     if (kept.outcome == RecordOutcome::Missing && !changes.empty())
         dry.steps.push_back(Fill(logtext::kDscKeepRecordStep, {MachineKey(kOwnKey)}));
-    const bool restart = run.Apply(changes, input);
+    run.Apply(changes, input);
     // Korvane's own note of what it wrote is one step, not one per value.
     const Str note = MachineKey(kWrittenKey);
     std::vector<Str> steps;
     for (const Str& step : dry.steps)
         if (step.find(note) == Str::npos) steps.push_back(step);
     if (steps.size() < dry.steps.size()) steps.push_back(Fill(logtext::kDscWrittenNoteStep, {note}));
+    // Nothing was written, so nothing is to restart for: a step says what a restart would be for.
+    if (const std::vector<Option> restart = run.RestartNeeded(); !restart.empty())
+        steps.push_back(Fill(logtext::kDscRestartStep, {Names(restart)}));
     DscState state = run.State(changes);
-    state.restartRequired = restart;
     state.whatIf = steps;
     return StateLine(state) + NamesLine(changes);
 }
@@ -198,7 +226,7 @@ ExitCode RunDsc(Platform& platform, const CommandLine& command, const std::strin
     LoggingPlatform logged(platform, log);
     DryRunPlatform dry(logged.platform);
     Tuner tuner(whatIf ? dry.platform : logged.platform, build);
-    DscRun run(tuner);
+    DscRun run(tuner, log);
     try {
         if (whatIf)
             *out += WhatIf(run, dry, *wanted);
@@ -208,9 +236,17 @@ ExitCode RunDsc(Platform& platform, const CommandLine& command, const std::strin
             *out += Read(tuner, run, command, *wanted);
         return ExitCode::Success;
     } catch (const Refusal& r) {
+        std::string message = r.message;
+        // The state line with the restart is dropped: the error line keeps it.
+        if (!whatIf && (set || command.operation == Operation::Test)) try {
+                if (const std::vector<Option> restart = run.RestartNeeded(); !restart.empty())
+                    message += "; " + StrToUtf8(Fill(logtext::kDscRestartStillNeeded, {Names(restart)}));
+            } catch (const std::exception&) {
+                // The restart cannot be read either: the refusal is said alone.
+            }
         out->clear();
-        *err += ErrorLine(r.message);
-        log.Failure(Utf8ToStr(r.message));
+        *err += ErrorLine(message);
+        log.Failure(Utf8ToStr(message));
         return r.code;
     }
 }

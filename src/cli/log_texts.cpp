@@ -134,6 +134,17 @@ const wchar_t* const kSourceChanged = L"%s: изменено не Korvane (по�
 const wchar_t* const kSourceChangedSince =
     L"%s: изменено не Korvane (политикой, обновлением или другой программой) "
     L"(Korvane записала %s).";
+const wchar_t* const kSourceKorvaneUndated = L"%s: как записала Korvane.";
+const wchar_t* const kSourceUnknown =
+    L"%s: кем задано, неизвестно: запись исходных значений повреждена, а Korvane это значение не записывала.";
+const wchar_t* const kWrittenAtNotUtc =
+    L"%s: время записи Korvane «%s» не является временем UTC вида 2026-12-19T16:00:00Z и не указывается.";
+const wchar_t* const kTrimAnswerUnknown =
+    L"Ответ fsutil о TRIM не является его строкой ответа: TRIM в Windows неизвестен (флажок считается снятым). "
+    L"Ответ: «%s».";
+const wchar_t* const kTrimNoAnswer = L"fsutil не ответил о TRIM: TRIM в Windows неизвестен (флажок считается снятым).";
+const wchar_t* const kDscRestartStillNeeded = L"Windows must still be restarted for %s to take full effect";
+const wchar_t* const kDscRestartStep = L"Restart Windows for %s to take full effect (Korvane never restarts it)";
 
 const wchar_t* const kUsage =
     L"Запуск без ключей (слов, начинающихся с \"/\") открывает окно программы.\n"

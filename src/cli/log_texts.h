@@ -129,6 +129,15 @@ extern const wchar_t* const kSourceWindows;
 extern const wchar_t* const kSourceKorvane;
 extern const wchar_t* const kSourceChanged;
 extern const wchar_t* const kSourceChangedSince;
+extern const wchar_t* const kSourceKorvaneUndated;
+extern const wchar_t* const kSourceUnknown;
+extern const wchar_t* const kWrittenAtNotUtc;
+// The TRIM query's answer when it is none: quoted, and when nothing came.
+extern const wchar_t* const kTrimAnswerUnknown;
+extern const wchar_t* const kTrimNoAnswer;
+// The configuration engine's: a restart still needed, named in an error line; what-if's step for it.
+extern const wchar_t* const kDscRestartStillNeeded;
+extern const wchar_t* const kDscRestartStep;
 
 }  // namespace logtext
 }  // namespace korvane

@@ -185,8 +185,15 @@ std::string ReportDocument(const ReportData& r) {
     return j.Text();
 }
 
-void LogDriveFacts(const DriveFacts& facts, std::optional<bool> trimInWindows, StepLog& log) {
-    for (const Str& line : DescribeDriveFacts(facts, trimInWindows)) log.Step(Fill(logtext::kDriveFact, {line}));
+void LogDriveFacts(const DriveFacts& facts, const SystemState& state, StepLog& log) {
+    if (!state.trimKnown) {
+        const std::vector<Str>& answer = state.trimAnswer;
+        Str first = answer.empty() ? Str() : answer[0];
+        if (first.size() > 200) first = first.substr(0, 200) + L"...";
+        log.Step(answer.empty() ? Str(logtext::kTrimNoAnswer) : Fill(logtext::kTrimAnswerUnknown, {first}));
+    }
+    for (const Str& line : DescribeDriveFacts(facts, state.TrimInWindows()))
+        log.Step(Fill(logtext::kDriveFact, {line}));
 }
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #include "engine/catalogue.h"
 #include "engine/drive_facts.h"
 #include "engine/original_values.h"
+#include "engine/system_state.h"
 #include "engine/value_sources.h"
 
 namespace korvane {
@@ -35,7 +36,8 @@ void WriteSystemDrive(JsonWriter& j, const DriveFacts& facts, std::optional<bool
 // UTF-8 without a byte-order mark; see README for the fields.
 std::string ReportDocument(const ReportData& data);
 
-// The facts, one log line each.
-void LogDriveFacts(const DriveFacts& facts, std::optional<bool> trimInWindows, StepLog& log);
+// The facts, one log line each, with TRIM in Windows as the state reading found it; an answer of
+// the TRIM query that is none is quoted first.
+void LogDriveFacts(const DriveFacts& facts, const SystemState& state, StepLog& log);
 
 }  // namespace korvane

@@ -97,16 +97,28 @@ void LogDifferences(const std::vector<Tuner::Difference>& differences, StepLog& 
     }
 }
 
-// Who set each option's value in force, as the log says it.
+// Who set each option's value in force, as the log says it; a note of when Korvane wrote it that
+// is no time is named, and no time is given.
 void LogSources(Tuner& tuner, StepLog& log) {
     for (const OptionSource& s : tuner.Sources()) {
+        const Str caption = Caption(s.option);
+        if (s.badWrittenAt) {
+            Str note = *s.badWrittenAt;
+            if (note.size() > 64) note = note.substr(0, 64) + L"...";
+            log.Step(Fill(logtext::kWrittenAtNotUtc, {caption, note}));
+        }
+        const bool dated = !s.appliedAt.empty();
         switch (s.source) {
-            case ValueSource::Windows: log.Step(Fill(logtext::kSourceWindows, {Caption(s.option)})); break;
-            case ValueSource::Korvane: log.Step(Fill(logtext::kSourceKorvane, {Caption(s.option), s.appliedAt})); break;
-            case ValueSource::Changed:
-                log.Step(s.appliedAt.empty() ? Fill(logtext::kSourceChanged, {Caption(s.option)})
-                                             : Fill(logtext::kSourceChangedSince, {Caption(s.option), s.appliedAt}));
+            case ValueSource::Windows: log.Step(Fill(logtext::kSourceWindows, {caption})); break;
+            case ValueSource::Korvane:
+                log.Step(dated ? Fill(logtext::kSourceKorvane, {caption, s.appliedAt})
+                               : Fill(logtext::kSourceKorvaneUndated, {caption}));
                 break;
+            case ValueSource::Changed:
+                log.Step(dated ? Fill(logtext::kSourceChangedSince, {caption, s.appliedAt})
+                               : Fill(logtext::kSourceChanged, {caption}));
+                break;
+            case ValueSource::Unknown: log.Step(Fill(logtext::kSourceUnknown, {caption})); break;
         }
     }
 }
@@ -170,18 +182,13 @@ ExitCode Apply(Tuner& tuner, const LoggingProcesses& processes, const CommandLin
     return restart ? ExitCode::RestartRequired : ExitCode::Success;
 }
 
-std::optional<bool> TrimInWindows(const SystemState& s) {
-    if (s.trimAnswer.empty()) return std::nullopt;
-    return s.trimOn;
-}
-
 // Reads only: no default, no record, no restore script, no command but the TRIM query.
 ExitCode Verify(Tuner& tuner, const CommandLine& command, StepLog& log, const DriveFacts& facts) {
     Bytes bytes;
     if (ExitCode code = ReadFile(tuner, command, log, &bytes); code != ExitCode::Success) return code;
     const Str wanted = *tuner.SnapshotIn(bytes);
     if (!Try(log, [&] { tuner.CheckState(); })) return ExitCode::Failed;
-    LogDriveFacts(facts, TrimInWindows(tuner.state()), log);
+    LogDriveFacts(facts, tuner.state(), log);
     log.Step(Fill(logtext::kSystemAndFile, {tuner.TickedStates(), wanted}));
     LogSources(tuner, log);
     const std::vector<Tuner::Difference> differences = tuner.Compare(wanted);
@@ -225,7 +232,7 @@ ExitCode Report(Tuner& tuner, const DriveFacts& facts, const CommandLine& comman
     if (!Try(log, [&] { tuner.CheckState(); })) return ExitCode::Failed;
     Platform& platform = tuner.platform;
     const SystemState& s = tuner.state();
-    LogDriveFacts(facts, TrimInWindows(s), log);
+    LogDriveFacts(facts, s, log);
     ReportData r;
     r.program = tuner.build.Name() + L" " + kVersion;
     r.generatedAt = platform.system.LocalTimeText();
@@ -235,7 +242,7 @@ ExitCode Report(Tuner& tuner, const DriveFacts& facts, const CommandLine& comman
     r.productName = ReadText(platform.registry, keys::CurrentVersion, L"ProductName");
     r.installationType = ReadText(platform.registry, keys::CurrentVersion, L"InstallationType");
     r.drive = facts;
-    r.trimInWindows = TrimInWindows(s);
+    r.trimInWindows = s.TrimInWindows();
     r.options = tuner.TickedStates();
     r.record = ReadOriginalValues(platform.registry);
     r.sources = tuner.Sources();
@@ -254,6 +261,13 @@ ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) 
     std::vector<Str> leftOut;
     const bool done = Try(log, [&] { restored = tuner.RestoreOriginalValues(&leftOut); });
     for (const Str& key : leftOut) log.Step(Fill(logtext::kKeyGone, {key}));
+    // With a record there, the script is made this PC's again, as every start that writes makes it:
+    // a key gone since is left out of it too.
+    if (!done || restored == Tuner::Restored::Changed || restored == Tuner::Restored::AlreadyAsRecorded) {
+        tuner.RewriteRestoreScript();
+        log.Step(RestoreFileLine(tuner.state()));
+        LogRestoreFileProblem(tuner.state(), log);
+    }
     if (!done) {
         CommandsSucceeded(tuner, processes, log);
         return ExitCode::Failed;
@@ -326,7 +340,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
     tuner.StartTrimQuery();
     if (!Try(log, [&] { tuner.ReadState(); })) return ExitCode::Failed;
     log.Step(logtext::kSystemState + tuner.Snapshot());
-    LogDriveFacts(facts, TrimInWindows(tuner.state()), log);
+    LogDriveFacts(facts, tuner.state(), log);
 
     if (command.mode == CommandLine::Mode::Save) return Save(tuner, command, log);
     return Apply(tuner, logged.processes, command, log);

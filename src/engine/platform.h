@@ -81,6 +81,8 @@ public:
     // A time in UTC as this computer's time zone has it (with that date's daylight saving time);
     // nullopt when it cannot be told.
     virtual std::optional<CivilTime> LocalTimeOf(const CivilTime&) { return std::nullopt; }
+    // When Windows last started, in UTC, to the second; nullopt when it cannot be told.
+    virtual std::optional<CivilTime> LastStartUtc() { return std::nullopt; }
     // Ends the Windows session as the flags say (EWX_*), with the shutdown privilege.
     virtual bool ExitWindowsPrivileged(unsigned flags) = 0;
 };

@@ -1,5 +1,6 @@
 // What the state reading found on this system, and what the user has asked for since.
 #pragma once
+#include <optional>
 #include <vector>
 #include "engine/catalogue.h"
 #include "engine/restore_script.h"
@@ -17,6 +18,7 @@ struct SystemState {
 
     std::vector<Str> trimAnswer;  // the TRIM query's output, by line; empty without an answer
     bool trimOn = false;          // TRIM answered on, or was turned on by an apply
+    bool trimKnown = false;       // fsutil gave its answer line, or an apply turned TRIM on
 
     OptionSet servicesMissing;  // the options whose service is not installed
     // The options whose value Windows may lack (WhenMissing::CreatedByApply) and has: they write
@@ -29,6 +31,9 @@ struct SystemState {
     AhciState ahci = AhciState::Offered;
     // The manual action that switches off scheduled defragmentation: not while the service is off.
     bool defragScheduleOffered = true;
+
+    // TRIM in Windows as far as it is known. The box counts an unknown TRIM as off.
+    std::optional<bool> TrimInWindows() const { return trimKnown ? std::optional<bool>(trimOn) : std::nullopt; }
 
     // Whether an option can be changed on this system.
     bool Available(Option option) const {

@@ -70,13 +70,24 @@ bool Tuner::WritableDirectoryGate() {
 }
 
 std::vector<OptionSource> Tuner::Sources() {
-    return ReadSources(platform.registry, ReadOriginalValues(platform.registry).record);
+    return ReadSources(platform.registry, ReadOriginalValues(platform.registry));
 }
+
+std::vector<Option> Tuner::RestartStillNeeded() { return RestartPending(Sources(), platform.system.LastStartUtc()); }
 
 RestoreTarget Tuner::ThisComputer() { return {platform.system.ComputerName().value_or(Str()), state_.isServer, {}}; }
 
 void Tuner::KeepOriginalValues() {
     state_.keptValues = korvane::KeepOriginalValues(platform.registry, platform.system.LocalTimeText());
+    SyncRestoreScriptWithRecord();
+}
+
+void Tuner::RewriteRestoreScript() {
+    state_.keptValues = ReadOriginalValues(platform.registry);
+    SyncRestoreScriptWithRecord();
+}
+
+void Tuner::SyncRestoreScriptWithRecord() {
     const RecordOutcome outcome = state_.keptValues.outcome;
     const Str name = RestoreFileName(ThisComputer().computerName);
     if (outcome != RecordOutcome::Stored && outcome != RecordOutcome::Kept) {

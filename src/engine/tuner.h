@@ -47,6 +47,9 @@ public:
     RestoreTarget ThisComputer();
     // Who set each option's value in force (value_sources.h); reads only.
     std::vector<OptionSource> Sources();
+    // The options Korvane wrote since Windows last started whose change needs a restart (any
+    // apply's, also one that failed later); reads only.
+    std::vector<Option> RestartStillNeeded();
     // fsutil's answer is collected by ReadState; the caller may build its windows meanwhile.
     void StartTrimQuery();
     // Reads every option's state (writing missing defaults, as the start-up always has); throws.
@@ -70,6 +73,9 @@ public:
     // it is left out, and named in keysLeftOut.
     enum class Restored { Changed, AlreadyAsRecorded, NoRecord, RecordDamaged };
     Restored RestoreOriginalValues(std::vector<Str>* keysLeftOut = nullptr);
+    // The restore script made this PC's again from the record as it is, which is never stored
+    // here, as a start that writes makes it; the outcome as KeepOriginalValues leaves it.
+    void RewriteRestoreScript();
 
     // ---- what the user asks for
     // The option asked on or off. False when it already was, or when this system cannot change
@@ -138,6 +144,9 @@ private:
     void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
     // The restore script made this PC's, for the keys that exist now; needs the record.
     RestoreFileOutcome SyncRestoreScript();
+    // The same after the record was kept or read, or what stands under its name marked as
+    // nobody's way back without one.
+    void SyncRestoreScriptWithRecord();
     void ReadOptions(bool writes);
     void ReadCommandOption(const OptionInfo& row);
     void ReadServicePresence(const OptionInfo& row);

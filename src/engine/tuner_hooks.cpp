@@ -13,7 +13,7 @@ bool Tuner::ReadByHook(const OptionInfo& row) {
     return true;
 }
 
-// TRIM: fsutil's answer, collected now; no answer counts as off.
+// TRIM: fsutil's answer, collected now; no answer counts as off for the box, and as unknown.
 void Tuner::ReadTrim(const OptionInfo& row) {
     if (!trimQueryStarted_) StartTrimQuery();
     std::optional<Bytes> out;
@@ -22,7 +22,9 @@ void Tuner::ReadTrim(const OptionInfo& row) {
         trimQuery_.reset();
     }
     state_.trimAnswer = out ? SplitLines(TrimOutputText(*out)) : std::vector<Str>{};
-    state_.trimOn = TrimLineSaysOn(state_.trimAnswer.empty() ? Str() : state_.trimAnswer[0]);
+    const Str first = state_.trimAnswer.empty() ? Str() : state_.trimAnswer[0];
+    state_.trimOn = TrimLineSaysOn(first);
+    state_.trimKnown = TrimLineIsAnswer(first);
     if (state_.trimOn) plan_.ticked.Add(row.option);
 }
 
@@ -82,7 +84,7 @@ void Tuner::AfterWriting(const OptionInfo& row, bool on, RegistryKey& key) {
 void Tuner::AfterApplying(const OptionInfo& row, bool on) {
     switch (row.hook) {
         case OptionHook::Trim:
-            state_.trimOn = true;
+            state_.trimOn = state_.trimKnown = true;
             plan_.needsRestart.Add(row.option);
             plan_.pendingChanges = true;
             break;

@@ -46,7 +46,47 @@ Str TextOf(const StoredValue& v) {
 
 bool Same(const StoredValue& a, const StoredValue& b) { return a.type == b.type && a.data == b.data; }
 
+bool Digits(const Str& s, size_t at, size_t count, int* out) {
+    int v = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (s[i] < L'0' || s[i] > L'9') return false;
+        v = v * 10 + (s[i] - L'0');
+    }
+    *out = v;
+    return true;
+}
+
+int DaysIn(int year, int month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+bool Later(const CivilTime& a, const CivilTime& b) {
+    const int x[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+    const int y[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+    for (int i = 0; i < 6; ++i)
+        if (x[i] != y[i]) return x[i] > y[i];
+    return false;
+}
+
 }  // namespace
+
+std::optional<CivilTime> ParseUtcTime(const Str& text) {
+    const Str form = L"####-##-##T##:##:##Z";
+    if (text.size() != form.size()) return std::nullopt;
+    for (size_t i = 0; i < form.size(); ++i)
+        if (form[i] != L'#' && text[i] != form[i]) return std::nullopt;
+    CivilTime t;
+    if (!Digits(text, 0, 4, &t.year) || !Digits(text, 5, 2, &t.month) || !Digits(text, 8, 2, &t.day) ||
+        !Digits(text, 11, 2, &t.hour) || !Digits(text, 14, 2, &t.minute) || !Digits(text, 17, 2, &t.second))
+        return std::nullopt;
+    // Windows counts its times from 1601.
+    if (t.year < 1601 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysIn(t.year, t.month) || t.hour > 23 ||
+        t.minute > 59 || t.second > 59)
+        return std::nullopt;
+    return t;
+}
 
 // The two commands' values: TRIM's (fsutil) and, the other command, hibernation's (powercfg).
 ValuePlace PlaceOf(Option option) {
@@ -86,7 +126,9 @@ void RememberWritten(RegistryApi& registry, const std::vector<std::pair<Option, 
     registry.CloseKey(values);
 }
 
-std::vector<OptionSource> ReadSources(RegistryApi& registry, const std::optional<OriginalRecord>& record) {
+std::vector<OptionSource> ReadSources(RegistryApi& registry, const KeptRecord& kept) {
+    const std::optional<OriginalRecord>& record = kept.record;
+    const bool damaged = kept.outcome == RecordOutcome::Damaged;
     std::vector<OptionSource> out;
     for (const OptionInfo& row : kCatalogue) {
         const ValuePlace place = PlaceOf(row.option);
@@ -94,7 +136,14 @@ std::vector<OptionSource> ReadSources(RegistryApi& registry, const std::optional
         StoredValue now;
         const long r = ReadValue(registry, place.key, place.name, &now);
         const std::optional<StoredValue> written = Read(registry, kWrittenKey, PlaceName(row.option));
-        if (auto at = Read(registry, kWrittenAtKey, PlaceName(row.option)); at && written) s.appliedAt = TextOf(*at);
+        if (auto at = Read(registry, kWrittenAtKey, PlaceName(row.option)); at && written) {
+            // Only a time of the form an apply notes: anything else there says no time at all.
+            const Str text = TextOf(*at);
+            if (ParseUtcTime(text))
+                s.appliedAt = text;
+            else
+                s.badWrittenAt = text;
+        }
 
         std::optional<bool> asOriginal;  // unknown without a record of the place
         if (record)
@@ -109,12 +158,24 @@ std::vector<OptionSource> ReadSources(RegistryApi& registry, const std::optional
                 if (o.state == ValueState::Present)
                     asOriginal = r == kErrSuccess && o.type == now.type && o.data == now.data;
             }
-        if (asOriginal == true || (!asOriginal && !written && (r == kErrSuccess || r == kErrFileNotFound)))
+        if (asOriginal == true || (!asOriginal && !written && !damaged && (r == kErrSuccess || r == kErrFileNotFound)))
             s.source = ValueSource::Windows;
         else if (written && r == kErrSuccess && Same(*written, now))
             s.source = ValueSource::Korvane;
+        else if (!written && damaged)
+            s.source = ValueSource::Unknown;
         out.push_back(s);
     }
+    return out;
+}
+
+std::vector<Option> RestartPending(const std::vector<OptionSource>& sources,
+                                   const std::optional<CivilTime>& lastStart) {
+    std::vector<Option> out;
+    if (!lastStart) return out;
+    for (const OptionSource& s : sources)
+        if (const auto at = ParseUtcTime(s.appliedAt); at && Info(s.option).restart && Later(*at, *lastStart))
+            out.push_back(s.option);
     return out;
 }
 

@@ -64,7 +64,7 @@ const DriveFacts& DriveFactsDialog::Facts() {
 
 void DriveFactsDialog::Open() {
     const SystemState& s = main.tuner.state();
-    const std::optional<bool> trim = s.trimAnswer.empty() ? std::nullopt : std::optional<bool>(s.trimOn);
+    const std::optional<bool> trim = s.TrimInWindows();
     // Afresh at each opening: the schedule may have been changed meanwhile.
     facts_ = ReadSystemDriveFacts(main.tuner.platform.drives, main.tuner.WindowsDirectory());
     std::vector<Str> lines = DescribeDriveFacts(*facts_, trim);

@@ -10,15 +10,11 @@
 
 namespace korvane {
 
-// "2026-12-19T16:00:00Z", the form an apply notes its time in; nullopt for any other text and for
-// a date or time that does not exist.
-std::optional<CivilTime> ParseUtcTime(const Str& text);
-
 // "19.12.2026".
 Str DateText(const CivilTime& t);
 
 // The fact: Windows' value, Korvane's (with the local date it wrote it on a second line, when
-// known), or changed since.
+// known), changed since, or unknown (the record of the original values is damaged).
 Str SourceFactText(ValueSource source, const std::optional<CivilTime>& writtenLocal);
 
 // The facts of the fourteen options in the catalogue's order; empty for an option this system

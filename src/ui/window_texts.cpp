@@ -27,6 +27,7 @@ const wchar_t* const kValueMissingLine = L"Ключ отсутствует в р
 const wchar_t* const kSourceWindows = L"как в Windows";
 const wchar_t* const kSourceKorvane = L"задано Korvane";
 const wchar_t* const kSourceChanged = L"изменено извне";
+const wchar_t* const kSourceUnknown = L"кем задано —\r\nнеизвестно";
 const wchar_t* const kDefragLine1 = L"Для SSD дефрагментация не нужна.";
 const wchar_t* const kDefragLine2 = L"Отключите автоматическую дефрагментацию диска.";
 const wchar_t* const kDrivePropertiesLine1 = L"Для SSD индексирование рекомендуется отключить.";

@@ -34,6 +34,7 @@ extern const wchar_t* const kValueMissingLine;
 extern const wchar_t* const kSourceWindows;
 extern const wchar_t* const kSourceKorvane;
 extern const wchar_t* const kSourceChanged;
+extern const wchar_t* const kSourceUnknown;
 // The links' descriptions, lines 1 and 2.
 extern const wchar_t* const kDefragLine1;
 extern const wchar_t* const kDefragLine2;

@@ -294,6 +294,23 @@ std::optional<CivilTime> WinSystem::LocalTimeOf(const CivilTime& utc) {
     return CivilTime{l.wYear, l.wMonth, l.wDay, l.wHour, l.wMinute, l.wSecond};
 }
 
+// Now less the time since the start, which counts sleep and hibernation too: a shutdown with Fast
+// Startup is no start, and nothing needing a restart took effect at it either.
+std::optional<CivilTime> WinSystem::LastStartUtc() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    const ULONGLONG sinceStart = GetTickCount64() * 10000ULL;  // in 100 ns, as FILETIME counts
+    if (sinceStart > t.QuadPart) return std::nullopt;
+    t.QuadPart -= sinceStart;
+    FILETIME start{t.LowPart, t.HighPart};
+    SYSTEMTIME s;
+    if (!FileTimeToSystemTime(&start, &s)) return std::nullopt;
+    return CivilTime{s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute, s.wSecond};
+}
+
 std::optional<Str> WinSystem::ComputerName() {
     wchar_t buf[MAX_COMPUTERNAME_LENGTH + 1];
     DWORD n = MAX_COMPUTERNAME_LENGTH + 1;

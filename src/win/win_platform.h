@@ -42,6 +42,7 @@ public:
     Str LocalTimeText() override;
     Str UtcTimeText() override;
     std::optional<CivilTime> LocalTimeOf(const CivilTime& utc) override;
+    std::optional<CivilTime> LastStartUtc() override;
     bool ExitWindowsPrivileged(unsigned flags) override;  // SE_SHUTDOWN_NAME enabled, then ExitWindowsEx(flags, 0)
 };
 

@@ -264,6 +264,7 @@ def marker(w):
 
 SOURCE_FACT_LEFT = 327  # the source fact's left at 96 dpi, right of the exit button
 SOURCE_WINDOWS, SOURCE_KORVANE, SOURCE_CHANGED = "как в Windows", "задано Korvane", "изменено извне"
+SOURCE_UNKNOWN = "кем задано —\r\nнеизвестно"  # the record of the original values damaged
 
 
 def source_fact(w):

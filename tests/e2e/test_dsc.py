@@ -6,7 +6,9 @@ import unittest
 
 from rig import FAKE_OVERRIDES, PROGRAM
 
-from korvane import FS, MM, PREFETCH, SYSMAIN, TRIM_OFF, Prefix, seed
+import offline
+
+from korvane import FS, MM, PREFETCH, SYSMAIN, TRIM_OFF, TRIM_ON, Prefix, seed
 from test_undo import WATCHED, registry_state
 
 MANIFEST = os.path.join(os.path.dirname(PROGRAM), "korvane.dsc.resource.json")
@@ -39,26 +41,19 @@ def dsc(p, operation, instance):
     return r["exit"], [json.loads(line) for line in out.splitlines()], err
 
 
-def check(schema, value, where="instance"):
-    """The part of JSON Schema the embedded schema uses: type, enum, properties,
-    additionalProperties false, items. $ref (DSC's canonical properties) and formats are not followed."""
-    types = schema.get("type")
-    if types is not None:
-        kinds = {"object": dict, "array": list, "string": str, "boolean": bool, "null": type(None)}
-        allowed = [types] if isinstance(types, str) else types
-        assert any(isinstance(value, kinds[t]) for t in allowed), "%s: %r is not %s" % (where, value, types)
-    if "enum" in schema:
-        assert value in schema["enum"], "%s: %r not in %s" % (where, value, schema["enum"])
-    if isinstance(value, dict):
-        props = schema.get("properties", {})
-        for name, v in value.items():
-            if name in props:
-                check(props[name], v, where + "." + name)
-            else:
-                assert schema.get("additionalProperties", True) is not False, "%s: %s is not allowed" % (where, name)
-    if isinstance(value, list) and "items" in schema:
-        for i, v in enumerate(value):
-            check(schema["items"], v, "%s[%d]" % (where, i))
+def check(test, lines):
+    """Validates an operation's output as DSC does: the state line against the embedded schema,
+    compiled as the engine compiles it (valid against its draft, references only to what it holds),
+    and the names line, if any, as the list of strings DSC reads."""
+    schema = manifest()["schema"]["embedded"]
+    offline.compile_schema(schema)
+    test.assertEqual(offline.errors(schema, lines[0]), [], lines[0])
+    for item in lines[0].get("_restartRequired", []):
+        # DSC reads each entry as exactly one of system, service or process.
+        test.assertEqual(len(item), 1, item)
+        test.assertIsInstance(item.get("system"), str, item)
+    if len(lines) > 1:
+        test.assertTrue(isinstance(lines[1], list) and all(isinstance(n, str) for n in lines[1]), lines[1])
 
 
 def no_command_but_the_trim_query(test, p):
@@ -70,6 +65,17 @@ OPTIONS = ["trim", "superfetchOff", "prefetcherOff", "kernelInMemory", "largeSys
            "defragServiceOff", "pageFileClearingOff"]
 
 
+class Manifest(unittest.TestCase):
+    def test_the_manifest_is_valid_against_dscs_published_schema(self):
+        # The validator fetches nothing: a reference the document does not hold fails.
+        with self.assertRaises(offline.Unfetched):
+            offline.errors({"$ref": "https://aka.ms/dsc/schemas/v3/resource/properties/exist.json"}, True)
+        self.assertEqual(offline.errors(offline.load("dsc/v3/resource-manifest.json"), manifest()), [])
+        # The canonical property's schema the embedded one carries is DSC's own, under its $id.
+        held = manifest()["schema"]["embedded"]["$defs"]
+        self.assertEqual(held, {s["$id"]: s for s in [offline.load("dsc/v3/properties/inDesiredState.json")]})
+
+
 class Get(unittest.TestCase):
     def test_get_prints_one_object_valid_against_the_embedded_schema(self):
         with Prefix() as p:
@@ -79,7 +85,7 @@ class Get(unittest.TestCase):
             code, lines, err = dsc(p, "get", {})
             self.assertEqual((code, err), (0, ""))
             self.assertEqual(len(lines), 1)
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
             # Superfetch off as seeded; the prefix has no hiberfil.sys: hibernation off.
             self.assertEqual([o for o in OPTIONS if lines[0][o]], ["superfetchOff", "hibernationOff"])
             self.assertEqual(registry_state(p), before)
@@ -88,7 +94,14 @@ class Get(unittest.TestCase):
 
             code, lines, err = dsc(p, "export", b"")
             self.assertEqual((code, err, len(lines)), (0, "", 1))
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
+
+            # An unelevated fsutil says nothing of TRIM: unknown, not off.
+            p.fsutil_answer("The FSUTIL utility requires that you have administrative privileges.\r\n")
+            code, lines, err = dsc(p, "get", {})
+            self.assertEqual((code, err), (0, ""))
+            check(self, lines)
+            self.assertIsNone(lines[0]["systemDrive"]["trimInWindows"])
 
 
 class TestAndSet(unittest.TestCase):
@@ -99,7 +112,7 @@ class TestAndSet(unittest.TestCase):
             code, lines, err = dsc(p, "test", wanted)
             self.assertEqual((code, err), (0, ""))
             self.assertEqual(len(lines), 2)
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
             self.assertIs(lines[0]["_inDesiredState"], False)
             self.assertEqual(lines[1], ["superfetchOff", "kernelInMemory"])
 
@@ -107,10 +120,10 @@ class TestAndSet(unittest.TestCase):
             p.clear_commands()
             code, lines, err = dsc(p, "set", wanted)
             self.assertEqual((code, err), (0, ""))
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
             self.assertEqual(lines[1], ["superfetchOff", "kernelInMemory"])
             self.assertEqual(lines[0]["_restartRequired"], [{"system": lines[0]["computer"]}])
-            self.assertEqual(lines[0]["_metadata"]["_restartRequired"], lines[0]["_restartRequired"])
+            self.assertNotIn("_metadata", lines[0], "the restart only at the top level")
             self.assertTrue(lines[0]["superfetchOff"] and lines[0]["kernelInMemory"])
             after = registry_state(p)
             changed = {(PREFETCH, "EnableSuperfetch"), (MM, "DisablePagingExecutive"), (SYSMAIN, "Start")}
@@ -124,7 +137,10 @@ class TestAndSet(unittest.TestCase):
 
             code, lines, err = dsc(p, "test", wanted)
             self.assertEqual((code, err), (0, ""))
+            check(self, lines)
             self.assertIs(lines[0]["_inDesiredState"], True)
+            # Windows has not restarted since: the restart is still reported.
+            self.assertEqual(lines[0]["_restartRequired"], [{"system": lines[0]["computer"]}])
             self.assertEqual(lines[1], [])
 
     def test_what_if_changes_nothing_and_lists_each_write_and_command(self):
@@ -134,16 +150,33 @@ class TestAndSet(unittest.TestCase):
             p.clear_commands()
             code, lines, err = dsc(p, "whatIf", {"superfetchOff": True, "shortNamesOff": True})
             self.assertEqual((code, err), (0, ""))
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
             self.assertEqual(lines[1], ["superfetchOff", "shortNamesOff"])
             self.assertTrue(lines[0]["superfetchOff"] and lines[0]["shortNamesOff"], "the state it would bring")
             steps = lines[0]["_metadata"]["whatIf"]
             self.assertIn("Set HKEY_LOCAL_MACHINE\\" + PREFETCH[5:] + "\\EnableSuperfetch to REG_DWORD 0", steps)
             self.assertIn("Set HKEY_LOCAL_MACHINE\\" + FS[5:] + "\\NtfsDisable8dot3NameCreation to REG_DWORD 1", steps)
             self.assertTrue([s for s in steps if s.startswith("Run ") and s.endswith("sc stop SysMain")], steps)
+            self.assertEqual(steps[-1], "Restart Windows for superfetchOff, shortNamesOff to take full effect "
+                                        "(Korvane never restarts it)")
+            self.assertNotIn("_restartRequired", lines[0], "nothing was written")
             self.assertEqual(registry_state(p), before)
             no_command_but_the_trim_query(self, p)
             self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"), "not even the record")
+
+
+    def test_a_refused_set_writes_nothing_also_on_a_first_run(self):
+        with Prefix() as p:
+            seed(p, trim=TRIM_ON)
+            before = registry_state(p)
+            p.clear_commands()
+            code, lines, err = dsc(p, "set", {"superfetchOff": True, "trim": False})
+            self.assertEqual((code, lines), (1603, []))
+            self.assertIn("never turns it off", json.loads(err)["error"])
+            self.assertEqual(registry_state(p), before)
+            no_command_but_the_trim_query(self, p)
+            self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"), "not even the record")
+            self.assertFalse([n for n in p.listdir(r"C:\Korvane") if n.endswith(".reg")], "nor the restore script")
 
 
 class WhoSetIt(unittest.TestCase):
@@ -170,7 +203,7 @@ class WhoSetIt(unittest.TestCase):
             p.reg_set(PREFETCH, "EnablePrefetcher", "dword", 2)  # an update puts its own value back
             code, lines, _ = dsc(p, "get", {})
             self.assertEqual(lines[0]["sources"]["prefetcherOff"], "changed")
-            check(manifest()["schema"]["embedded"], lines[0])
+            check(self, lines)
 
 
 class BadInput(unittest.TestCase):

@@ -8,8 +8,8 @@ import time
 import unittest
 
 from korvane import (APPLIED, APPLY, BACKGROUND, DEFRAG, EXIT, FS, PREFETCH, RESTART, RESTING, SOURCE_CHANGED,
-                     SOURCE_KORVANE, SOURCE_WINDOWS, Box, Prefix, box, client_point, dismiss, footer, main_window,
-                     seed, source_fact, visible_dialog, wait_footer, wait_source_fact)
+                     SOURCE_KORVANE, SOURCE_UNKNOWN, SOURCE_WINDOWS, Box, Prefix, box, client_point, dismiss, footer,
+                     main_window, seed, source_fact, visible_dialog, wait_footer, wait_source_fact)
 from rig import REPO, wait_for
 
 SHOTS = os.path.join(REPO, "build", "e2e", "screenshots")
@@ -113,6 +113,23 @@ class SourceFact(unittest.TestCase):
             self.assertEqual(p.reg_get(DEFRAG, "Start"), ("dword", 4))
             p.move_to(target, offset=(60, 8))
             wait_source_fact(app, w, korvane_fact(p, DEFRAG, "Start"), "the commands ended")
+
+    def test_unknown_with_a_damaged_record_for_what_korvane_never_wrote(self):
+        """Nothing says what Windows had: the fact says so, on two whole lines, never "как в Windows"."""
+        with Prefix() as p:
+            seed(p, (r"HKLM\SOFTWARE\Korvane", "OriginalValues", "binary", b"junk"))
+            app = p.start()
+            w = main_window(app)
+            p.move_to(box(w, Box.PREFETCHER))
+            now = wait_source_fact(app, w, SOURCE_UNKNOWN, "a damaged record")
+            label = source_fact(now)
+            drawn = ink(p.screenshot_settled(os.path.join(SHOTS, "footer-fact-unknown.png")), label.rect)
+            self.assertIsNotNone(drawn)
+            self.assertLess(drawn[2], label.rect.right - 1)
+            self.assertLess(drawn[3], label.rect.bottom)
+            self.assertGreater(drawn[3] - drawn[1], label.font.text_cy, "two lines")
+            self.assertEqual(p.reg_get(r"HKLM\SOFTWARE\Korvane", "OriginalValues"), ("binary", b"junk"))
+            app.kill()
 
     def test_beside_the_longest_third_line_at_96_and_144_dpi(self):
         """TRIM's third line is the command's, and Korvane's fact with its date the longest."""

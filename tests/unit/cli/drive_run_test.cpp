@@ -129,6 +129,31 @@ TEST(Report, WritesTheDocumentAndNothingElse) {
     EXPECT_NE(doc.find("\"appliedAt\": {}"), std::string::npos) << doc;
 }
 
+// What is not fsutil's answer line says nothing of TRIM: unknown, never off, and the log quotes it.
+TEST(Report, ATrimQueryWithoutItsAnswerLineIsUnknown) {
+    const struct {
+        std::optional<Bytes> answer;
+        const char* logged;
+    } cases[] = {
+        {B("The FSUTIL utility requires that you have administrative privileges.\r\n"),
+         "Ответ: «The FSUTIL utility requires that you have administrative privileges.»"},
+        {B("---- BEHAVIOR Commands Supported ----\r\n"), "Ответ: «---- BEHAVIOR Commands Supported ----»"},
+        {std::nullopt, "fsutil не ответил о TRIM: TRIM в Windows неизвестен"},
+    };
+    for (const auto& c : cases) {
+        Machine w;
+        w.drives.SataSsd();
+        w.processes.trimAnswer = c.answer;
+        RecordingLog log;
+        EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json"), log), ExitCode::Success);
+        const std::string doc = w.files.Content(L"C:\\Inventory\\pc.json");
+        EXPECT_NE(doc.find("\"trimInWindows\": null"), std::string::npos) << c.logged;
+        EXPECT_NE(doc.find("\"trim\": false"), std::string::npos) << c.logged;  // the box's rule: off
+        EXPECT_TRUE(log.Has(c.logged)) << c.logged;
+        EXPECT_TRUE(log.Has("Накопитель: TRIM: в Windows неизвестно")) << c.logged;
+    }
+}
+
 TEST(Report, AMachineNeverTunedAndAnUnwritableFile) {
     Machine w;
     w.ForgetOriginalValues();

@@ -61,6 +61,13 @@ TEST(DscManifest, CallsEachOperationWithItsWordsOnStandardInput) {
     EXPECT_EQ(SemanticVersion("3"), "3.0.0");
 }
 
+// Every $ref of a schema, wherever it stands.
+void References(const JsonValue& v, std::vector<std::string>& out) {
+    if (const JsonValue* r = v.Find("$ref"); r && r->kind == JsonValue::Kind::String) out.push_back(r->text);
+    for (const auto& [name, member] : v.members) References(member, out);
+    for (const JsonValue& item : v.items) References(item, out);
+}
+
 TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
     const JsonValue m = Manifest();
     const JsonValue* schema = &At(m, "schema", "embedded");
@@ -69,7 +76,8 @@ TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
     const JsonValue* props = &At(*schema, "properties");
     std::set<std::string> readOnly;
     for (const auto& [name, p] : props->members) {
-        EXPECT_TRUE(p.Find("type") || p.Find("$ref")) << name;
+        if (name == "_inDesiredState") continue;  // DSC's own, below
+        EXPECT_TRUE(p.Find("type")) << name;
         EXPECT_FALSE(At(p, "description").text.empty()) << name;
         if (p.Find("readOnly") && At(p, "readOnly").boolean) readOnly.insert(name);
     }
@@ -77,17 +85,46 @@ TEST(DscManifest, SchemaTypesAndDescribesEveryPropertyAndAllowsNoOther) {
         ASSERT_TRUE(props->Find(p.property)) << p.property;
         EXPECT_EQ(At(*props, p.property, "type").text, "boolean");
         EXPECT_EQ(At(*props, p.property, "description").text, p.summary);
-        EXPECT_TRUE(At(*props, "sources", "properties").Find(p.property)) << p.property;
+        const JsonValue* source = At(*props, "sources", "properties").Find(p.property);
+        ASSERT_TRUE(source) << p.property;
+        std::vector<std::string> words;
+        for (const JsonValue& w : At(*source, "enum").items) words.push_back(w.text);
+        EXPECT_EQ(words, (std::vector<std::string>{"windows", "korvane", "changed", "unknown"}));
         EXPECT_TRUE(At(*props, "appliedAt", "properties").Find(p.property)) << p.property;
     }
     EXPECT_EQ(props->members.size(), kCatalogue.size() + 8);
-    EXPECT_EQ(readOnly, (std::set<std::string>{"computer", "systemDrive", "sources", "appliedAt", "_inDesiredState",
-                                               "_restartRequired", "_metadata"}));
+    EXPECT_EQ(readOnly, (std::set<std::string>{"computer", "systemDrive", "sources", "appliedAt", "_restartRequired",
+                                               "_metadata"}));
     EXPECT_TRUE(At(*props, "allowAnyDrive", "writeOnly").boolean);
-    EXPECT_NE(At(*props, "_inDesiredState", "$ref").text.find("inDesiredState.json"), std::string::npos);
-    EXPECT_EQ(At(*props, "_restartRequired", "items", "properties", "system", "type").text, "string");
-    const JsonValue* metadata = &At(*props, "_metadata", "properties");
-    EXPECT_TRUE(metadata->Find("whatIf") && metadata->Find("_restartRequired"));
+    // DSC's restart list, each entry the system by its name; only at the top level.
+    const JsonValue* entry = &At(*props, "_restartRequired", "items");
+    EXPECT_EQ(At(*entry, "properties", "system", "type").text, "string");
+    EXPECT_EQ(At(*entry, "required").items.size(), 1u);
+    EXPECT_FALSE(At(*entry, "additionalProperties").boolean);
+    EXPECT_EQ(At(*props, "_metadata", "properties").Find("_restartRequired"), nullptr);
+    EXPECT_TRUE(At(*props, "_metadata", "properties").Find("whatIf"));
+}
+
+// The engine compiles the schema without fetching anything, and DSC's manifest schema wants a
+// canonical property as exactly its reference: each reference names a schema held under $defs.
+TEST(DscManifest, SchemaHoldsEverySchemaItRefersTo) {
+    const JsonValue m = Manifest();
+    const JsonValue* schema = &At(m, "schema", "embedded");
+    const JsonValue* inDesiredState = &At(*schema, "properties", "_inDesiredState");
+    ASSERT_EQ(inDesiredState->members.size(), 1u);
+    EXPECT_EQ(
+        At(*inDesiredState, "$ref").text,
+        "https://raw.githubusercontent.com/PowerShell/DSC/main/schemas/v3/resource/properties/inDesiredState.json");
+    std::vector<std::string> refs;
+    References(*schema, refs);
+    EXPECT_EQ(refs.size(), 1u);
+    for (const std::string& ref : refs) {
+        const JsonValue* held = At(*schema, "$defs").Find(ref);
+        ASSERT_TRUE(held) << ref;
+        EXPECT_EQ(At(*held, "$id").text, ref);
+        EXPECT_EQ(At(*held, "type").items.size(), 2u);  // boolean or null, as DSC's copy has it
+        EXPECT_TRUE(At(*held, "readOnly").boolean);
+    }
 }
 
 }  // namespace

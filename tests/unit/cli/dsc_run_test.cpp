@@ -75,6 +75,12 @@ TEST(DscGet, PrintsTheFourteenOptionsAndChangesNothing) {
     }
     ExpectNothingWritten(w);
     EXPECT_FALSE(w.registry.HasKey(kOwn));
+
+    // An unelevated fsutil says nothing of TRIM.
+    w.processes.trimAnswer = B("The FSUTIL utility requires that you have administrative privileges.\r\n");
+    const Answer a = Dsc(w, Operation::Get, "");
+    EXPECT_FALSE(Prop(a.lines[0], "trim"));
+    EXPECT_EQ(At(a.lines[0], "systemDrive", "trimInWindows").kind, JsonValue::Kind::Null);
 }
 
 TEST(DscTest, ComparesOnlyWhatTheInputNamesAndAnswersWithZero) {
@@ -115,16 +121,55 @@ TEST(DscSet, ChangesOnlyWhatDiffersAndReportsTheRestart) {
               (std::vector<std::string>{"/c sc stop SysMain", "/c sc config SysMain start= disabled"}));
     EXPECT_TRUE(w.Entries("exitwindows").empty());
 
-    // In force now: test says so, and set again changes nothing.
-    EXPECT_TRUE(
-        Prop(Dsc(w, Operation::Test, R"({"superfetchOff":true,"prefetcherOff":true})").lines[0], "_inDesiredState"));
+    // In force now: test says so, and set again changes nothing, both still asking for the restart.
+    const Answer test = Dsc(w, Operation::Test, R"({"superfetchOff":true,"prefetcherOff":true})");
+    EXPECT_TRUE(Prop(test.lines[0], "_inDesiredState"));
+    EXPECT_NE(test.lines[0].Find("_restartRequired"), nullptr);
     w.ClearJournal();
     const Answer again = Dsc(w, Operation::Set, R"({"superfetchOff":true,"prefetcherOff":true})");
     EXPECT_EQ(again.code, ExitCode::Success);
     EXPECT_TRUE(again.lines[1].items.empty());
-    EXPECT_EQ(again.lines[0].Find("_restartRequired"), nullptr);
+    EXPECT_NE(again.lines[0].Find("_restartRequired"), nullptr);
     EXPECT_TRUE(w.Entries("reg set ").empty());
     EXPECT_TRUE(w.processes.Commands().empty());
+
+    // Once Windows has started again, no more.
+    w.system.lastStart = CivilTime{2026, 12, 16, 9, 30, 0};
+    for (Operation op : {Operation::Set, Operation::Test})
+        EXPECT_EQ(Dsc(w, op, R"({"superfetchOff":true})").lines[0].Find("_restartRequired"), nullptr);
+    // Without the time of the start, what this set wrote is still reported.
+    w.system.lastStart = std::nullopt;
+    EXPECT_NE(Dsc(w, Operation::Set, R"({"prefetcherOff":false})").lines[0].Find("_restartRequired"), nullptr);
+}
+
+// The state line of a set that fails is dropped: its error line names the restart a change it
+// wrote needs, and every later set and test reports it until Windows has started again.
+TEST(DscSet, ARestartAFailedSetLeftIsReportedUntilWindowsStartsAgain) {
+    Machine w;
+    w.processes.exitCodes["sc config SysMain"] = 5;
+    w.processes.withoutEffect = {"sc config SysMain"};
+    const Answer failed = Dsc(w, Operation::Set, R"({"superfetchOff":true,"hibernationOff":true})");
+    EXPECT_EQ(failed.code, ExitCode::Failed);
+    EXPECT_NE(failed.err.find("Windows must still be restarted for superfetchOff to take full effect"),
+              std::string::npos)
+        << failed.err;
+
+    w.processes.exitCodes.clear();
+    w.processes.withoutEffect.clear();
+    const Answer test = Dsc(w, Operation::Test, R"({"hibernationOff":true})");
+    EXPECT_TRUE(Prop(test.lines[0], "_inDesiredState"));
+    ASSERT_NE(test.lines[0].Find("_restartRequired"), nullptr);
+    EXPECT_EQ(At(At(test.lines[0], "_restartRequired").items.at(0), "system").text, "DESKTOP-1");
+    EXPECT_NE(Dsc(w, Operation::Set, R"({"hibernationOff":true})").lines[0].Find("_restartRequired"), nullptr);
+    // A refused set names it too.
+    w.drives.HardDisk();
+    const Answer refused = Dsc(w, Operation::Set, R"({"prefetcherOff":true})");
+    EXPECT_NE(refused.err.find("rotating hard disk"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("restarted for superfetchOff"), std::string::npos) << refused.err;
+
+    w.system.lastStart = CivilTime{2026, 12, 16, 9, 0, 1};
+    EXPECT_EQ(Dsc(w, Operation::Test, R"({"hibernationOff":true})").lines[0].Find("_restartRequired"), nullptr);
+    EXPECT_EQ(Dsc(w, Operation::Set, R"({"prefetcherOff":true})").err.find("restarted"), std::string::npos);
 }
 
 TEST(DscSet, ClearedSuperfetchStartsItsServiceAndHibernationNeedsNoRestart) {
@@ -136,6 +181,7 @@ TEST(DscSet, ClearedSuperfetchStartsItsServiceAndHibernationNeedsNoRestart) {
     EXPECT_EQ(w.processes.Commands(),
               (std::vector<std::string>{"/c sc config SysMain start= auto", "/c sc start SysMain"}));
 
+    w.system.lastStart = CivilTime{2026, 12, 16, 9, 30, 0};  // restarted since
     w.ClearJournal();
     a = Dsc(w, Operation::Set, R"({"hibernationOff":true})");
     EXPECT_EQ(a.code, ExitCode::Success) << a.err;
@@ -155,8 +201,8 @@ TEST(DscSet, WhatIfWritesAndStartsNothingAndListsTheSteps) {
         const Answer a = Dsc(w, Operation::Set, input, bySwitch);
         EXPECT_EQ(a.code, ExitCode::Success) << a.err;
         ASSERT_EQ(a.lines.size(), 2u);
-        EXPECT_TRUE(Prop(a.lines[0], "superfetchOff"));  // as it would be
-        EXPECT_NE(a.lines[0].Find("_restartRequired"), nullptr);
+        EXPECT_TRUE(Prop(a.lines[0], "superfetchOff"));           // as it would be
+        EXPECT_EQ(a.lines[0].Find("_restartRequired"), nullptr);  // nothing was written: a step says it
         const JsonValue* steps = &At(a.lines[0], "_metadata", "whatIf");
         ASSERT_TRUE(steps);
         const std::string sm = kPrefetch.substr(5);  // without "HKLM\\"
@@ -167,7 +213,9 @@ TEST(DscSet, WhatIfWritesAndStartsNothingAndListsTheSteps) {
                       "Run \"C:\\Windows\\system32\\cmd.exe\" /d /c sc stop SysMain",
                       "Set HKEY_LOCAL_MACHINE\\" + sm + "\\EnableSuperfetch to REG_DWORD 0",
                       "Run \"C:\\Windows\\system32\\cmd.exe\" /d /c sc config SysMain start= disabled",
-                      "Note what was written, and when, under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Written"}));
+                      "Note what was written, and when, under HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Written",
+                      "Restart Windows for superfetchOff, layoutIniOff to take full effect (Korvane never restarts "
+                      "it)"}));
         EXPECT_EQ(Names(a.lines[1]), (std::vector<std::string>{"superfetchOff", "layoutIniOff"}));
     }
     ExpectNothingWritten(w);
@@ -244,11 +292,14 @@ struct RefusalCase {
     ExitCode code;
     const char* message;
     Operation operation = Operation::Set;
+    bool keepsTheRecordFirst = false;  // the refusal is that the record could not be kept
 };
 std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.what; }
 class DscRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
-TEST_P(DscRefusalTest, SaysWhyOnStandardErrorAndChangesNothing) {
+// On a first run: the refusal is decided before the record or the restore script is kept.
+TEST_P(DscRefusalTest, SaysWhyOnStandardErrorAndWritesNothingAlsoOnAFirstRun) {
     Machine w;
+    w.ForgetOriginalValues();
     GetParam().arrange(w);
     w.ClearJournal();
     const Answer a = Dsc(w, GetParam().operation, GetParam().input);
@@ -258,8 +309,11 @@ TEST_P(DscRefusalTest, SaysWhyOnStandardErrorAndChangesNothing) {
     const std::optional<JsonValue> line = ParseJson(a.err, &error);
     ASSERT_TRUE(line && line->Find("error")) << a.err;
     EXPECT_NE(At(*line, "error").text.find(GetParam().message), std::string::npos) << a.err;
-    EXPECT_TRUE(w.Entries("reg set ").empty());
+    for (const char* write : {"reg set ", "reg create ", "reg delete ", "file write"})
+        for (const std::string& e : w.Entries(write))
+            EXPECT_TRUE(GetParam().keepsTheRecordFirst && e.find(kOwn) != std::string::npos) << e;
     EXPECT_TRUE(w.processes.Commands().empty());
+    EXPECT_FALSE(w.files.Has(RestoreFileName(L"DESKTOP-1")));
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, DscRefusalTest,
@@ -289,12 +343,14 @@ INSTANTIATE_TEST_SUITE_P(
                         w.ForgetOriginalValues();
                         w.registry.refuseWrites = {kOwn + "\\OriginalValues"};
                     },
-                    R"({"superfetchOff":true})", ExitCode::Failed, "run it elevated"},
+                    R"({"superfetchOff":true})", ExitCode::Failed, "run it elevated", Operation::Set, true},
         RefusalCase{"TRIM asked off", [](Machine& w) { w.processes.trimAnswer = B("DisableDeleteNotify = 0\r\n"); },
                     R"({"superfetchOff":true,"trim":false})", ExitCode::Failed, "never turns it off"},
         RefusalCase{"no search service", [](Machine& w) { w.registry.DeleteKey(kWSearch); },
                     R"({"superfetchOff":true,"indexingOff":false})", ExitCode::Failed,
-                    "'indexingOff' cannot be changed on this system"}));
+                    "'indexingOff' cannot be changed on this system"},
+        RefusalCase{"hard disk", [](Machine& w) { w.drives.HardDisk(); }, R"({"superfetchOff":true})", ExitCode::Failed,
+                    "rotating hard disk"}));
 
 TEST(DscSet, AFailedCommandFailsTheRunNamingNothingInForce) {
     Machine w;

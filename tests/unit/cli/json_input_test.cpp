@@ -172,7 +172,9 @@ TEST(DscLines, StateNamesAndErrorAreOneLineOfJsonEach) {
     s.on.Add(Option::Trim);
     s.on.Add(Option::ClearPageFile);
     s.computer = L"PC-\"1\"";
-    s.sources = {{Option::Trim, ValueSource::Windows}, {Option::Superfetch, ValueSource::Korvane}};
+    s.sources = {{Option::Trim, ValueSource::Windows},
+                 {Option::Superfetch, ValueSource::Korvane},
+                 {Option::Prefetcher, ValueSource::Unknown}};
     s.appliedAt = {{Option::Superfetch, L"2026-12-19T16:00:00Z"}};
     s.inDesiredState = false;
     s.restartRequired = true;
@@ -183,10 +185,9 @@ TEST(DscLines, StateNamesAndErrorAreOneLineOfJsonEach) {
               R"("largeSystemCache":false,"ntfsMemoryUnlimited":false,"bootDefragOff":false,"layoutIniOff":false,)"
               R"("shortNamesOff":false,"indexingOff":false,"hibernationOff":false,"systemRestoreOff":false,)"
               R"("defragServiceOff":false,"pageFileClearingOff":true,"computer":"PC-\"1\"",)"
-              R"("sources":{"trim":"windows","superfetchOff":"korvane"},)"
+              R"("sources":{"trim":"windows","superfetchOff":"korvane","prefetcherOff":"unknown"},)"
               R"("appliedAt":{"superfetchOff":"2026-12-19T16:00:00Z"},"_inDesiredState":false,)"
-              R"("_restartRequired":[{"system":"PC-\"1\""}],)"
-              R"("_metadata":{"_restartRequired":[{"system":"PC-\"1\""}],)"
+              R"("_restartRequired":[{"system":"PC-\"1\""}],"_metadata":{)"
               "\"whatIf\":[\"Run \\\"C:\\\\cmd.exe\\\" /c x\",\"\xef\xbf\xbd\"]}}\n");
     std::string error;
     EXPECT_TRUE(ParseJson(line, &error)) << error;

@@ -2,6 +2,8 @@
 // fails, or an option not in force after an apply, fails the run; the event log's source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/event_source.h"
 #include "recording_log.h"
 
@@ -143,6 +145,60 @@ TEST(Restore, PutsBackWhatTheRecordHoldsThenFindsNothingToDo) {
     w.ClearJournal();
     EXPECT_EQ(Silent(w, With(CommandLine::Mode::Restore)), ExitCode::Success);
     EXPECT_TRUE(w.Entries("reg ").empty() && w.Entries("cmd ").empty());
+}
+
+// /restore makes the restore script this PC's again, as every start that writes: a service removed
+// since is left out of it, which importing the old file would have created again.
+TEST(Restore, WritesTheRestoreScriptAgainWithoutAKeyGoneSince) {
+    Machine w;
+    w.files.Put(Utf8ToStr(kTuned), "11111111111111");
+    ASSERT_EQ(Silent(w, With(CommandLine::Mode::Apply, kTuned)), ExitCode::RestartRequired);
+    const Str script = RestoreFileName(L"DESKTOP-1");
+    auto text = [&] {  // UTF-16 of ASCII: the low bytes
+        std::string s = w.files.Content(script);
+        s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
+        return s;
+    };
+    ASSERT_NE(text().find("services\\WSearch]"), std::string::npos);
+    w.registry.DeleteKey(kWSearch);  // uninstalled since
+    RecordingLog log;
+    EXPECT_EQ(Silent(w, With(CommandLine::Mode::Restore), &log), ExitCode::RestartRequired);
+    EXPECT_EQ(text().find("WSearch"), std::string::npos);
+    EXPECT_TRUE(w.files.protectedFiles.count(w.files.Full(script)));
+    EXPECT_TRUE(log.Has("отличался и записан заново")) << "named in the log";
+
+    // Gone meanwhile, it is made again; already as it should be, it is left alone.
+    w.files.files.erase(w.files.Full(script));
+    EXPECT_EQ(Silent(w, With(CommandLine::Mode::Restore)), ExitCode::Success);
+    EXPECT_TRUE(w.files.Has(script));
+    w.ClearJournal();
+    EXPECT_EQ(Silent(w, With(CommandLine::Mode::Restore)), ExitCode::Success);
+    EXPECT_TRUE(w.Entries("file write").empty());
+}
+
+// The log names a note of when Korvane wrote a value that is no time, and gives no time; with a
+// damaged record, what Korvane never wrote is unknown in the log and the inventory.
+TEST(Verify, LogsANoteOfWhenThatIsNoTimeAndWhatIsUnknown) {
+    Machine w;
+    w.files.Put(Utf8ToStr(kTuned), kTunedContent);
+    ASSERT_EQ(Silent(w, With(CommandLine::Mode::Apply, kTuned)), ExitCode::RestartRequired);
+    const std::string superfetch = Narrow(Str(keys::PrefetchParameters) + L"\\EnableSuperfetch");
+    w.registry.SetString(kOwn + "\\WrittenAt", superfetch, L"yesterday");
+    w.registry.DeleteValue(kOwn + "\\Written", Narrow(Str(keys::MemoryManagement) + L"\\DisablePagingExecutive"));
+    w.registry.SetRaw(kOwn, "OriginalValues", kRegBinary, B("junk"));
+    RecordingLog log;
+    EXPECT_EQ(Silent(w, With(CommandLine::Mode::Verify, kTuned), &log), ExitCode::Success);
+    EXPECT_TRUE(log.Has("«Отключить Superfetch»: время записи Korvane «yesterday» не является временем UTC"));
+    EXPECT_TRUE(log.Has("«Отключить Superfetch»: как записала Korvane."));
+    EXPECT_TRUE(log.Has("«Оставлять ядро системы в памяти»: кем задано, неизвестно"));
+
+    ASSERT_EQ(Silent(w, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json")), ExitCode::Success);
+    const std::string doc = w.files.Content(L"C:\\Inventory\\pc.json");
+    EXPECT_NE(doc.find("\"superfetchOff\": \"korvane\""), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\"kernelInMemory\": \"unknown\""), std::string::npos) << doc;
+    const std::string appliedAt = doc.substr(doc.find("\"appliedAt\""));
+    EXPECT_EQ(appliedAt.substr(0, appliedAt.find('}')).find("superfetchOff"), std::string::npos) << doc;
+    EXPECT_NE(appliedAt.find("\"prefetcherOff\": \"2026-12-16T09:00:00Z\""), std::string::npos) << doc;
 }
 
 TEST(Restore, WithoutAGenuineRecordChangesNothing) {

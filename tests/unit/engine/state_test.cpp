@@ -27,30 +27,37 @@ TEST(TrimQuery, RunsFsutilByFullPathThroughAPipe) {
 struct TrimCase {
     const char* what;
     std::optional<Bytes> output;
-    bool on;
+    bool on;                      // the box, by the start-up's rule
+    std::optional<bool> windows;  // TRIM in Windows: only fsutil's answer line says it
 };
 
 TEST(TrimQuery, OnlyTheFirstLineIsJudged) {
     std::string longOn(40000, 'x'), longOff(40000, 'x');
     longOn[27] = '0';
     const std::vector<TrimCase> cases = {
-        {"short form, 0", B("DisableDeleteNotify = 0\r\n"), true},
-        {"short form, 1", B("DisableDeleteNotify = 1\r\n"), false},
-        {"short form without line break", B("DisableDeleteNotify = 0"), true},
-        {"short form with a trailing blank", B("DisableDeleteNotify = 0 \r\n"), false},
+        {"short form, 0", B("DisableDeleteNotify = 0\r\n"), true, true},
+        {"short form, 1", B("DisableDeleteNotify = 1\r\n"), false, false},
+        {"short form without line break", B("DisableDeleteNotify = 0"), true, true},
+        {"short form with a trailing blank", B("DisableDeleteNotify = 0 \r\n"), false, std::nullopt},
         {"NTFS form, 0, more text and lines",
          B("NTFS DisableDeleteNotify = 0  (Disabled)\r\nReFS DisableDeleteNotify "
            "= 1\r\n"),
-         true},
-        {"NTFS form, 1", B("NTFS DisableDeleteNotify = 1\r\nReFS DisableDeleteNotify = 0\r\n"), false},
-        {"NTFS form with LF only", B("NTFS DisableDeleteNotify = 0\n"), true},
-        {"27 characters", B("NTFS DisableDeleteNotify = \r\n"), false},
-        {"empty output", B(""), false},
-        {"empty first line, TRIM on below", B("\r\nDisableDeleteNotify = 0\r\n"), false},
-        {"binary", Bytes{0, 1, 2, 0xFF, 0xFE, 0, '0', '0', 0x80, 13, 10}, false},
-        {"very long first line, 0 at index 27", B(longOn), true},
-        {"very long first line, no 0 at index 27", B(longOff), false},
-        {"not startable", std::nullopt, false},
+         true, true},
+        {"NTFS form, 1", B("NTFS DisableDeleteNotify = 1\r\nReFS DisableDeleteNotify = 0\r\n"), false, false},
+        {"NTFS form with LF only", B("NTFS DisableDeleteNotify = 0\n"), true, true},
+        {"NTFS form, 2", B("NTFS DisableDeleteNotify = 2\r\n"), false, std::nullopt},
+        {"NTFS form, 10", B("NTFS DisableDeleteNotify = 10\r\n"), false, std::nullopt},
+        {"27 characters", B("NTFS DisableDeleteNotify = \r\n"), false, std::nullopt},
+        {"unelevated", B("The FSUTIL utility requires that you have administrative privileges.\r\n"), false,
+         std::nullopt},
+        {"usage", B("---- BEHAVIOR Commands Supported ----\r\n\r\nquery     Query the file system behavior\r\n"), false,
+         std::nullopt},
+        {"empty output", B(""), false, std::nullopt},
+        {"empty first line, TRIM on below", B("\r\nDisableDeleteNotify = 0\r\n"), false, std::nullopt},
+        {"binary", Bytes{0, 1, 2, 0xFF, 0xFE, 0, '0', '0', 0x80, 13, 10}, false, std::nullopt},
+        {"very long first line, 0 at index 27", B(longOn), true, std::nullopt},
+        {"very long first line, no 0 at index 27", B(longOff), false, std::nullopt},
+        {"not startable", std::nullopt, false, std::nullopt},
     };
     for (const auto& c : cases) {
         Machine w;
@@ -58,6 +65,7 @@ TEST(TrimQuery, OnlyTheFirstLineIsJudged) {
         w.Start();
         EXPECT_EQ(w.tuner().state().trimOn, c.on) << c.what;
         EXPECT_EQ(w.Ticked(Option::Trim), c.on) << c.what;
+        EXPECT_EQ(w.tuner().state().TrimInWindows(), c.windows) << c.what;
         EXPECT_FALSE(w.error) << c.what;
     }
 }

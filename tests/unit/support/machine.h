@@ -105,6 +105,8 @@ struct FakeSystem : SystemApi {
     Str LocalTimeText() override { return L"2026-12-16 10:00:00"; }
     Str UtcTimeText() override { return utcTime; }
     Str utcTime = L"2026-12-16T09:00:00Z";
+    std::optional<CivilTime> lastStart = CivilTime{2026, 12, 16, 8, 0, 0};  // Windows started an hour before
+    std::optional<CivilTime> LastStartUtc() override { return lastStart; }
     // Moscow's time zone, which has no daylight saving time; nullopt: the time zone is unknown.
     std::optional<int> utcOffsetHours = 3;
     std::optional<CivilTime> LocalTimeOf(const CivilTime& utc) override;

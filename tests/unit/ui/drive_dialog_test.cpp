@@ -44,6 +44,19 @@ TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsAtEachOpening) {
     EXPECT_EQ(w.machine.drives.asked.size(), 2 * asked);
 }
 
+// An answer of fsutil that is not its answer line leaves the box cleared, as no answer does, and
+// the dialog says TRIM is unknown rather than off.
+TEST(DriveFactsDialog, ATrimQueryWithoutItsAnswerLineIsUnknown) {
+    Desktop w;
+    w.machine.drives.NvmeSsd();
+    w.machine.processes.trimAnswer = B("The FSUTIL utility requires that you have administrative privileges.\r\n");
+    MainWindow& f = w.Opened();
+    EXPECT_FALSE(f.Box(Option::Trim).checked);
+    f.onSystemCommand(f.systemMenu[0].id);
+    const std::string text = Narrow(w.windows->driveFacts.factsText.caption);
+    EXPECT_NE(text.find("TRIM: в Windows неизвестно, поддерживается накопителем"), std::string::npos) << text;
+}
+
 // A hard disk: Apply names the ticked options that slow it, and applies only on "Да".
 TEST(DriveQuestion, AHardDiskIsAskedAboutBeforeApply) {
     Desktop w;

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         FactCase{"KorvaneLocalForm", ValueSource::Korvane, "2026-12-19 16:00:00", 3, "задано Korvane"},
         FactCase{"KorvaneTrailingText", ValueSource::Korvane, "2026-12-19T16:00:00Z1", 3, "задано Korvane"},
         FactCase{"KorvaneSign", ValueSource::Korvane, "2026-+2-19T16:00:00Z", 3, "задано Korvane"},
-        FactCase{"Changed", ValueSource::Changed, "2026-12-19T16:00:00Z", 3, "изменено извне"}),
+        FactCase{"Changed", ValueSource::Changed, "2026-12-19T16:00:00Z", 3, "изменено извне"},
+        FactCase{"Unknown", ValueSource::Unknown, "", 3, "кем задано —\r\nнеизвестно"}),
     [](const ::testing::TestParamInfo<FactCase>& i) { return std::string(i.param.name); });
 
 // A box this system cannot change is grey and says nothing more about its value.
