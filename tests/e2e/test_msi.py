@@ -170,7 +170,7 @@ class X86Package(unittest.TestCase):
 
 def problems(kind, document):
     """What WinGet's published schema for a manifest of this kind finds wrong, nothing fetched."""
-    return offline.problems(offline.load("winget/1.12.0/manifest.%s.1.12.0.json" % kind), document)
+    return offline.errors(offline.load("winget/1.12.0/manifest.%s.1.12.0.json" % kind), document)
 
 
 FILES = {"version": "Orlek.Korvane.yaml", "defaultLocale": "Orlek.Korvane.locale.ru-RU.yaml",
