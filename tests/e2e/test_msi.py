@@ -33,7 +33,8 @@ def packages():
     build once for its inputs (a fixed time: only the bytes' dates would differ)."""
     inputs = [PROGRAM, os.path.join(REPO, "build", "x32", "Korvane x32.exe"), os.path.join(REPO, "build", "Korvane.chm"),
               os.path.join(os.path.dirname(PROGRAM), "korvane.dsc.resource.json"),
-              os.path.join(REPO, "release", "README-RU.txt"), os.path.join(REPO, "scripts", "release.sh")]
+              os.path.join(REPO, "release", "README-RU.txt"), os.path.join(REPO, "scripts", "release.sh"),
+              os.path.join(REPO, "src", "win", "res", "korvane.ico")]
     for folder in ("msi", "winget"):
         here = os.path.join(REPO, "release", folder)
         inputs += sorted(os.path.join(here, n) for n in os.listdir(here) if n.endswith(".py"))
@@ -81,9 +82,10 @@ def is_folder(entry):
 
 
 def shortcuts(p):
-    """Every Korvane.lnk in the prefix (Wine puts a per-machine package's Start-menu shortcut in the
+    """Every Korvane.lnk in the profiles (Wine puts a per-machine package's Start-menu shortcut in the
     user's menu, Windows in the common one)."""
-    return [os.path.join(r, f) for r, _, files in os.walk(p.path) for f in files if f.lower() == "korvane.lnk"]
+    return [os.path.join(r, f) for top in ("users", "ProgramData") for r, _, files in os.walk(os.path.join(p.path, top))
+            for f in files if f.lower() == "korvane.lnk"]
 
 
 class X64Package(unittest.TestCase):
