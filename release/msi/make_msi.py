@@ -191,6 +191,14 @@ def build(arch, version, files, out, time):
             command += ["-q", q]
         run(command, work)
 
+        # No custom action may run a program: the package's own only set properties (type 51).
+        actions = subprocess.run(["msiinfo", "export", msi, "CustomAction"], capture_output=True, text=True,
+                                 check=True).stdout.splitlines()[3:]
+        for row in actions:
+            name, kind = row.split("\t")[:2]
+            if int(kind) & 0x3F != 51:
+                raise SystemExit("make_msi: custom action %s (type %s) is not a property assignment" % (name, kind))
+
         # The summary: the commit's time instead of the clock, the package's language, and a
         # package code that is the same for the same bytes and differs whenever they differ.
         with open(msi, "rb") as f:
