@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the native libraries with their unit tests, both Windows programs and the help file.
-# Output: build/native, "build/x64/Korvane x64.exe", "build/x32/Korvane x32.exe", build/Korvane.chm
+# Output: build/native, "build/x64/Korvane x64.exe" and ".com", "build/x32/Korvane x32.exe" and ".com", build/Korvane.chm
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Windows program: check-pe.sh PATH x64|x32. Exits non-zero on the first failure.
-# Machine, GUI subsystem, imports from KnownDLLs only, a load configuration that keeps dependent
-# loads in the system directory, no time stamp, and the resources:
-# manifest, version block and icon group.
+# Machine, subsystem (GUI for "Korvane x64.exe", console for "Korvane x64.com"), imports from
+# KnownDLLs only (for the console program none of the window's), a load configuration that keeps
+# dependent loads in the system directory, no time stamp, and the resources: manifest, version
+# block and icon group.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 PATH x64|x32" >&2; exit 2; }
 # The versions the file must carry are the project's (CMakeLists.txt).
@@ -13,6 +14,7 @@ exec python3 - "$1" "$2" "$version" "$file_version" <<'PY'
 import struct, sys
 
 path, arch, version, file_version = sys.argv[1:5]
+console = path.lower().endswith(".com")
 fv = [int(x) for x in file_version.split(".")]
 pv = [int(x) for x in version.split(".")] + [0, 0]
 errors = []
@@ -48,7 +50,10 @@ def cstr(o):
 
 want_machine, want_magic = {"x64": (0x8664, 0x20B), "x32": (0x14C, 0x10B)}[arch]
 check(machine == want_machine and magic == want_magic, "machine %#x, optional header %#x" % (machine, magic))
-check(subsystem == 2, "subsystem Windows GUI (%d)" % subsystem)
+if console:
+    check(subsystem == 3, "subsystem Windows console (%d)" % subsystem)
+else:
+    check(subsystem == 2, "subsystem Windows GUI (%d)" % subsystem)
 check(stamp == 0, "no time stamp (%#x)" % stamp)
 
 # Imports: only DLLs the loader never looks for in the program's folder: KnownDLLs, and
@@ -66,6 +71,11 @@ while True:
     dlls.append(cstr(off(name_rva)).lower())
     o += 20
 check(bool(dlls) and set(dlls) <= system_dlls, "imports only KnownDLLs and comctl32: " + ", ".join(dlls))
+if console:
+    # The console program links no window code: nothing of the common controls, the shell's windows
+    # or the dialogs.
+    window_dlls = {"comctl32.dll", "comdlg32.dll", "shell32.dll", "gdi32.dll"}
+    check(not window_dlls & set(dlls), "imports none of the window's DLLs (%s)" % ", ".join(sorted(window_dlls)))
 
 # Load configuration: DependentLoadFlags = LOAD_LIBRARY_SEARCH_SYSTEM32 (0x800), read by the
 # loader when the directory's Size covers the field.
@@ -97,7 +107,10 @@ if res_rva:
 manifest = b"".join(resources.get(24, [])).decode("utf-8", "replace")
 check("requireAdministrator" in manifest, "manifest requests requireAdministrator")
 check('name="UAC_Elevation_Prompt"' in manifest, "manifest names UAC_Elevation_Prompt")
-check("Microsoft.Windows.Common-Controls" in manifest, "manifest depends on common controls 6")
+if console:
+    check("Microsoft.Windows.Common-Controls" not in manifest, "manifest without the common controls")
+else:
+    check("Microsoft.Windows.Common-Controls" in manifest, "manifest depends on common controls 6")
 check(bool(resources.get(14)) and bool(resources.get(3)), "icon group present")
 
 def parse_block(buf, o):
@@ -139,8 +152,10 @@ if versions:
                 if k == "Translation":
                     translation = struct.unpack_from("<HH", v)
     name = "Korvane " + arch
+    description = name + " console" if console else name
     expect = {"FileVersion": file_version, "ProductVersion": version, "ProductName": "Korvane",
-              "FileDescription": name, "OriginalFilename": name + ".exe", "InternalName": name}
+              "FileDescription": description, "OriginalFilename": name + (".com" if console else ".exe"),
+              "InternalName": description}
     for k, v in expect.items():
         got = strings.get(("041904E3", k))
         check(got == v, "%s %r (041904E3: %r)" % (k, v, got))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (scripts/build.sh) and packs build/release/Korvane-<version>.zip:
-# "Korvane x64.exe", "Korvane x32.exe", "Korvane.chm", the configuration engine's manifest of the
-# 64-bit program (korvane.dsc.resource.json) and README-RU.txt.
+# "Korvane x64.exe", "Korvane x32.exe", the console programs "Korvane x64.com" and "Korvane x32.com",
+# "Korvane.chm", the configuration engine's manifest of the 64-bit programs
+# (korvane.dsc.resource.json) and README-RU.txt.
 # The zip is byte-reproducible: fixed order, fixed time stamps (the commit's time), fixed
 # permissions, no extra fields. The read-me is stored as UTF-8 with a byte-order mark and CR LF
 # line ends, which Notepad on Windows 7 shows correctly whatever the system's code page.
@@ -19,8 +20,8 @@ version=$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${RELEASE_SKIP_BUILD:-}" = 1 ] || scripts/build.sh
 release=${RELEASE_OUT:-build/release}
 
-for f in "build/x64/Korvane x64.exe" "build/x32/Korvane x32.exe" build/Korvane.chm build/x64/korvane.dsc.resource.json \
-  release/README-RU.txt; do
+for f in "build/x64/Korvane x64.exe" "build/x32/Korvane x32.exe" "build/x64/Korvane x64.com" "build/x32/Korvane x32.com" \
+  build/Korvane.chm build/x64/korvane.dsc.resource.json release/README-RU.txt; do
   [ -f "$f" ] || { echo "release: missing $f" >&2; exit 1; }
 done
 
@@ -35,6 +36,8 @@ date_time = time.gmtime(max(stamp, 315532800))[:6]  # zip times start in 1980; 2
 entries = [
     ("Korvane x64.exe", "build/x64/Korvane x64.exe"),
     ("Korvane x32.exe", "build/x32/Korvane x32.exe"),
+    ("Korvane x64.com", "build/x64/Korvane x64.com"),
+    ("Korvane x32.com", "build/x32/Korvane x32.com"),
     ("Korvane.chm", "build/Korvane.chm"),
     ("korvane.dsc.resource.json", "build/x64/korvane.dsc.resource.json"),
     ("README-RU.txt", "release/README-RU.txt"),
@@ -57,13 +60,16 @@ PY
 # The programs as they come out of the zip must pass the same checks as the builds.
 check=$(mktemp -d); trap 'rm -rf "$check"' EXIT
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$out" "$check"
-cmp "$check/Korvane x64.exe" "build/x64/Korvane x64.exe"
-cmp "$check/Korvane x32.exe" "build/x32/Korvane x32.exe"
-if [ -x scripts/check-pe.sh ]; then
-  scripts/check-pe.sh "$check/Korvane x64.exe" x64 >/dev/null || { scripts/check-pe.sh "$check/Korvane x64.exe" x64 | grep FAIL; exit 1; }
-  scripts/check-pe.sh "$check/Korvane x32.exe" x32 >/dev/null || { scripts/check-pe.sh "$check/Korvane x32.exe" x32 | grep FAIL; exit 1; }
-  echo "release: PE checks passed on the packed programs"
-fi
+for arch in x64 x32; do
+  for ext in exe com; do
+    program="Korvane $arch.$ext"
+    cmp "$check/$program" "build/$arch/$program"
+    if [ -x scripts/check-pe.sh ]; then
+      scripts/check-pe.sh "$check/$program" $arch >/dev/null || { scripts/check-pe.sh "$check/$program" $arch | grep FAIL; exit 1; }
+    fi
+  done
+done
+[ -x scripts/check-pe.sh ] && echo "release: PE checks passed on the packed programs"
 
 # One build, two packagings: each package from the zip's own files, and its files checked against them.
 for arch in x64 x86; do

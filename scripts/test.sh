@@ -24,6 +24,8 @@ declare_suite "formatting" scripts/check-format.sh
 declare_suite "unit tests" ctest --test-dir build/native --output-on-failure --no-tests=error -j"$(nproc)" --timeout 120
 declare_suite "PE check x64" scripts/check-pe.sh "build/x64/Korvane x64.exe" x64
 declare_suite "PE check x32" scripts/check-pe.sh "build/x32/Korvane x32.exe" x32
+declare_suite "PE check x64 console" scripts/check-pe.sh "build/x64/Korvane x64.com" x64
+declare_suite "PE check x32 console" scripts/check-pe.sh "build/x32/Korvane x32.com" x32
 declare_suite "sanitized unit tests" scripts/test-sanitized.sh
 declare_suite "fuzzers" scripts/fuzz.sh
 declare_suite "reproducible build" scripts/check-reproducible.sh

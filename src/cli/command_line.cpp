@@ -184,6 +184,11 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
     return result;
 }
 
-Str UsageText() { return logtext::kUsage; }
+Str UsageText() { return Str(logtext::kUsageWindowStart) + logtext::kUsage + Fill(logtext::kUsageCodes, {L"", L"/?"}); }
+
+Str ConsoleUsageText() {
+    return Str(logtext::kUsageConsoleStart) + logtext::kUsage +
+           Fill(logtext::kUsageCodes, {L"; /? консольной программы", L"её запуск без ключей"});
+}
 
 }  // namespace korvane

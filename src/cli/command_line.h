@@ -78,5 +78,8 @@ CommandLine ParseCommandLine(const std::vector<Str>& args);
 
 // The usage in Russian, for the message box of /? and of a bad command line.
 Str UsageText();
+// The same as the console program prints it: on standard output for /? (exit 0) and for a start
+// without a switch (1639), never a window.
+Str ConsoleUsageText();
 
 }  // namespace korvane

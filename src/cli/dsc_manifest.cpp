@@ -30,6 +30,8 @@ void InDesiredStateSchema(JsonWriter& j) {
 
 // How the engine calls one operation: the program with /dsc and its words, the instance on
 // standard input. Every operation's pretest is Korvane's own: set changes only what differs.
+// Each needs an elevated context: the program asks for administrator rights, and engines that know
+// the member refuse to start it without them (older ones ignore it).
 void Operation(JsonWriter& j, const char* name, const std::string& executable, std::initializer_list<const char*> words,
                const char* returns, bool pretest) {
     j.Key(name).BeginObject();
@@ -40,6 +42,7 @@ void Operation(JsonWriter& j, const char* name, const std::string& executable, s
     j.Key("input").String("stdin");
     if (pretest) j.Key("implementsPretest").Bool(true);
     if (returns) j.Key("return").String(returns);
+    j.Key("requireSecurityContext").String("elevated");
     j.EndObject();
 }
 

@@ -218,8 +218,10 @@ ExitCode RunDsc(Platform& platform, const CommandLine& command, const std::strin
     // get and export may come without input: the configuration engine sends none for export.
     const std::optional<DscInput> wanted = ReadDscInput(input, !set && command.operation != Operation::Test, &reason);
     if (!wanted) {
-        *err += ErrorLine(StrToUtf8(Fill(logtext::kDscNothingChanged, {Utf8ToStr(reason)})));
-        log.Failure(Utf8ToStr(reason));
+        // The log's line is the error line's: the console program writes it once.
+        const Str line = Fill(logtext::kDscNothingChanged, {Utf8ToStr(reason)});
+        *err += ErrorLine(StrToUtf8(line));
+        log.Failure(line);
         return ExitCode::FileDamaged;
     }
     const bool whatIf = set && (command.whatIf || wanted->whatIf);

@@ -146,9 +146,17 @@ const wchar_t* const kTrimNoAnswer = L"fsutil не ответил о TRIM: TRIM 
 const wchar_t* const kDscRestartStillNeeded = L"Windows must still be restarted for %s to take full effect";
 const wchar_t* const kDscRestartStep = L"Restart Windows for %s to take full effect (Korvane never restarts it)";
 
-const wchar_t* const kUsage =
+const wchar_t* const kUsageWindowStart =
     L"Запуск без ключей (слов, начинающихся с \"/\") открывает окно программы.\n"
-    L"\n"
+    L"\n";
+const wchar_t* const kUsageConsoleStart =
+    L"Консольная программа (Korvane x64.com, Korvane x32.com) принимает те же ключи и никогда не "
+    L"открывает окон: она ждёт конца работы и завершается с её кодом, каждый шаг выводит на стандартный "
+    L"поток ошибок (для /dsc — строками трассировки DSC), на стандартный вывод — только результат. Без ключей "
+    L"она показывает эту справку. Ctrl+C во время изменения: начатая опция доводится до конца, следующие не "
+    L"начинаются, код 1603.\n"
+    L"\n";
+const wchar_t* const kUsage =
     L"Без окна и без вопросов, для развёртывания на многих компьютерах:\n"
     L"/save ФАЙЛ — записать в ФАЙЛ состояние опций системы в формате файла \"Save\".\n"
     L"/apply ФАЙЛ — загрузить состояние опций из ФАЙЛА (формат файла \"Save\") и применить его, "
@@ -164,13 +172,14 @@ const wchar_t* const kUsage =
     L"/log ФАЙЛ — дописывать в ФАЙЛ (UTF-8) строку о каждом шаге; ошибки также попадают "
     L"в журнал Windows \"Приложение\" (источник \"Korvane\"). Необязателен.\n"
     L"/? — показать эту справку.\n"
-    L"Путь с пробелами заключайте в кавычки.\n"
+    L"Путь с пробелами заключайте в кавычки.\n";
+const wchar_t* const kUsageCodes =
     L"\n"
     L"Коды завершения:\n"
-    L"0 — выполнено; для /verify: система совпадает с ФАЙЛОМ;\n"
+    L"0 — выполнено; для /verify: система совпадает с ФАЙЛОМ%s;\n"
     L"1 — /verify: система отличается от ФАЙЛА;\n"
     L"3010 — выполнено, нужна перезагрузка Windows;\n"
-    L"1639 — неверная командная строка или /?;\n"
+    L"1639 — неверная командная строка или %s;\n"
     L"1618 — уже запущена другая копия программы;\n"
     L"1633 — Windows старше 7 или 32-битная программа на 64-битной Windows;\n"
     L"1632 — нет права записи в рабочую папку;\n"
@@ -178,6 +187,15 @@ const wchar_t* const kUsage =
     L"1620 — ФАЙЛ повреждён;\n"
     L"1603 — другая ошибка (реестр, команда завершилась с ошибкой, журнал /log, нет записи исходных "
     L"настроек для /restore и прочее).";
+
+const wchar_t* const kStopped =
+    L"Прервано (Ctrl+C, Ctrl+Break или закрытие консоли): начатая опция записана до конца, следующие не "
+    L"начаты; уже запущенные команды доработают сами.";
+const wchar_t* const kDscStopped =
+    L"stopped by Ctrl+C, Ctrl+Break or the console closing: the setting being written was finished, none "
+    L"after it was begun (commands already started finish on their own)";
+const wchar_t* const kDscInputDidNotEnd =
+    L"the input did not end within %s s (standard input was never closed); nothing changed";
 
 // The system drive.
 const wchar_t* const kDriveFact = L"Накопитель: %s.";

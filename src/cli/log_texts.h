@@ -96,7 +96,19 @@ extern const wchar_t* const kUnknownOperation;
 extern const wchar_t* const kNoOperation;
 extern const wchar_t* const kWhatIfOnlyWithSet;
 extern const wchar_t* const kWhatIfTwice;
+// The usage: its first paragraph for each program, the switches, then the exit codes ("%s": what
+// the program's own /? and start without a switch end with).
+extern const wchar_t* const kUsageWindowStart;
+extern const wchar_t* const kUsageConsoleStart;
 extern const wchar_t* const kUsage;
+extern const wchar_t* const kUsageCodes;
+
+// The console program: a stop asked for by Ctrl+C, Ctrl+Break or its console closed, in the log
+// and, for the configuration engine, in English; the engine's input that never ended ("%s": the
+// seconds waited).
+extern const wchar_t* const kStopped;
+extern const wchar_t* const kDscStopped;
+extern const wchar_t* const kDscInputDidNotEnd;
 
 // The configuration engine's refusals, in English as its own messages are ("%s": what the line
 // names, filled in order). Each ends the run before anything is changed, unless it says otherwise.

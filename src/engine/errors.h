@@ -29,6 +29,14 @@ class FileOpenError : public Exception {
     using Exception::Exception;
 };  // opening a file
 
+// Not a failure: the run was asked from outside to stop (the console program's Ctrl+C, Ctrl+Break
+// or its console closed) and stopped between two changes, the one begun finished. Thrown past every
+// handler of failures; only the program's entry catches it.
+class Stopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "korvane::Stopped"; }
+};
+
 // "%s" replaced by the argument, as the messages are quoted.
 Str Format1(const Str& pattern, const Str& arg);
 

@@ -85,6 +85,9 @@ public:
     virtual std::optional<CivilTime> LastStartUtc() { return std::nullopt; }
     // Ends the Windows session as the flags say (EWX_*), with the shutdown privilege.
     virtual bool ExitWindowsPrivileged(unsigned flags) = 0;
+    // Whether the run was asked to stop (the console's Ctrl+C, Ctrl+Break, its console closed);
+    // asked from another thread at any moment, never taken back. The window is never asked.
+    virtual bool StopRequested() = 0;
 };
 
 class FileApi {

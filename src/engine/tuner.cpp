@@ -136,7 +136,15 @@ bool Tuner::ApplyCommandsRunning() {
     return !applyCommands_.empty();
 }
 
-bool Tuner::WaitForCommands(unsigned timeoutMs) { return platform.processes.WaitForStarted(timeoutMs); }
+bool Tuner::WaitForCommands(unsigned timeoutMs) {
+    if (platform.processes.WaitForStarted(timeoutMs)) return true;
+    StopPoint();  // the wait ended early for a stop, not for the time
+    return false;
+}
+
+void Tuner::StopPoint() {
+    if (platform.system.StopRequested()) throw Stopped();
+}
 
 void Tuner::RestartWindows() { platform.system.ExitWindowsPrivileged(kEwxRebootForce); }
 

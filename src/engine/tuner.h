@@ -71,6 +71,8 @@ public:
     // reads or replaces the record otherwise. Throws on a registry failure.
     // A key of the record that no longer exists (a service uninstalled since) is never created:
     // it is left out, and named in keysLeftOut.
+    // A stop requested (SystemApi::StopRequested) is honoured between two keys: what was put back
+    // is made to take effect, then Stopped is thrown.
     enum class Restored { Changed, AlreadyAsRecorded, NoRecord, RecordDamaged };
     Restored RestoreOriginalValues(std::vector<Str>* keysLeftOut = nullptr);
     // The restore script made this PC's again from the record as it is, which is never stored
@@ -92,7 +94,8 @@ public:
     // ---- apply and leave
     // Writes every option from the plan; throws on the first failure (what came before stays
     // written). Does nothing once the exit steps have begun. A key it created (a policy key) joins
-    // the restore script.
+    // the restore script. A stop requested is honoured between two options, never inside one:
+    // Stopped is thrown with everything before it written and kept as written.
     void Apply();
     // The same for the given options only: nothing of any other option is written or run, and
     // the special actions only as requested.
@@ -109,6 +112,7 @@ public:
     // the old one. Asks without waiting.
     bool ApplyCommandsRunning();
     // Waits (serving the windows' messages) for every command started so far; false on time-out.
+    // Throws Stopped when a stop requested ends the wait.
     bool WaitForCommands(unsigned timeoutMs);
     void RestartWindows();  // by force, as a yes to the restart question asks
 
@@ -140,6 +144,7 @@ public:
 
 private:
     ProcessApi::Started RunHiddenCommand(const Str& parameters);  // 0: not started
+    void StopPoint();                                             // throws Stopped when a stop is requested
     void MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps);
     void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
     // The restore script made this PC's, for the keys that exist now; needs the record.

@@ -77,12 +77,21 @@ void Tuner::ApplyOptions(const OptionSet& only) {
 
 void Tuner::WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written) {
     MarkCreatedValues(only);
-    for (Option o : kApplyOrder)
-        if (only.Has(o) && Info(o).kind == OptionKind::Command) ApplyOption(Info(o), written);
+    // A stop is honoured only here, between two options: one begun is always written whole.
+    for (Option o : kApplyOrder) {
+        if (!only.Has(o) || Info(o).kind != OptionKind::Command) continue;
+        StopPoint();
+        ApplyOption(Info(o), written);
+    }
+    StopPoint();
     ApplyPageFileRemoval();
+    StopPoint();
     ApplyAhci();
-    for (Option o : kApplyOrder)
-        if (only.Has(o) && Info(o).kind != OptionKind::Command && state_.Writable(o)) ApplyOption(Info(o), written);
+    for (Option o : kApplyOrder) {
+        if (!only.Has(o) || Info(o).kind == OptionKind::Command || !state_.Writable(o)) continue;
+        StopPoint();
+        ApplyOption(Info(o), written);
+    }
 
     // Hibernation, system protection and the defragmentation service take effect at once:
     // they are never counted as changes that want a restart.

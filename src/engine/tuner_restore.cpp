@@ -59,9 +59,12 @@ Tuner::Restored Tuner::RestoreOriginalValues(std::vector<Str>* keysLeftOut) {
         if (keysLeftOut) keysLeftOut->push_back(key);
     }
     std::map<Str, Step> steps;  // by key and name, as the registry compares them
-    bool changed = false;
+    bool changed = false, stopped = false;
     for (const RestoreKey& key : keysBack) {
         if (gone.count(AsciiUpper(key.key))) continue;
+        // A stop is honoured between two keys: a service's start type and its delayed start go
+        // back together.
+        if ((stopped = platform.system.StopRequested())) break;
         for (const RestoreValue& v : key.values) {
             const bool putBack = PutBack(platform.registry, key.key, v);
             steps[PlaceId(key.key, v.name)] = {&v, putBack};
@@ -69,6 +72,7 @@ Tuner::Restored Tuner::RestoreOriginalValues(std::vector<Str>* keysLeftOut) {
         }
     }
     MakeRestoredTakeEffect(steps);
+    if (stopped) throw Stopped();
     return changed ? Restored::Changed : Restored::AlreadyAsRecorded;
 }
 

@@ -50,11 +50,14 @@ void SilentLog::Failure(const Str& text) {
 }
 
 void SilentLog::Append(bool failure, const Str& text) {
-    if (file_ == INVALID_HANDLE_VALUE || writeFailed_) return;
+    if (!echo_ && (file_ == INVALID_HANDLE_VALUE || writeFailed_)) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
     const LogTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-    const std::string bytes = StrToUtf8(StepLogLine(time, failure, text));
+    const Str line = StepLogLine(time, failure, text);
+    if (echo_) echo_(failure, text, line);
+    if (file_ == INVALID_HANDLE_VALUE || writeFailed_) return;
+    const std::string bytes = StrToUtf8(line);
     OVERLAPPED atEnd{};
     atEnd.Offset = atEnd.OffsetHigh = 0xFFFFFFFF;  // at the end of the file, even if another writer moved it
     DWORD written = 0;

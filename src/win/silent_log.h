@@ -3,6 +3,7 @@
 #pragma once
 #include "win/win.h"
 
+#include <functional>
 #include <vector>
 
 #include "cli/step_log.h"
@@ -27,6 +28,11 @@ public:
     void Step(const Str& text) override;
     void Failure(const Str& text) override;
 
+    // Each step also goes there as it happens, with or without a file: its text and its line as
+    // the file has it (the console program's standard error).
+    using Echo = std::function<void(bool failure, const Str& text, const Str& line)>;
+    void EchoTo(Echo echo) { echo_ = std::move(echo); }
+
     // A line could not be appended after Open succeeded (reported once to the event log).
     bool WriteFailed() const { return writeFailed_; }
 
@@ -41,6 +47,7 @@ private:
     std::vector<HANDLE> folders_;
     HANDLE eventSource_ = nullptr;
     bool writeFailed_ = false;
+    Echo echo_;
 };
 
 }  // namespace korvane::win

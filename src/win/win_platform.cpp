@@ -15,6 +15,8 @@
 #include <sddl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+
+#include <atomic>
 #if defined(__i386__)
 #include <intrin.h>
 #endif
@@ -22,6 +24,21 @@
 namespace korvane::win {
 
 HWND g_mainWindow = nullptr;
+
+namespace {
+std::atomic<bool> g_stopRequested{false};
+HANDLE g_stopEvent = nullptr;
+}  // namespace
+
+void MakeStopEvent() {
+    if (!g_stopEvent) g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+HANDLE StopEvent() { return g_stopEvent; }
+void RequestStop() {
+    g_stopRequested = true;
+    if (g_stopEvent) SetEvent(g_stopEvent);
+}
+bool StopRequestedNow() { return g_stopRequested; }
 
 namespace {
 
@@ -732,20 +749,23 @@ std::optional<std::uint32_t> WinProcesses::ExitCode(Started program) {
 namespace {
 // Waits for a process until the deadline while dispatching the thread's messages, so that the
 // windows stay responsive. A quit request met on the way is posted again for the message loop.
+// A stop requested (the console program's Ctrl+C) ends the wait at once, the process not ended.
 bool WaitServingMessages(HANDLE process, ULONGLONG deadline) {
     bool quit = false;
     WPARAM quitCode = 0;
     bool ended = false;
+    HANDLE handles[2] = {process, StopEvent()};
+    const DWORD count = handles[1] ? 2 : 1;
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-        const DWORD r = quit ? WaitForSingleObject(process, left)
-                             : MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT);
+        const DWORD r = quit ? WaitForMultipleObjects(count, handles, FALSE, left)
+                             : MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_ALLINPUT);
         if (r == WAIT_OBJECT_0) {
             ended = true;
             break;
         }
-        if (r != WAIT_OBJECT_0 + 1) break;  // time-out or failure
+        if (r != WAIT_OBJECT_0 + count) break;  // time-out, a stop or a failure
         MSG msg;
         while (!quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -770,9 +790,11 @@ ProcessApi::Started WinProcesses::StartHidden(const Str& application, const Str&
     si.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd = Writable(commandLine);
+    // A console of its own, never shown: not the console program's, whose output would carry the
+    // command's and whose Ctrl+C would end it halfway.
     if (!CreateProcessW(OrNull(application), cmd.data(), nullptr, nullptr, FALSE,
-                        CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT, StartedEnvironment(), OrNull(directory),
-                        &si, &pi)) {
+                        CREATE_DEFAULT_ERROR_MODE | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, StartedEnvironment(),
+                        OrNull(directory), &si, &pi)) {
         startError_ = GetLastError();
         return 0;
     }
@@ -798,7 +820,7 @@ namespace {
 bool WaitForHeld(std::vector<HANDLE>& held, unsigned timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     bool all = true;
-    for (HANDLE h : held) all = WaitServingMessages(h, deadline) && all;
+    for (HANDLE h : held) all = !StopRequestedNow() && WaitServingMessages(h, deadline) && all;
     for (HANDLE h : held) CloseHandle(h);
     return all;
 }

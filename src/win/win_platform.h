@@ -16,6 +16,15 @@ extern HWND g_mainWindow;
 // The system's text for an error code, without the trailing line break.
 Str SystemErrorText(DWORD code);
 
+// The console program's stop request (Ctrl+C, Ctrl+Break, its console closed), asked by its
+// control handler on a thread of its own: every wait of WinProcesses and of the standard input
+// ends at once then. The window program never asks.
+void RequestStop();
+bool StopRequestedNow();
+// Signalled once a stop is requested; null until the console program has made it.
+HANDLE StopEvent();
+void MakeStopEvent();
+
 class WinRegistry : public RegistryApi {
 public:
     long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) override;
@@ -44,6 +53,7 @@ public:
     std::optional<CivilTime> LocalTimeOf(const CivilTime& utc) override;
     std::optional<CivilTime> LastStartUtc() override;
     bool ExitWindowsPrivileged(unsigned flags) override;  // SE_SHUTDOWN_NAME enabled, then ExitWindowsEx(flags, 0)
+    bool StopRequested() override { return StopRequestedNow(); }
 };
 
 class WinFiles : public FileApi {

@@ -1,10 +1,11 @@
-"""The program as PowerShell DSC calls it: the executable and arguments from the manifest the build
-writes, one JSON object on standard input, JSON lines read from the output pipes."""
+"""The program as PowerShell DSC calls it: the executable (the console program) and arguments from
+the manifest the build writes, one JSON object on standard input, JSON lines read from the output
+pipes and trace lines from standard error."""
 import json
 import os
 import unittest
 
-from rig import FAKE_OVERRIDES, PROGRAM
+from rig import CONSOLE_PROGRAM, FAKE_OVERRIDES, PROGRAM
 
 import offline
 
@@ -22,23 +23,45 @@ def manifest():
         return json.load(f)
 
 
-def dsc(p, operation, instance):
+def traces(err):
+    """Standard error as DSC's engine reads it: every line one object whose one member is the level
+    ("error", "warn", "info") holding the text. [(level, text)]."""
+    found = []
+    for line in err.splitlines():
+        t = json.loads(line)
+        assert isinstance(t, dict) and len(t) == 1 and next(iter(t)) in ("error", "warn", "info"), line
+        level, text = next(iter(t.items()))
+        assert isinstance(text, str), line
+        found.append((level, text))
+    return found
+
+
+def dsc(p, operation, instance, exe=CONSOLE_PROGRAM, how="pipe", env=None, steps=None):
     """Runs the manifest's operation (get, test, set, whatIf, export) as DSC does; instance: an object
-    (sent as DSC sends it, compact) or the raw bytes. Returns (exit code, [JSON lines of stdout],
-    stderr text)."""
+    (sent as DSC sends it, compact) or the raw bytes. exe: the program to put in C:\\Korvane (the
+    manifest names the console program); how: the helper's pipe, pipe-message or pipe-open. Returns
+    (exit code, [JSON lines of stdout], the error lines of stderr as the program wrote them); steps,
+    a list, receives every trace line as (level, text)."""
     method = manifest()[operation]
     assert method["input"] == "stdin", method
+    assert method["requireSecurityContext"] == "elevated", method
     args = method["args"]
     assert all(isinstance(a, str) for a in args), args
     data = instance if isinstance(instance, bytes) else json.dumps(instance, separators=(",", ":")).encode()
     p.write_file(INPUT, data)
-    exe = p.install_program()
-    r = p.helper("pipe", r"C:\Korvane", INPUT, p.win_path(os.path.dirname(exe)) + "\\" + method["executable"], *args,
-                 timeout=150, env={"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="})
+    p.install_program(CONSOLE_PROGRAM)
+    program = p.install_program(exe)
+    name = method["executable"] if exe == CONSOLE_PROGRAM else os.path.basename(program)
+    r = p.helper(how, r"C:\Korvane", INPUT, r"C:\Korvane" + "\\" + name, *args, timeout=150,
+                 env=dict({"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="}, **(env or {})))
     out = bytes.fromhex(r["stdout"]).decode("utf-8")  # strict: anything but UTF-8 fails here
     err = bytes.fromhex(r["stderr"]).decode("utf-8")
     assert out == "" or out.endswith("\n"), out
-    return r["exit"], [json.loads(line) for line in out.splitlines()], err
+    found = traces(err)
+    if steps is not None:
+        steps.extend(found)
+    errors = "".join(line + "\n" for line in err.splitlines() if "error" in json.loads(line))
+    return r["exit"], [json.loads(line) for line in out.splitlines()], errors
 
 
 def check(test, lines):
@@ -231,11 +254,62 @@ class BadInput(unittest.TestCase):
             self.assertEqual(p.commands().lines, [], "not even the TRIM query")
             self.assertFalse(p.reg_list(r"HKLM\SOFTWARE\Korvane"))
 
-            # A bad command line is answered on standard error too, never with a box.
-            exe = p.install_program()
-            r = p.helper("pipe", r"C:\Korvane", "-", p.win_path(exe), "/dsc", "frob", timeout=150)
-            self.assertEqual(r["exit"], 1639)
-            self.assertIn("invalid command line", json.loads(bytes.fromhex(r["stderr"]).decode())["error"])
+            # A bad command line is answered on standard error too, never with a box, by both programs.
+            for program in (PROGRAM, CONSOLE_PROGRAM):
+                exe = p.install_program(program)
+                r = p.helper("pipe", r"C:\Korvane", "-", p.win_path(exe), "/dsc", "frob", timeout=150)
+                self.assertEqual(r["exit"], 1639, program)
+                self.assertIn("invalid command line", json.loads(bytes.fromhex(r["stderr"]).decode())["error"])
+
+
+class Traces(unittest.TestCase):
+    def test_each_step_is_an_info_line_as_it_happens_and_a_failure_one_error_line(self):
+        with Prefix() as p:
+            seed(p)
+            steps = []
+            code, lines, err = dsc(p, "set", {"superfetchOff": True}, steps=steps)
+            self.assertEqual((code, err), (0, ""))
+            infos = [text for level, text in steps if level == "info"]
+            self.assertEqual(len(infos), len(steps), "no warning, no error")
+            self.assertRegex(infos[0], r"^Korvane x64 [\d.]+, командная строка: ")
+            self.assertTrue([t for t in infos if "EnableSuperfetch" in t], infos)
+            self.assertEqual(infos[-1], "Код завершения 0")
+
+            steps = []
+            code, lines, err = dsc(p, "set", {"superfetchOff": True, "turbo": True}, steps=steps)
+            self.assertEqual((code, lines), (1620, []))
+            self.assertEqual([level for level, _ in steps], ["info", "error", "info"], steps)
+            self.assertEqual(steps[1][1], "unknown property 'turbo'; nothing changed")
+            self.assertEqual(json.loads(err)["error"], steps[1][1])
+
+
+class StandardInput(unittest.TestCase):
+    """Both programs read standard input with a deadline (30 s; the tests shorten it) and take a
+    message-mode pipe's message whole."""
+
+    def test_a_message_longer_than_one_read_is_taken_whole(self):
+        with Prefix() as p:
+            seed(p)
+            data = b'{"superfetchOff":true}' + b" " * 10000  # more than a read of 4096 bytes
+            for program in (CONSOLE_PROGRAM, PROGRAM):
+                with self.subTest(program=os.path.basename(program)):
+                    code, lines, err = dsc(p, "test", data, exe=program, how="pipe-message")
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertEqual(lines[1], ["superfetchOff"])
+
+    def test_an_input_nobody_closes_ends_with_1620_and_changes_nothing(self):
+        with Prefix() as p:
+            seed(p)
+            before = registry_state(p)
+            p.clear_commands()
+            for program in (CONSOLE_PROGRAM, PROGRAM):
+                with self.subTest(program=os.path.basename(program)):
+                    code, lines, err = dsc(p, "set", {"superfetchOff": True}, exe=program, how="pipe-open",
+                                           env={"KORVANE_INPUT_WAIT_MS": "1500"})
+                    self.assertEqual((code, lines), (1620, []))
+                    self.assertIn("the input did not end within 2 s", json.loads(err)["error"])
+            self.assertEqual(registry_state(p), before)
+            self.assertEqual(p.commands().lines, [], "not even the TRIM query")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-// Writes the configuration engine's manifest of the 64-bit program: run by the build on the build
-// machine, from the same property table the program's JSON uses.
+// Writes the configuration engine's manifest of the 64-bit programs: run by the build on the build
+// machine, from the same property table the program's JSON uses. EXECUTABLE: the console program's
+// name, or its full path where its folder is known (dsc_manifest.h).
 //   korvane-dsc-manifest VERSION EXECUTABLE OUTPUT
 #include <cstdio>
 

@@ -686,7 +686,10 @@ std::string drain(HANDLE h) {
 // pipe DIR INFILE EXE [ARGS...]: starts EXE as a configuration engine does, its standard input,
 // output and error on pipes; writes INFILE's bytes ("-": nothing) to its input and closes it, then
 // reads both outputs to their end. Exit code and the raw bytes of both, in hex.
-std::string cmd_pipe(const std::vector<Str>& a) {
+// pipe-message: the input is a message-mode pipe, INFILE's bytes one message. pipe-open: the input
+// is never closed while EXE runs.
+enum class PipeInput { Closed, Message, Open };
+std::string cmd_pipe(const std::vector<Str>& a, PipeInput mode = PipeInput::Closed) {
     if (a.size() < 3) return "{\"error\":\"usage: pipe DIR INFILE EXE [ARGS...]\"}";
     std::string input;
     if (a[1] != L"-") {
@@ -699,8 +702,16 @@ std::string cmd_pipe(const std::vector<Str>& a) {
     HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
     // Large buffers: the whole input fits before the program reads, both outputs before we do.
     const DWORD size = 1 << 20;
-    if (!CreatePipe(&inRead, &inWrite, &inherit, size) || !CreatePipe(&outRead, &outWrite, &inherit, size) ||
-        !CreatePipe(&errRead, &errWrite, &inherit, size))
+    if (mode == PipeInput::Message) {
+        const Str name = L"\\\\.\\pipe\\korvane-e2e-" + std::to_wstring(GetCurrentProcessId());
+        inRead = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, size, size, 0, &inherit);
+        inWrite = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (inRead == INVALID_HANDLE_VALUE || inWrite == INVALID_HANDLE_VALUE) return "{\"error\":\"no message pipe\"}";
+    } else if (!CreatePipe(&inRead, &inWrite, &inherit, size)) {
+        return "{\"error\":\"no pipe\"}";
+    }
+    if (!CreatePipe(&outRead, &outWrite, &inherit, size) || !CreatePipe(&errRead, &errWrite, &inherit, size))
         return "{\"error\":\"no pipe\"}";
     for (HANDLE ours : {inWrite, outRead, errRead}) SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
     Str line = L"\"" + a[2] + L"\"";
@@ -719,9 +730,10 @@ std::string cmd_pipe(const std::vector<Str>& a) {
     DWORD wrote = 0;
     for (size_t done = 0; done < input.size(); done += wrote)
         if (!WriteFile(inWrite, input.data() + done, (DWORD)(input.size() - done), &wrote, nullptr) || !wrote) break;
-    CloseHandle(inWrite);
+    if (mode != PipeInput::Open) CloseHandle(inWrite);
     const std::string out = drain(outRead), err = drain(errRead);
     WaitForSingleObject(pi.hProcess, INFINITE);
+    if (mode == PipeInput::Open) CloseHandle(inWrite);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(outRead);
@@ -729,6 +741,65 @@ std::string cmd_pipe(const std::vector<Str>& a) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return "{\"exit\":" + num(code) + ",\"stdout\":\"" + hex(out) + "\",\"stderr\":\"" + hex(err) + "\"}";
+}
+
+// console DIR CTRLC CMDLINE: runs CMDLINE in DIR in a console of its own, as typed in a console
+// window, to its end. CTRLC "-": nothing more; "FILE|TEXT": once FILE holds TEXT, a Ctrl+C to every
+// process of the console. Exit code and the console's text, its rows joined by line breaks.
+std::string cmd_console(const std::vector<Str>& a) {
+    if (a.size() != 3) return "{\"error\":\"usage: console DIR CTRLC CMDLINE\"}";
+    // Our own answer still goes where the rig reads it, not to the new console.
+    HANDLE answer = GetStdHandle(STD_OUTPUT_HANDLE);
+    FreeConsole();
+    if (!AllocConsole()) return "{\"error\":\"no console\",\"code\":" + num(GetLastError()) + "}";
+    SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);  // the Ctrl+C is for the program
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, 0, nullptr);
+    HANDLE keys = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+    SetConsoleScreenBufferSize(screen, COORD{400, 2000});  // no line wraps, nothing scrolled away
+    Str line = a[2];
+    STARTUPINFOW si = {sizeof(si)};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = keys;
+    si.hStdOutput = si.hStdError = screen;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, a[0].c_str(), &si, &pi))
+        return "{\"error\":\"cannot start\",\"code\":" + num(GetLastError()) + "}";
+    bool sent = false;
+    if (a[1] != L"-") {
+        const size_t bar = a[1].find(L'|');
+        const Str file = a[1].substr(0, bar);
+        const Str wanted = a[1].substr(bar + 1);
+        std::string text(wanted.size() * 3, '\0');
+        text.resize(WideCharToMultiByte(CP_UTF8, 0, wanted.data(), (int)wanted.size(), &text[0], (int)text.size(),
+                                        nullptr, nullptr));
+        for (int i = 0; i < 6000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i) {
+            bool ok;
+            if (read_all(file, ok).find(text) == std::string::npos) continue;
+            sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+            break;
+        }
+    }
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen, &info);
+    Str text;
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        std::vector<wchar_t> row(info.dwSize.X);
+        DWORD got = 0;
+        ReadConsoleOutputCharacterW(screen, row.data(), (DWORD)row.size(), COORD{0, y}, &got);
+        Str r(row.data(), got);
+        while (!r.empty() && r.back() == L' ') r.pop_back();
+        text += r + L"\n";
+    }
+    SetStdHandle(STD_OUTPUT_HANDLE, answer);
+    return "{\"exit\":" + num(code) + ",\"ctrlc\":" + (sent ? "true" : "false") + ",\"screen\":" + jstr(text) + "}";
 }
 
 // The process's environment as a JSON object.
@@ -821,6 +892,9 @@ std::string dispatch(const std::vector<Str>& a) {
     if (a[0] == L"run-unseen") return cmd_run_unseen(rest);
     if (a[0] == L"launch") return cmd_launch(rest);
     if (a[0] == L"pipe") return cmd_pipe(rest);
+    if (a[0] == L"pipe-message") return cmd_pipe(rest, PipeInput::Message);
+    if (a[0] == L"pipe-open") return cmd_pipe(rest, PipeInput::Open);
+    if (a[0] == L"console") return cmd_console(rest);
     if (a[0] == L"env") return environment_json();
     if (a[0] == L"hold-mutex") return cmd_hold_mutex(rest);
     if (a[0] == L"hold-file") return cmd_hold_file(rest);

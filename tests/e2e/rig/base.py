@@ -10,6 +10,8 @@ HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))  # tests/e2e
 REPO = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.environ.get("KORVANE_E2E_BUILD", os.path.join(REPO, "build", "e2e"))
 PROGRAM = os.environ.get("KORVANE_EXE", os.path.join(REPO, "build", "x64", "Korvane x64.exe"))
+# The console program built beside it.
+CONSOLE_PROGRAM = os.path.splitext(PROGRAM)[0] + ".com"
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 # What Wine prints when its loader cannot lay out a new process's address space (now and then, by

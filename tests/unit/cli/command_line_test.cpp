@@ -223,13 +223,22 @@ TEST(ExitCodes, AreTheWindowsInstallerValuesAndTheUsageListsEach) {
         {ExitCode::FileDamaged, 1620},
         {ExitCode::Failed, 1603},
     };
-    const Str usage = UsageText();
-    for (const auto& [code, value] : codes) {
-        EXPECT_EQ(static_cast<int>(code), value);
-        EXPECT_NE(usage.find(L"\n" + std::to_wstring(value) + L" — "), Str::npos) << value;
+    // Both programs' usage: the window's opens with what a start without a switch does there, the
+    // console program's with its own (no window; the usage; exit 0 for /?).
+    for (const Str& usage : {UsageText(), ConsoleUsageText()}) {
+        for (const auto& [code, value] : codes) {
+            EXPECT_EQ(static_cast<int>(code), value);
+            EXPECT_NE(usage.find(L"\n" + std::to_wstring(value) + L" — "), Str::npos) << value;
+        }
+        for (const wchar_t* sw : {L"/save ФАЙЛ", L"/apply ФАЙЛ", L"/verify ФАЙЛ", L"/restore", L"/log ФАЙЛ", L"/?"})
+            EXPECT_NE(usage.find(sw), Str::npos);
     }
-    for (const wchar_t* sw : {L"/save ФАЙЛ", L"/apply ФАЙЛ", L"/verify ФАЙЛ", L"/restore", L"/log ФАЙЛ", L"/?"})
-        EXPECT_NE(usage.find(sw), Str::npos);
+    EXPECT_EQ(UsageText().find(L"Запуск без ключей"), 0u);
+    EXPECT_EQ(UsageText().find(L"Korvane x64.com"), Str::npos);
+    EXPECT_EQ(ConsoleUsageText().find(L"Консольная программа (Korvane x64.com"), 0u);
+    EXPECT_NE(ConsoleUsageText().find(L"1639 — неверная командная строка или её запуск без ключей;"), Str::npos);
+    EXPECT_NE(ConsoleUsageText().find(L"0 — выполнено; для /verify: система совпадает с ФАЙЛОМ; /? консольной"),
+              Str::npos);
 }
 
 // ---- step log lines

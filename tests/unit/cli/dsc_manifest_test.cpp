@@ -15,7 +15,7 @@ namespace {
 
 JsonValue Manifest() {
     std::string error;
-    std::optional<JsonValue> m = ParseJson(DscManifest("2.10", "Korvane x64.exe"), &error);
+    std::optional<JsonValue> m = ParseJson(DscManifest("2.10", "Korvane x64.com"), &error);
     EXPECT_TRUE(m) << error;
     return m ? *m : JsonValue();
 }
@@ -40,12 +40,14 @@ TEST(DscManifest, CallsEachOperationWithItsWordsOnStandardInput) {
         {"set", {"/dsc", "set"}, "stateAndDiff", true}, {"whatIf", {"/dsc", "set", "/whatif"}, "stateAndDiff", true},
         {"export", {"/dsc", "export"}, nullptr, false},
     };
-    const std::set<std::string> fields = {"executable", "args", "input", "implementsPretest", "return"};
+    const std::set<std::string> fields = {"executable",        "args",   "input",
+                                          "implementsPretest", "return", "requireSecurityContext"};
     for (const Case& c : cases) {
         const JsonValue* o = m.Find(c.operation);
         ASSERT_TRUE(o) << c.operation;
         for (const auto& [name, value] : o->members) EXPECT_TRUE(fields.count(name)) << c.operation << " " << name;
-        EXPECT_EQ(At(*o, "executable").text, "Korvane x64.exe");
+        EXPECT_EQ(At(*o, "executable").text, "Korvane x64.com");
+        EXPECT_EQ(At(*o, "requireSecurityContext").text, "elevated") << c.operation;
         std::vector<std::string> args;
         for (const JsonValue& a : At(*o, "args").items) args.push_back(a.text);
         EXPECT_EQ(args, c.args) << c.operation;

@@ -183,6 +183,7 @@ long FakeRegistry::SetValue(Key key, const Str& name, std::uint32_t type, const 
     Bytes b(data, data + size);
     journal_.push_back("reg set " + full + " = " + Describe(type, b));
     SetRaw(path, Narrow(name), type, b);
+    if (afterWrite) afterWrite(full);
     return kErrSuccess;
 }
 long FakeRegistry::DeleteValue(Key key, const Str& name) {
@@ -191,6 +192,7 @@ long FakeRegistry::DeleteValue(Key key, const Str& name) {
     if (!Has(path, Narrow(name))) return kErrFileNotFound;
     journal_.push_back("reg delete " + path + "\\" + Narrow(name));
     DeleteValue(path, Narrow(name));
+    if (afterWrite) afterWrite(path + "\\" + Narrow(name));
     return kErrSuccess;
 }
 long FakeRegistry::EnumSubKeys(Key key, std::vector<Str>* names) {
@@ -407,6 +409,7 @@ std::optional<std::uint32_t> FakeProcesses::ExitCode(Started program) {
 bool FakeProcesses::WaitForStarted(unsigned timeoutMs) {
     waits.push_back(timeoutMs);
     journal.push_back("wait commands");
+    if (auto meanwhile = std::exchange(whileWaitingForAll, nullptr)) meanwhile();
     return !hang;
 }
 void FakeProcesses::StartShown(const Str& application, const Str& commandLine) {

@@ -53,6 +53,8 @@ public:
     // Runs before each open that may create its key, with the key's "HKLM\\path": what another
     // process does meanwhile.
     std::function<void(const std::string&)> beforeCreatingOpen;
+    // Runs after each value written or deleted, with its "HKLM\\path\\name".
+    std::function<void(const std::string&)> afterWrite;
     int openKeys() const { return static_cast<int>(handles_.size()); }
 
     long OpenKey(RootKey root, const Str& path, std::uint32_t access, bool create, Key* out) override;
@@ -111,6 +113,9 @@ struct FakeSystem : SystemApi {
     std::optional<int> utcOffsetHours = 3;
     std::optional<CivilTime> LocalTimeOf(const CivilTime& utc) override;
     bool ExitWindowsPrivileged(unsigned flags) override;
+    // The console's Ctrl+C, as a test presses it (from a hook of another fake, at a chosen step).
+    bool stopRequested = false;
+    bool StopRequested() override { return stopRequested; }
 };
 
 // Paths are full Windows paths or names relative to the current directory.
@@ -187,6 +192,8 @@ struct FakeProcesses : ProcessApi {
     bool hang = false;
     // Runs once while such a command is waited for: what the user does meanwhile.
     std::function<void()> whileWaiting;
+    // The same while every started command is waited for (WaitForStarted).
+    std::function<void()> whileWaitingForAll;
     // What a hidden command does to the machine, as the real tool would (the machine sets it).
     std::function<void(const std::string& entry)> effect;
     std::vector<std::string> withoutEffect;   // commands containing one of these do nothing
