@@ -5,7 +5,7 @@
 
 DIR holds the files as the zip has them. The package installs, per machine, into
 %ProgramFiles%\\Korvane the files of its build (PAYLOAD), a Start-menu shortcut to the window
-program and the folder at the end of the system PATH; it runs no program of its own. wixl (Debian's
+program and the folder first in the system PATH; it runs no program of its own. wixl (Debian's
 msitools) writes the database; msibuild adds what wixl cannot write (the PATH entry, Russian texts);
 summary_stream fixes the summary's times and package code. Same inputs, same bytes.
 """
@@ -41,6 +41,7 @@ BITS = {"x64": "x64", "x86": "x32"}
 # x32), and the packages that carry it. One entry a file.
 PAYLOAD = (
     ("WindowProgram", "Korvane {bits}.exe", ("x64", "x86")),
+    ("ConsoleProgram", "Korvane {bits}.com", ("x64", "x86")),
     ("HelpFile", "Korvane.chm", ("x64", "x86")),
     ("DscManifest", "korvane.dsc.resource.json", ("x64",)),
     ("ReadMe", "README-RU.txt", ("x64", "x86")),
@@ -159,12 +160,14 @@ def build(arch, version, files, out, time):
         run(["wixl", "-a", arch, "-o", msi, "korvane.wxs"], work)
 
         # What wixl 0.101 cannot write: the database's code page (its texts are then Russian), and
-        # the folder appended to the system PATH at install and taken out again at uninstall.
+        # the folder put first in the system PATH at install and taken out again at uninstall: DSC
+        # looks for the manifest's bare executable through PATH before the manifest's folder, so
+        # this admin-only folder must come before any other that could hold the same name.
         with open(os.path.join(work, "_ForceCodepage.idt"), "w", newline="") as f:
             f.write(idt([""], [""], "1251\t_ForceCodepage", []))
         with open(os.path.join(work, "Environment.idt"), "w", newline="") as f:
             f.write(idt(["Environment", "Name", "Value", "Component_"], ["s72", "l255", "L255", "s72"],
-                        "Environment\tEnvironment", [["SystemPath", "=-*PATH", "[~];[InstallFolder]", "WindowProgram"]]))
+                        "Environment\tEnvironment", [["SystemPath", "=-*PATH", "[InstallFolder];[~]", "ConsoleProgram"]]))
         run(["msibuild", msi, "-i", "_ForceCodepage.idt", "Environment.idt"], work)
         x64_package = package_name(version, "x64")
         # The actions wixl does not place, at their places in Windows Installer's own order (its

@@ -32,6 +32,7 @@ def packages():
     """The folder of the release's zip, packages and manifest, made by scripts/release.sh from the
     build once for its inputs (a fixed time: only the bytes' dates would differ)."""
     inputs = [PROGRAM, os.path.join(REPO, "build", "x32", "Korvane x32.exe"), os.path.join(REPO, "build", "Korvane.chm"),
+              os.path.join(REPO, "build", "x64", "Korvane x64.com"), os.path.join(REPO, "build", "x32", "Korvane x32.com"),
               os.path.join(os.path.dirname(PROGRAM), "korvane.dsc.resource.json"),
               os.path.join(REPO, "release", "README-RU.txt"), os.path.join(REPO, "scripts", "release.sh"),
               os.path.join(REPO, "src", "win", "res", "korvane.ico")]
@@ -97,15 +98,14 @@ class X64Package(unittest.TestCase):
             before = path_entries(p)
 
             self.assertEqual(msiexec(p, "/i", msi, "/qn"), {"exit": 0, "windows": []})
-            names = ["Korvane x64.exe", "Korvane.chm", "README-RU.txt", "korvane.dsc.resource.json"]
+            names = ["Korvane x64.exe", "Korvane x64.com", "Korvane.chm", "README-RU.txt", "korvane.dsc.resource.json"]
             self.assertEqual(sorted(p.listdir(FOLDER)), sorted(names))
             zipped = zipfile.ZipFile(os.path.join(packages(), "Korvane-%s.zip" % VERSION))
             for name in names:
                 self.assertEqual(p.read_file(FOLDER + "\\" + name, binary=True), zipped.read(name), name)
             after = path_entries(p)
-            self.assertEqual(after[:len(before)], before)  # appended, nothing else touched
-            self.assertEqual([e for e in after[len(before):] if e], [e for e in after[len(before):] if is_folder(e)])
-            self.assertTrue(any(is_folder(e) for e in after), after)
+            self.assertTrue(is_folder(after[0]), after)  # first, so a bare name finds this folder's program
+            self.assertEqual(after[1:], before)
             entry = p.reg_list(UNINSTALL + "\\" + product)["values"]
             self.assertEqual({k: entry[k] for k in ("DisplayName", "DisplayVersion", "Publisher", "NoModify", "HelpLink")},
                              {"DisplayName": ("sz", "Korvane"), "DisplayVersion": ("sz", VERSION),
@@ -113,9 +113,9 @@ class X64Package(unittest.TestCase):
                               "HelpLink": ("sz", FOLDER + r"\Korvane.chm")})
             self.assertEqual(len(shortcuts(p)), 1)
 
-            # The program runs from there as a deployment tool runs it: /save and /report, and
-            # /dsc get as DSC calls the installed manifest's executable.
-            exe = FOLDER + r"\Korvane x64.exe"
+            # The console program runs from there as a deployment tool runs it: /save and /report,
+            # and /dsc get as DSC calls the installed manifest's executable.
+            exe = FOLDER + r"\Korvane x64.com"
             os.makedirs(p.unix_path("C:\\") + "/Deploy")
             self.assertEqual(p.helper("run", FOLDER, exe, "/save", r"C:\Deploy\reference.save", env=RUN_ENV,
                                       timeout=150)["exit"], 0)
@@ -137,10 +137,11 @@ class X64Package(unittest.TestCase):
             p.remove(FOLDER + r"\Korvane.chm")
             self.assertEqual(msiexec(p, "/i", msi, "/qn"), {"exit": 0, "windows": []})
             self.assertEqual(p.read_file(FOLDER + r"\Korvane.chm", binary=True), help_file)
+            self.assertEqual(path_entries(p), after)
 
             self.assertEqual(msiexec(p, "/x", msi, "/qn"), {"exit": 0, "windows": []})
             self.assertEqual(p.listdir(FOLDER), [script])
-            self.assertEqual([e for e in path_entries(p) if e], [e for e in before if e])
+            self.assertEqual(path_entries(p), before)
             self.assertIsNone(p.reg_list(UNINSTALL + "\\" + product))
             self.assertEqual(shortcuts(p), [])
             self.assertEqual(p.reg_list(RECORD), record)
