@@ -14,8 +14,9 @@ packages=(
   wine64 xvfb xdotool imagemagick
   # Liberation Sans has Arial's metrics: captions take the widths they have on Windows
   fonts-liberation fontconfig
-  # the help check renders every page at the help viewer's width
-  chromium
+  # the help check renders every page at the help viewer's width, and validates the examples
+  # against the clients' published schemas
+  chromium python3-jsonschema python3-yaml
   # the Windows Installer packages: wixl writes them, msibuild adds what it cannot
   wixl msitools
 )

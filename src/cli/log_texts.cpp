@@ -18,7 +18,7 @@ namespace logtext {
 
 const wchar_t* const kFailureMark = L"ОШИБКА: ";
 
-const wchar_t* const kWow64 = L"32-разрядная программа не работает в 64-разрядной Windows: запустите Korvane x64.exe.";
+const wchar_t* const kWow64 = L"32-разрядная программа не работает в 64-разрядной Windows: запустите 64-разрядную программу (Korvane x64.exe или Korvane x64.com).";
 const wchar_t* const kOldWindows = L"Версия Windows %s не поддерживается: нужна Windows 7 или новее.";
 const wchar_t* const kAnotherInstance = L"Уже работает другая копия Korvane.";
 const wchar_t* const kDirectoryNotWritable = L"Запуск программы невозможен: нет права записи в рабочую папку.";
@@ -98,7 +98,7 @@ const wchar_t* const kNoOperation = L"После ключа /dsc не указа
 const wchar_t* const kWhatIfOnlyWithSet = L"Ключ /whatif указывается только с /dsc set.";
 const wchar_t* const kWhatIfTwice = L"Ключ /whatif указан более одного раза.";
 
-const wchar_t* const kDscWow64 = L"the 32-bit program does not run on 64-bit Windows: use Korvane x64.exe";
+const wchar_t* const kDscWow64 = L"the 32-bit program does not run on 64-bit Windows: use Korvane x64.com";
 const wchar_t* const kDscOldWindows = L"Windows %s is not supported: Windows 7 or later is needed";
 const wchar_t* const kDscAnotherInstance = L"another copy of Korvane is running";
 const wchar_t* const kDscDirectoryNotWritable = L"the program's working folder is not writable";
@@ -167,7 +167,7 @@ const wchar_t* const kUsage =
     L"накопитель, опции; ничего не меняя.\n"
     L"/anydrive — вместе с /apply: применять и на жёстком диске (без него /apply на системном жёстком диске "
     L"отказывается с кодом 1603).\n"
-    L"/dsc get|test|set|export [/whatif] — операция ресурса Korvane/SsdTuning для PowerShell DSC: "
+    L"/dsc get|test|set|export [/whatif] — операция ресурса Korvane/SsdTuning для Microsoft DSC: "
     L"объект JSON на стандартном вводе, ответ JSON на стандартном выводе (см. korvane.dsc.resource.json).\n"
     L"/log ФАЙЛ — дописывать в ФАЙЛ (UTF-8) строку о каждом шаге; ошибки также попадают "
     L"в журнал Windows \"Приложение\" (источник \"Korvane\"). Необязателен.\n"

@@ -1,4 +1,4 @@
-"""The program as PowerShell DSC calls it: the executable (the console program) and arguments from
+"""The program as Microsoft DSC calls it: the executable (the console program) and arguments from
 the manifest the build writes, one JSON object on standard input, JSON lines read from the output
 pipes and trace lines from standard error."""
 import json

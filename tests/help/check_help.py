@@ -11,7 +11,10 @@
 - the index names the restore script by the name the program gives it, no other .reg file, and
   every switch of the usage text (src/cli/log_texts.cpp);
 - every page fits the viewer's default page width (600 pixels) without a horizontal scroll bar,
-  rendered by headless Chromium (Debian package chromium), all pages in one browser run.
+  rendered by headless Chromium (Debian package chromium), all pages in one browser run;
+- the examples of the help, README.md and release/README-RU.txt work with the clients that run them
+  (check_examples.py: YAML against the published schemas and the built manifest, PowerShell with
+  the console program); this needs the build's manifest, also with --no-build.
 
     python3 tests/help/check_help.py              the sources, then a build into a temporary folder
     python3 tests/help/check_help.py --no-build   the sources only (no chmcmd needed)
@@ -32,6 +35,8 @@ import time
 from collections import deque
 from html.parser import HTMLParser
 from pathlib import Path
+
+from check_examples import check_examples
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "schemas"))
@@ -435,6 +440,7 @@ def main():
     version = project_version()
     files, pages, entry_counts, carriers = check_sources(problems, version)
     check_widths(problems, [n for n in files if n in pages], args.screenshots)
+    documents = check_examples(problems)
     title = None
     if not args.no_build and not problems:
         title = check_build(problems, files, carriers, version)
@@ -445,7 +451,8 @@ def main():
         return 1
     built = f", built: \"{title}\"" if title else ""
     print(f"help check: {len(pages)} pages, {entry_counts['Korvane.hhc']} contents and "
-          f"{entry_counts['Korvane.hhk']} index entries, version {version}{built}: ok")
+          f"{entry_counts['Korvane.hhk']} index entries, the examples of {documents} documents, "
+          f"version {version}{built}: ok")
     return 0
 
 
