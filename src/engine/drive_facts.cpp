@@ -279,12 +279,6 @@ DriveFacts ReadDriveFacts(DriveApi& api, wchar_t driveLetter) {
     long error = 0;
     const std::optional<bool> enabled = api.ScheduledOptimisation(&error);
     f.scheduledTask = ParseScheduledTask(enabled, error);
-    if (f.scheduledTask.value == ScheduledTask::Missing)
-        f.scheduledOptimisation = Fact<bool>::Unknown(L"задачи ScheduledDefrag нет");
-    else if (f.scheduledTask.Known())
-        f.scheduledOptimisation = Fact<bool>::Of(*enabled);
-    else
-        f.scheduledOptimisation = Fact<bool>::Unknown(f.scheduledTask.reason);
     return f;
 }
 

@@ -158,7 +158,6 @@ struct DriveFacts {
     std::vector<DiskFacts> disks;
     Fact<std::uint64_t> partitionOffset;
     Fact<ScheduledTask> scheduledTask;
-    Fact<bool> scheduledOptimisation;  // the task's Enabled flag alone
 
     // Rotating when any disk of the volume is known to be, solid state when every one is known
     // not to be.
@@ -194,8 +193,6 @@ Str ScheduledOptimisationText(const ScheduledOptimisation& schedule);
 // The facts as the window and the log show them, one line each, with TRIM in Windows and the
 // scheduled optimisation as the state reading found them.
 std::vector<Str> DescribeDriveFacts(const DriveFacts& facts, const SystemState& state);
-// The same without the state: TRIM as given (nullopt: unknown), the schedule by its task alone.
-std::vector<Str> DescribeDriveFacts(const DriveFacts& facts, std::optional<bool> trimInWindows);
 // "диске 0 (Samsung SSD 980, NVMe)": the disks of the volume, after "на".
 Str DisksText(const DriveFacts& facts);
 Str BusName(const DeviceIdentity& identity);

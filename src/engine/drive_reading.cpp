@@ -138,7 +138,6 @@ DriveFacts SystemDriveReading::Facts() {
         f.disksReason = L"папка Windows не на диске с буквой";
         f.partitionOffset = Fact<std::uint64_t>::Unknown(f.disksReason);
         f.scheduledTask = Fact<ScheduledTask>::Unknown(f.disksReason);
-        f.scheduledOptimisation = Fact<bool>::Unknown(f.disksReason);
         return f;
     }
     return DriveFactsFrom(letter_, reading_->Answers());

@@ -237,12 +237,6 @@ std::vector<Str> DescribeDriveFacts(const DriveFacts& f, const SystemState& stat
     return Describe(f, state.TrimInWindows(), ScheduledOptimisationText(ScheduledOptimisationOf(f, state)));
 }
 
-std::vector<Str> DescribeDriveFacts(const DriveFacts& f, std::optional<bool> trimInWindows) {
-    return Describe(f, trimInWindows,
-                    f.scheduledOptimisation.Known() ? Str(*f.scheduledOptimisation.value ? L"включена" : L"выключена")
-                                                    : Unknown(f.scheduledOptimisation.reason));
-}
-
 Str DisksText(const DriveFacts& f) {
     if (f.disks.empty()) return L"неизвестном диске";
     Str text;
