@@ -48,7 +48,7 @@ public:
     virtual void Quit() = 0;
     // Runs work on the window's thread from its message loop; called from any thread. Work posted
     // after the loop has stopped never runs.
-    virtual void Post(std::function<void()> work) { work(); }
+    virtual void Post(std::function<void()> work) = 0;
 };
 
 class Control {
