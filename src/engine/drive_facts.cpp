@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "engine/drive_reading.h"
-
 namespace korvane {
 
 namespace {

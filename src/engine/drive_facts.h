@@ -57,6 +57,11 @@ public:
                                                        std::function<void()> ended);
 };
 
+// One deadline for all the queries of a reading.
+constexpr unsigned kDriveReadingDeadlineMs = 10000;
+// The error of a query that did not answer by the deadline (no Win32 code or HRESULT is -1).
+constexpr long kErrNoAnswer = -1;
+
 // A fact: its value, or why it is unknown (Russian, lower case, no full stop).
 template <class T> struct Fact {
     std::optional<T> value;

@@ -35,11 +35,6 @@ public:
     virtual DriveAnswers Answers() = 0;
 };
 
-// One deadline for all the queries of a reading.
-constexpr unsigned kDriveReadingDeadlineMs = 10000;
-// The error of a query that did not answer by the deadline (no Win32 code or HRESULT is -1).
-constexpr long kErrNoAnswer = -1;
-
 // What a reading's worker runs: every query of the volume in turn, each answer handed to answered
 // as it comes; it stops when answered returns false (the reading was given up).
 using DriveAnswered = std::function<bool(const DriveQueryId&, const DeviceAnswer&)>;
