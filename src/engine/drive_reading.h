@@ -26,8 +26,8 @@ struct DriveAnswers {
 // One reading on the platform's worker: see DriveApi::StartReading.
 class DriveReading {
 public:
-    // Dropped before it has ended, the reading is given up as at its deadline; never waits for
-    // the worker.
+    // Dropped before it has ended, the reading is given up as at its deadline, without running
+    // ended; never waits for the worker.
     virtual ~DriveReading() = default;
     // Waits until the reading has ended, at most timeoutMs; true once it has.
     virtual bool Wait(unsigned timeoutMs) = 0;
