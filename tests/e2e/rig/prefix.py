@@ -12,7 +12,7 @@ import unittest
 
 from .base import (BUILD, DESKTOP, FAKE_FOLDERS, FAKE_OVERRIDES, FAKES, GUI_FAKES, PROGRAM, TEMPLATE_RECIPE,
                    TIMEOUT_SCALE, WINE, WINE_START_FAILURE, WINESERVER, RigError, _counter, _Lock, _log, _sha, _wait,
-                   helper_exe, standin_exe)
+                   font_hook_dll, helper_exe, standin_exe)
 from .display import Screen, ensure_display
 from .input import Input
 from .registry import Registry, enc_sz
@@ -41,7 +41,7 @@ def template():
         raise RigError("Liberation Sans is missing (%s): captions would be drawn in another width; "
                        "scripts/setup.sh installs fonts-liberation" % LIBERATION_SANS)
     helper = helper_exe()
-    key = _sha(TEMPLATE_RECIPE, _wine_version(), os.path.basename(helper), DESKTOP)
+    key = _sha(TEMPLATE_RECIPE, _wine_version(), os.path.basename(helper), os.path.basename(font_hook_dll()), DESKTOP)
     path = os.path.join(BUILD, "template-" + key)
     if os.path.exists(os.path.join(path, ".e2e-ready")):
         return path
@@ -70,6 +70,7 @@ def _make_template(path, helper):
     e2e = os.path.join(path, "drive_c", "e2e")
     os.makedirs(e2e, exist_ok=True)
     shutil.copy2(helper, os.path.join(e2e, "e2ehelper.exe"))
+    shutil.copy2(font_hook_dll(), os.path.join(e2e, "e2efonthook.dll"))
     for tool, folders in FAKE_FOLDERS.items():
         for folder in folders:
             _replace_ci(os.path.join(win, *folder.split("\\")), tool + ".exe",
