@@ -135,6 +135,27 @@ def _copy_prefix(src, dst, mode):
                 shutil.copy2(s, t)
 
 
+def _prefix_processes(root):
+    """ps lines of the processes whose WINEPREFIX is root, each thread with the kernel function it
+    waits in: where a hang sits."""
+    ps = subprocess.run(["ps", "-eo", "pid,ppid,stat,etimes,args"], capture_output=True, text=True).stdout
+    lines = ps.splitlines()[:1]
+    for line in ps.splitlines()[1:]:
+        pid = line.split()[0]
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if ("WINEPREFIX=" + root).encode() not in f.read().split(b"\0"):
+                    continue
+            threads = []
+            for tid in sorted(os.listdir("/proc/%s/task" % pid), key=int):
+                with open("/proc/%s/task/%s/wchan" % (pid, tid)) as f:
+                    threads.append("%s:%s" % (tid, f.read().strip() or "-"))
+        except OSError:
+            continue  # ended meanwhile, or not ours to read
+        lines += [line, "      threads " + " ".join(threads)]
+    return "\n".join(lines)
+
+
 class _StartAgain(Exception):
     """Wine failed to start the program at all (see WINE_START_FAILURE)."""
 
@@ -368,9 +389,8 @@ class Prefix(Registry, Input, Screen):
             try:
                 proc.wait(timeout * TIMEOUT_SCALE)
             except subprocess.TimeoutExpired:
-                # Evidence of what hangs, before the process is ended.
-                ps = subprocess.run(["ps", "-eo", "pid,ppid,stat,etimes,args"], capture_output=True, text=True).stdout
-                wine = "\n".join(l for l in ps.splitlines() if "wine" in l or l.lstrip().startswith("PID"))
+                # Evidence of what hangs, before the process is ended: this prefix's processes only.
+                wine = _prefix_processes(self.root)
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
                 e.seek(0)
