@@ -26,7 +26,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK e2e_font_hook(int code, WPARAM
                     a.font = reinterpret_cast<ULONG_PTR>(font);
                     a.read = font && GetObjectW(font, sizeof a.lf, &a.lf) == sizeof a.lf;
                 }
-                r->answered = 1;
+                InterlockedExchange(&r->answered, 1);
                 UnmapViewOfFile(r);
             }
             CloseHandle(map);

@@ -15,7 +15,7 @@ struct FontAnswer {
 
 struct FontRequest {
     DWORD count;
-    DWORD answered;  // set by the hook when it has gone through the list
+    LONG answered;  // set by the hook (InterlockedExchange) once it has gone through the list
     FontAnswer items[kFontRequestMax];
 };
 

@@ -184,7 +184,8 @@ void read_fonts(const std::vector<HWND>& windows) {
                 UnhookWindowsHookEx(hook);
             }
             // Read only once the hook has gone through the list; a late answer finds the name gone.
-            for (DWORD i = 0; r->answered && i < r->count; ++i) {
+            const bool answered = InterlockedCompareExchange(&r->answered, 0, 0);
+            for (DWORD i = 0; answered && i < r->count; ++i) {
                 FontFacts& f = g_fonts[list[i]];
                 f.handle = (ULONG_PTR)r->items[i].font;
                 f.read = r->items[i].read;
