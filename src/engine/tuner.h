@@ -71,10 +71,15 @@ public:
     // reads or replaces the record otherwise. Throws on a registry failure.
     // A key of the record that no longer exists (a service uninstalled since) is never created:
     // it is left out, and named in keysLeftOut.
-    // A stop requested (SystemApi::StopRequested) is honoured between two keys: what was put back
-    // is made to take effect, then Stopped is thrown.
+    // A stop requested (SystemApi::StopRequested) is honoured between two options: an option begun
+    // is put back whole and made to take effect, none other is begun, then Stopped is thrown.
     enum class Restored { Changed, AlreadyAsRecorded, NoRecord, RecordDamaged };
     Restored RestoreOriginalValues(std::vector<Str>* keysLeftOut = nullptr);
+    // The same way back for the given options alone: exactly the recorded values of their places
+    // (catalogue.h, PlacesOf) and their commands; what belongs to another option or to none is not
+    // touched. putBack: the options of which a value was not as recorded and is now.
+    Restored RestoreOptions(const OptionSet& options, std::vector<Str>* keysLeftOut = nullptr,
+                            OptionSet* putBack = nullptr);
     // The restore script made this PC's again from the record as it is, which is never stored
     // here, as a start that writes makes it; the outcome as KeepOriginalValues leaves it.
     void RewriteRestoreScript();
@@ -145,6 +150,7 @@ public:
 private:
     ProcessApi::Started RunHiddenCommand(const Str& parameters);  // 0: not started
     void StopPoint();                                             // throws Stopped when a stop is requested
+    Restored GiveBack(const OptionSet& options, bool rest, std::vector<Str>* keysLeftOut, OptionSet* putBack);
     void MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps);
     void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
     // The restore script made this PC's, for the keys that exist now; needs the record.

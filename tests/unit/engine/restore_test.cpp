@@ -1,4 +1,5 @@
-// The way back from the record: the whole /restore, pinned step for step.
+// The way back from the record: the whole /restore, pinned step for step, and the same way back
+// for a set of options, each alone touching only its own values.
 #include <gtest/gtest.h>
 
 #include "recording_log.h"
@@ -82,6 +83,109 @@ TEST(Restore, TheWholeWayBackRunsAsItAlwaysHas) {
     steps.push_back("Нужна перезагрузка Windows.");
     EXPECT_EQ(log.steps, steps);
     EXPECT_TRUE(log.failures.empty());
+}
+
+Tuner& TunedEverything(Machine& w) {
+    w.ForgetOriginalValues();
+    w.registry.DeleteValue(kMM, "LargeSystemCache");  // the start-up creates it
+    w.registry.DeleteValue(kBoot, "Enable");          // the apply creates it
+    w.registry.SetDword(kPower, "HibernateEnabled", 1);
+    w.registry.SetDword(kFs, "DisableDeleteNotification", 1);
+    w.registry.SetDword(kSysMain, "DelayedAutoStart", 1);
+    w.registry.SetDword(kMM, "ClearPageFileAtShutdown", 1);
+    w.registry.SetString(kLayout, "LayoutFilePath", L"C:\\Windows\\Prefetch\\Layout.ini");
+    Tuner& t = w.Started();
+    for (const OptionInfo& row : kCatalogue) t.Choose(row.option, true);
+    EXPECT_TRUE(w.Apply()) << *w.error;
+    w.ClearJournal();
+    return t;
+}
+
+OptionSet Only(Option o) {
+    OptionSet s;
+    s.Add(o);
+    return s;
+}
+
+// Each option given back alone: exactly its recorded values (a value Korvane created removed) and
+// its own commands, nothing of any other option's and nothing of no option's.
+TEST(RestoreOptions, EachOptionAloneWritesOnlyItsValuesAndRunsOnlyItsCommands) {
+    const std::string mm = kMM + "\\", fs = kFs + "\\";
+    const std::vector<std::string> expected[kOptionCount] = {
+        {"reg set " + fs + "DisableDeleteNotification = dword 1", "cmd /c fsutil behavior set disabledeletenotify 1"},
+        {"reg set " + kPrefetch + "\\EnableSuperfetch = dword 3", "reg set " + kSysMain + "\\Start = dword 2",
+         "reg set " + kSysMain + "\\DelayedAutoStart = dword 1", "cmd /c sc config SysMain start= delayed-auto"},
+        {"reg set " + kPrefetch + "\\EnablePrefetcher = dword 3"},
+        {"reg set " + mm + "DisablePagingExecutive = dword 0"},
+        {"reg delete " + mm + "LargeSystemCache"},
+        {"reg set " + fs + "NtfsMemoryUsage = dword 0"},
+        {"reg delete " + kBoot + "\\Enable"},
+        {"reg set " + kLayout + "\\EnableAutoLayout = dword 1",
+         "reg set " + kLayout + "\\LayoutFilePath = sz C:\\Windows\\Prefetch\\Layout.ini"},
+        {"reg set " + fs + "NtfsDisable8dot3NameCreation = dword 2"},
+        {"reg set " + kWSearch + "\\Start = dword 2", "cmd /c sc config WSearch start= delayed-auto"},
+        {"reg set " + kPower + "\\HibernateEnabled = dword 1", "cmd /c powercfg /h on"},
+        {"reg set " + kRestorePolicy + "\\DisableSR = dword 0"},
+        {"reg set " + kDefrag + "\\Start = dword 3", "cmd /c sc config defragsvc start= demand"},
+        {"reg set " + mm + "ClearPageFileAtShutdown = dword 1"},
+    };
+    for (const OptionInfo& row : kCatalogue) {
+        Machine w;
+        Tuner& t = TunedEverything(w);
+        OptionSet putBack;
+        EXPECT_EQ(t.RestoreOptions(Only(row.option), nullptr, &putBack), Tuner::Restored::Changed) << row.property;
+        EXPECT_EQ(w.Changes(), expected[static_cast<size_t>(row.option)]) << row.property;
+        for (const OptionInfo& other : kCatalogue)
+            EXPECT_EQ(putBack.Has(other.option), other.option == row.option) << row.property << " " << other.property;
+        // Once back, there is nothing more to give.
+        w.ClearJournal();
+        EXPECT_EQ(t.RestoreOptions(Only(row.option)), Tuner::Restored::AlreadyAsRecorded) << row.property;
+        EXPECT_TRUE(w.Changes().empty()) << row.property;
+    }
+}
+
+// The page file's list belongs to no option: every option given back leaves it, only the whole
+// way back puts it back.
+TEST(RestoreOptions, AValueOfNoOptionGoesBackOnlyWithTheWholeWayBack) {
+    Machine w;
+    Tuner& t = TunedEverything(w);
+    w.registry.SetMulti(kMM, "PagingFiles", {L"D:\\pagefile.sys 1024 2048"});
+    EXPECT_EQ(t.RestoreOptions(OptionSet::All()), Tuner::Restored::Changed);
+    for (const std::string& e : w.Changes()) EXPECT_EQ(e.find("PagingFiles"), std::string::npos) << e;
+    w.ClearJournal();
+    EXPECT_EQ(t.RestoreOriginalValues(), Tuner::Restored::Changed);
+    EXPECT_EQ(w.Changes(), (std::vector<std::string>{"reg set " + kMM + "\\PagingFiles = type7 (36 bytes)"}));
+}
+
+// A service uninstalled since: its option's values are left out and named, its key never made; the
+// others' are given back as usual and do not name it.
+TEST(RestoreOptions, AKeyGoneIsLeftOutAndNamedOnlyForItsOption) {
+    Machine w;
+    Tuner& t = TunedEverything(w);
+    w.registry.DeleteKey(kWSearch);
+    std::vector<Str> leftOut;
+    EXPECT_EQ(t.RestoreOptions(Only(Option::Indexing), &leftOut), Tuner::Restored::AlreadyAsRecorded);
+    EXPECT_EQ(leftOut, std::vector<Str>{keys::WSearch});
+    EXPECT_TRUE(w.journal.empty());
+    EXPECT_FALSE(w.registry.HasKey(kWSearch));
+    leftOut.clear();
+    EXPECT_EQ(t.RestoreOptions(Only(Option::Prefetcher), &leftOut), Tuner::Restored::Changed);
+    EXPECT_TRUE(leftOut.empty());
+}
+
+TEST(RestoreOptions, WithoutASoundRecordNothingIsTouched) {
+    for (bool damaged : {false, true}) {
+        Machine w;
+        Tuner& t = TunedEverything(w);
+        if (damaged)
+            w.registry.SetString(kOwn, "OriginalValues", L"planted");
+        else
+            w.registry.DeleteKey(kOwn);
+        w.ClearJournal();
+        EXPECT_EQ(t.RestoreOptions(Only(Option::Superfetch)),
+                  damaged ? Tuner::Restored::RecordDamaged : Tuner::Restored::NoRecord);
+        EXPECT_TRUE(w.journal.empty()) << damaged;
+    }
 }
 
 }  // namespace
