@@ -53,6 +53,7 @@ const std::array<OptionInfo, kOptionCount> kCatalogue = {{
      .caption = L"Включить Trim",
      .kind = K::Command,
      .type = ValueType::None,
+     .tickedWhen = 0,  // DisableDeleteNotification
      .ticked = {.before = commands::TrimOn},
      .restart = true,
      .hover = {L"Очень важная команда.Обязательно должна быть включена.", nullptr,
@@ -206,6 +207,7 @@ const std::array<OptionInfo, kOptionCount> kCatalogue = {{
      .caption = L"Отключить режим гибернации",
      .kind = K::Command,
      .type = ValueType::None,
+     .tickedWhen = 0,  // HibernateEnabled
      .tickedWithout = L"hiberfil.sys",
      .ticked = {.before = commands::HibernationOff},
      .cleared = {.before = commands::HibernationOn},

@@ -109,7 +109,8 @@ struct OptionInfo {
     const wchar_t* value = nullptr;
     ValueType type = ValueType::Dword;
     // What ticks it: the value (or text) read; a command option without a hook is ticked when
-    // the file tickedWithout is not in the root of the Windows drive.
+    // the file tickedWithout is not in the root of the Windows drive. The record is judged by the
+    // same value at the option's place (PlaceOf: a command option's is what its command changes).
     std::int32_t tickedWhen = 0;
     const wchar_t* tickedText = nullptr;
     const wchar_t* tickedWithout = nullptr;

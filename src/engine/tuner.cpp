@@ -120,6 +120,7 @@ bool Tuner::RunExitSteps() {
 }
 
 bool Tuner::RestartWanted() const {
+    if (givenBackNeedingRestart_.Any()) return true;
     if (!changesApplied_) return false;
     for (const OptionInfo& row : kCatalogue) {
         if (!row.restart || !plan_.needsRestart.Has(row.option)) continue;

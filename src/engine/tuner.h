@@ -7,6 +7,7 @@
 #include <optional>
 #include "engine/build.h"
 #include "engine/errors.h"
+#include "engine/original_settings.h"
 #include "engine/platform.h"
 #include "engine/system_state.h"
 #include "engine/value_sources.h"
@@ -83,6 +84,13 @@ public:
     // The restore script made this PC's again from the record as it is, which is never stored
     // here, as a start that writes makes it; the outcome as KeepOriginalValues leaves it.
     void RewriteRestoreScript();
+    // The record beside what is in force, option by option (original_settings.h); reads only.
+    OriginalSettings ReadOriginalSettings();
+    // The window's way back for the options ticked: RestoreOptions, then, once the commands it
+    // started have ended (within waitMs), their state read again, writing nothing. One given back
+    // whose change needs a restart asks for it on leaving, as after an apply. Throws as
+    // RestoreOptions does.
+    Restored GiveBack(const OptionSet& options, unsigned waitMs);
 
     // ---- what the user asks for
     // The option asked on or off. False when it already was, or when this system cannot change
@@ -160,6 +168,7 @@ private:
     void SyncRestoreScriptWithRecord();
     void ReadOptions(bool writes);
     void ReadCommandOption(const OptionInfo& row);
+    void ReadAgain(const OptionSet& options);
     void ReadServicePresence(const OptionInfo& row);
     void ReadValueOption(const OptionInfo& row, bool writes);
     std::int32_t ReadNumber(const OptionInfo& row, bool writes);
@@ -174,6 +183,7 @@ private:
     bool BeforeApplying(const OptionInfo& row, bool on);
     void AfterWriting(const OptionInfo& row, bool on, RegistryKey& key);
     void AfterApplying(const OptionInfo& row, bool on);
+    void AfterGivingBack(const OptionInfo& row);
     bool OnlyTurnedOn(const OptionInfo& row) const;
     bool StaysOn(const OptionInfo& row) const;
     bool InForce(const OptionInfo& row) const;
@@ -192,6 +202,7 @@ private:
     Plan plan_;
     bool changesApplied_ = false;
     bool startSysMainOnExit_ = false;
+    OptionSet givenBackNeedingRestart_;  // given back in the window, each needing a restart
     bool exiting_ = false;
     bool trimQueryStarted_ = false;
     std::unique_ptr<ProcessApi::Capture> trimQuery_;  // running until the state reading collects it

@@ -105,6 +105,36 @@ Tuner::Restored Tuner::GiveBack(const OptionSet& options, bool rest, std::vector
     return changed ? Restored::Changed : Restored::AlreadyAsRecorded;
 }
 
+OriginalSettings Tuner::ReadOriginalSettings() { return korvane::ReadOriginalSettings(platform.registry, state_); }
+
+Tuner::Restored Tuner::GiveBack(const OptionSet& options, unsigned waitMs) {
+    OptionSet putBack;
+    const Restored restored = RestoreOptions(options, nullptr, &putBack);
+    if (!putBack.Any()) return restored;
+    // Until the commands have ended, a service or hibernation may still read as before.
+    WaitForCommands(waitMs);
+    ReadAgain(putBack);
+    for (const OptionInfo& row : kCatalogue)
+        if (putBack.Has(row.option) && row.restart) givenBackNeedingRestart_.Add(row.option);
+    return restored;
+}
+
+// The options given back, read as a check reads them: a value given back as missing is judged by
+// the one Windows uses then, and nothing is written. The others keep what the window holds.
+void Tuner::ReadAgain(const OptionSet& options) {
+    for (Option o : kReadOrder) {
+        if (!options.Has(o)) continue;
+        const OptionInfo& row = Info(o);
+        if (row.kind == OptionKind::Command) {
+            if (row.hook == OptionHook::Trim) trimQueryStarted_ = false;  // asked afresh
+            ReadCommandOption(row);
+        } else {
+            ReadValueOption(row, false);
+        }
+        AfterGivingBack(row);
+    }
+}
+
 // What makes the values put back take effect now, as they were recorded: each option's commands
 // by its row, in the order the way back runs them.
 void Tuner::MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps) {

@@ -2,6 +2,8 @@
 // for a set of options, each alone touching only its own values.
 #include <gtest/gtest.h>
 
+#include "engine/original_settings.h"
+
 #include "recording_log.h"
 
 namespace korvane::test {
@@ -186,6 +188,112 @@ TEST(RestoreOptions, WithoutASoundRecordNothingIsTouched) {
                   damaged ? Tuner::Restored::RecordDamaged : Tuner::Restored::NoRecord);
         EXPECT_TRUE(w.journal.empty()) << damaged;
     }
+}
+
+// What the window's dialog shows: each option as recorded and as now, in the caption's sense (on:
+// the box ticked), and offered only where giving it back changes something here.
+TEST(OriginalSettings, EachOptionAsRecordedAndNowAndWhetherItCanGoBack) {
+    using W = OptionWord;
+    using N = NotOffered;
+    Machine w;
+    Tuner& t = TunedEverything(w);
+    // Tuned, then: Prefetcher set back by hand, the search service gone, system protection's
+    // policy as recorded, and a server that cannot change it anyway.
+    w.registry.SetDword(kPrefetch, "EnablePrefetcher", 3);
+    t.Choose(Option::Indexing, false);
+    w.registry.DeleteKey(kWSearch);
+    w.ClearJournal();
+    const struct {
+        Option option;
+        W before, now;
+        N notOffered;
+    } expected[] = {
+        {Option::Trim, W::Off, W::On, N::None},
+        {Option::Superfetch, W::Off, W::On, N::None},
+        {Option::Prefetcher, W::Off, W::Off, N::AsRecorded},
+        {Option::PagingExecutive, W::Off, W::On, N::None},
+        {Option::SystemCache, W::NoValue, W::On, N::None},
+        {Option::NtfsMemory, W::Off, W::On, N::None},
+        {Option::BootDefrag, W::NoValue, W::On, N::None},
+        {Option::LayoutIni, W::Off, W::On, N::None},
+        {Option::ShortNames, W::Off, W::On, N::None},
+        {Option::Indexing, W::Off, W::NoValue, N::NotHere},
+        {Option::Hibernation, W::Off, W::On, N::None},
+        {Option::SystemRestore, W::Off, W::On, N::None},
+        {Option::DefragService, W::Off, W::On, N::None},
+        {Option::ClearPageFile, W::Off, W::On, N::None},
+    };
+    const OriginalSettings settings = t.ReadOriginalSettings();
+    EXPECT_EQ(settings.record, RecordOutcome::Kept);
+    EXPECT_EQ(settings.capturedAt, L"2026-12-16 10:00:00");
+    ASSERT_EQ(settings.options.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const OriginalSetting& s = settings.options[i];
+        EXPECT_EQ(s.option, expected[i].option);
+        EXPECT_EQ(s.before, expected[i].before) << Info(s.option).property;
+        EXPECT_EQ(s.now, expected[i].now) << Info(s.option).property;
+        EXPECT_EQ(s.notOffered, expected[i].notOffered) << Info(s.option).property;
+    }
+    EXPECT_TRUE(w.journal.empty()) << "reads only";
+
+    // Given back, a default the start-up writes where Windows had none is as recorded; a server
+    // cannot change system protection.
+    ASSERT_EQ(t.RestoreOptions(OptionSet::All()), Tuner::Restored::Changed);
+    w.registry.SetDword(kMM, "LargeSystemCache", 0);
+    w.registry.SetString(kCurrentVersion, "InstallationType", L"Server");
+    Tuner& server = w.Started();
+    for (const OriginalSetting& s : server.ReadOriginalSettings().options)
+        EXPECT_EQ(s.notOffered, s.option == Option::SystemRestore ? N::NotHere
+                                : s.option == Option::Indexing    ? N::NotHere
+                                                                  : N::AsRecorded)
+            << Info(s.option).property;
+}
+
+TEST(OriginalSettings, ADamagedOrMissingRecordOffersNothing) {
+    for (bool damaged : {false, true}) {
+        Machine w;
+        Tuner& t = w.Started();
+        if (damaged)
+            w.registry.SetRaw(kOwn, "OriginalValues", kRegBinary, B("junk"));
+        else
+            w.registry.DeleteKey(kOwn);
+        const OriginalSettings s = t.ReadOriginalSettings();
+        EXPECT_EQ(s.record, damaged ? RecordOutcome::Damaged : RecordOutcome::Missing);
+        EXPECT_TRUE(s.options.empty());
+    }
+}
+
+// The window's way back: once the commands have ended, what was given back is read again (TRIM
+// asked afresh), the rest keeps what the window holds, and a restart is asked for as after an apply.
+TEST(GiveBack, WhatWentBackIsReadAgainAfterItsCommandsAndAsksForARestartAsAnApply) {
+    Machine w;
+    TunedEverything(w);
+    Tuner& t = w.Started();  // a later run: nothing applied in it
+    t.Choose(Option::Prefetcher, false);
+    EXPECT_EQ(t.GiveBack(Only(Option::Hibernation), 30000), Tuner::Restored::Changed);
+    EXPECT_FALSE(w.Ticked(Option::Hibernation));
+    EXPECT_FALSE(t.RestartWanted()) << "hibernation takes effect at once";
+    EXPECT_FALSE(w.Ticked(Option::Prefetcher)) << "the window's own choice stays";
+
+    w.ClearJournal();
+    OptionSet two = Only(Option::Trim);
+    two.Add(Option::Superfetch);
+    EXPECT_EQ(t.GiveBack(two, 30000), Tuner::Restored::Changed);
+    const std::vector<std::string> order = {
+        "cmd /c fsutil behavior set disabledeletenotify 1", "cmd /c sc config SysMain start= delayed-auto",
+        "wait commands", "query \"C:\\Windows\\system32\\fsutil.exe\" behavior query DisableDeleteNotify"};
+    std::vector<std::string> seen;
+    for (const std::string& e : w.journal)
+        if (e.rfind("cmd ", 0) == 0 || e.rfind("wait", 0) == 0 || e.rfind("query", 0) == 0) seen.push_back(e);
+    EXPECT_EQ(seen, order);
+    EXPECT_FALSE(w.Ticked(Option::Trim));
+    EXPECT_FALSE(w.Ticked(Option::Superfetch));
+    EXPECT_TRUE(t.Choose(Option::Trim, true)) << "TRIM off again can be asked on";
+    EXPECT_TRUE(t.RestartWanted());
+    // Superfetch on again: its service is started when the program ends, as after an apply.
+    w.ClearJournal();
+    t.RunExitSteps();
+    EXPECT_EQ(w.processes.Commands(), std::vector<std::string>{"/c sc start SysMain"});
 }
 
 }  // namespace
