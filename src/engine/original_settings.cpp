@@ -66,13 +66,14 @@ OriginalSettings ReadOriginalSettings(RegistryApi& registry, const SystemState& 
     const KeptRecord kept = ReadOriginalValues(registry);
     OriginalSettings out;
     out.record = kept.outcome;
-    if (!kept.record) return out;
-    out.capturedAt = kept.record->capturedAt;
-    const std::vector<RestoreKey> steps = RestoreSteps(*kept.record, state.isServer);
+    if (kept.record) out.capturedAt = kept.record->capturedAt;
+    const std::vector<RestoreKey> steps =
+        kept.record ? RestoreSteps(*kept.record, state.isServer) : std::vector<RestoreKey>{};
+    const std::vector<OriginalValue> none;
     for (const OptionInfo& row : kCatalogue) {
         const Place place = PlaceOf(row.option);
         OriginalSetting s{row.option};
-        for (const OriginalValue& v : kept.record->values) {
+        for (const OriginalValue& v : kept.record ? kept.record->values : none) {
             if (AsciiUpper(v.key) != AsciiUpper(place.key) || AsciiUpper(v.name) != AsciiUpper(place.name)) continue;
             s.before = v.state == ValueState::Present  ? WordFor(row.option, {v.type, v.data})
                        : v.state == ValueState::Absent ? OptionWord::NoValue
@@ -83,7 +84,9 @@ OriginalSettings ReadOriginalSettings(RegistryApi& registry, const SystemState& 
         s.now = now ? WordFor(row.option, *now) : r == kErrFileNotFound ? OptionWord::NoValue : OptionWord::Unknown;
         RegistryKey key(registry);
         // Its key gone since the start (a service uninstalled): nothing of it is here to give back.
-        if (!state.Available(row.option) || key.OpenReadOnly(place.key) == kErrFileNotFound)
+        if (!kept.record)
+            s.notOffered = NotOffered::NotRecorded;
+        else if (!state.Available(row.option) || key.OpenReadOnly(place.key) == kErrFileNotFound)
             s.notOffered = NotOffered::NotHere;
         else if (s.before == OptionWord::Unknown)
             s.notOffered = NotOffered::NotRecorded;

@@ -16,7 +16,7 @@ enum class NotOffered {
     None,
     AsRecorded,   // its values are as the record holds them (a default the start-up made counts so)
     NotHere,      // this system cannot change it (a server, a service not installed, no page file)
-    NotRecorded,  // the record holds no readable value of it
+    NotRecorded,  // the record holds no readable value of it, or there is no sound record
 };
 
 struct OriginalSetting {
@@ -29,7 +29,7 @@ struct OriginalSetting {
 struct OriginalSettings {
     RecordOutcome record = RecordOutcome::Missing;  // Kept, Damaged or Missing: only Kept offers anything
     Str capturedAt;                                 // the record's local time
-    std::vector<OriginalSetting> options;           // in the catalogue's order; empty without a record
+    std::vector<OriginalSetting> options;           // in the catalogue's order; without a record none offered
 };
 
 // The option's word for a value at its own place (PlaceOf), judged as the state reading judges it.

@@ -149,7 +149,7 @@ public:
     void KillProcessByName(const Str& exeName);
     // Each opens what it names for the desktop's user, never elevated; when nothing could, the line
     // the window shows instead (where to find it).
-    std::optional<Str> OpenHelp();
+    std::optional<Str> OpenHelp(const Str& page = Str());  // page: one of the help file's pages
     std::optional<Str> OpenAuthorPage();
 
     // The Windows directory, at most 260 characters; empty when unknown.

@@ -259,7 +259,12 @@ TEST(OriginalSettings, ADamagedOrMissingRecordOffersNothing) {
             w.registry.DeleteKey(kOwn);
         const OriginalSettings s = t.ReadOriginalSettings();
         EXPECT_EQ(s.record, damaged ? RecordOutcome::Damaged : RecordOutcome::Missing);
-        EXPECT_TRUE(s.options.empty());
+        ASSERT_EQ(s.options.size(), kCatalogue.size());
+        for (const OriginalSetting& o : s.options) {
+            EXPECT_EQ(o.before, OptionWord::Unknown);
+            EXPECT_EQ(o.notOffered, NotOffered::NotRecorded);
+        }
+        EXPECT_EQ(s.options[1].now, OptionWord::Off) << "what holds now is still read";
     }
 }
 
