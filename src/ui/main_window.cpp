@@ -8,6 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/drive_dialogs.h"
 #include "ui/main_window_handlers.h"
+#include "ui/original_dialog.h"
 
 namespace korvane {
 
@@ -92,6 +93,8 @@ MainWindow::MainWindow(Tuner& tuner, UiApi& ui)
     CreateLayout();
     BindHandlers();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::CreateLayout() {
     clientWidth = 447;
@@ -260,9 +263,10 @@ void MainWindow::BindHandlers() {
     onCloseQuery = [this] { return CloseRequested(*this); };
     onClose = [this] { Closed(*this); };
     // Beside the window's own items, so that nothing on the window moves.
-    systemMenu = {{kDriveFactsCommand, texts::kDriveMenuItem}};
+    systemMenu = {{kDriveFactsCommand, texts::kDriveMenuItem}, {kOriginalSettingsCommand, texts::kOriginalMenuItem}};
     onSystemCommand = [this](unsigned id) {
         if (id == kDriveFactsCommand) OpenDriveFacts(*this);
+        if (id == kOriginalSettingsCommand) OpenOriginalSettings(*this);
     };
 }
 
@@ -387,6 +391,16 @@ void ApplyNow(MainWindow& w) {
 
 void OpenDriveFacts(MainWindow& w) {
     if (w.driveFacts && w.enabled) w.driveFacts->Open();
+}
+
+void OpenOriginalSettings(MainWindow& w) {
+    // Not while a notice is up, nor once leaving has begun.
+    if (!w.enabled || w.tuner.Exiting()) return;
+    if (!w.originalSettings) {
+        w.originalSettings = std::make_unique<OriginalSettingsDialog>(w);
+        if (w.makeWindow) w.makeWindow(*w.originalSettings);
+    }
+    w.originalSettings->Open();
 }
 
 void Exit(MainWindow& w) {

@@ -29,8 +29,10 @@ void OptionMouseDown(MainWindow& w, Option option, MouseButton button);
 
 // The system drive's facts (the system menu's item, Ctrl+D).
 void OpenDriveFacts(MainWindow& w);
+// The original settings beside what holds now, and the way back one option at a time (Ctrl+R).
+void OpenOriginalSettings(MainWindow& w);
 
-// F1, Ctrl+A, Ctrl+Z, Ctrl+D; trimBox: the TRIM box's own Space rule.
+// F1, Ctrl+A, Ctrl+Z, Ctrl+D, Ctrl+R; trimBox: the TRIM box's own Space rule.
 void KeyDown(MainWindow& w, unsigned vk);
 void KeyPress(MainWindow& w, wchar_t ch, bool trimBox);
 
