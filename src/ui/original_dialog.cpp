@@ -21,10 +21,11 @@ constexpr unsigned kVkEscape = 27, kVkF1 = 112;
 // How long giving back waits for its commands before the boxes are read again.
 constexpr unsigned kCommandsWaitMs = 60000;
 
-constexpr int kMargin = 12, kGap = 10, kLineHeight = 15, kRowHeight = 20;
+constexpr int kMargin = 10, kGap = 8, kLineHeight = 15, kRowHeight = 20;
 // The columns' widths: the longest caption, "значения не было", "значения нет", "задано Korvane
-// 19.12.2026", "нет в системе", each with room to spare.
-constexpr int kWidths[] = {346, 103, 75, 155, 80};
+// 19.12.2026", "нет в системе", each as Arial 9 draws it with a little to spare. At 144 dpi the
+// dialog is then 1,263 pixels wide: it fits a 1280-pixel screen.
+constexpr int kWidths[] = {356, 108, 80, 160, 82};
 constexpr int LeftOf(int column) {
     int left = kMargin;
     for (int i = 0; i < column; ++i) left += kWidths[i] + kGap;
