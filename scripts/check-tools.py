@@ -31,6 +31,7 @@ PACKAGES = {
     "x86_64-w64-mingw32-gcc": "gcc-mingw-w64-x86-64", "i686-w64-mingw32-gcc": "gcc-mingw-w64-i686",
     "x86_64-w64-mingw32-windres": "binutils-mingw-w64-x86-64", "i686-w64-mingw32-windres": "binutils-mingw-w64-i686",
     "x86_64-w64-mingw32-objdump": "binutils-mingw-w64-x86-64", "i686-w64-mingw32-objdump": "binutils-mingw-w64-i686",
+    "x86_64-w64-mingw32-nm": "binutils-mingw-w64-x86-64", "x86_64-w64-mingw32-c++filt": "binutils-mingw-w64-x86-64",
     "chmcmd": "fp-utils", "zip": "zip", "unzip": "unzip", "git": "git", "python3": "python3",
     "ps": "procps", "pgrep": "procps", "pkill": "procps",
     "/usr/lib/wine/wine64": "wine64", "/usr/lib/wine/wineserver": "wine64", "wine64": "wine64",

@@ -7,12 +7,18 @@
 # permissions, no extra fields. The read-me is stored as UTF-8 with a byte-order mark and CR LF
 # line ends, which Notepad on Windows 7 shows correctly whatever the system's code page.
 # The programs in the zip are checked with scripts/check-pe.sh when it exists.
+# From the zip's files, not from the build, come the two Windows Installer packages beside it,
+# Korvane-<version>-x64.msi and Korvane-<version>-x86.msi (release/msi/make_msi.py), and from
+# those the WinGet manifest in winget/ (release/winget/make_manifest.py; KORVANE_RELEASE_URL, the
+# folder the packages will be downloaded from, else a placeholder).
+# RELEASE_OUT: another folder than build/release; SOURCE_DATE_EPOCH: another time than the commit's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The tools setup.sh installs come first, whatever a machine has earlier on its PATH.
 export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
 version=$(sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "${RELEASE_SKIP_BUILD:-}" = 1 ] || scripts/build.sh
+release=${RELEASE_OUT:-build/release}
 
 for f in "build/x64/Korvane x64.exe" "build/x32/Korvane x32.exe" "build/x64/Korvane x64.com" "build/x32/Korvane x32.com" \
   build/Korvane.chm build/x64/korvane.dsc.resource.json release/README-RU.txt; do
@@ -20,9 +26,9 @@ for f in "build/x64/Korvane x64.exe" "build/x32/Korvane x32.exe" "build/x64/Korv
 done
 
 # Time stamp of every entry: the commit's time, so two builds of one commit agree.
-stamp=$(git log -1 --format=%ct 2>/dev/null || echo 1577836800)
-out=build/release/Korvane-$version.zip
-mkdir -p build/release
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 1577836800)}
+out=$release/Korvane-$version.zip
+mkdir -p "$release"
 python3 - "$out" "$stamp" "$version" <<'PY'
 import sys, time, zipfile
 out, stamp, version = sys.argv[1], int(sys.argv[2]), sys.argv[3]
@@ -64,6 +70,21 @@ for arch in x64 x32; do
   done
 done
 [ -x scripts/check-pe.sh ] && echo "release: PE checks passed on the packed programs"
+
+# One build, two packagings: each package from the zip's own files, and its files checked against them.
+for arch in x64 x86; do
+  msi=$release/Korvane-$version-$arch.msi
+  python3 release/msi/make_msi.py --arch "$arch" --version "$version" --files "$check" --out "$msi" --time "$stamp"
+  rm -rf "$check/msi" && mkdir "$check/msi"
+  msiextract -C "$check/msi" "$msi" >/dev/null
+  want=$(python3 release/msi/make_msi.py --arch "$arch" --list | sort)
+  have=$(find "$check/msi" -type f -printf '%f\n' | sort)
+  [ "$have" = "$want" ] || { echo "release: $msi holds $have instead of $want" >&2; exit 1; }
+  find "$check/msi" -type f | while read -r f; do cmp "$f" "$check/$(basename "$f")"; done
+done
+echo "release: the packages carry the zip's files, byte for byte"
+rm -rf "$release/winget"
+python3 release/winget/make_manifest.py --version "$version" --packages "$release" --out "$release/winget" \
+  ${KORVANE_RELEASE_URL:+--url-base "$KORVANE_RELEASE_URL"}
 echo "release: $out"
-(cd build && sha256sum "x64/Korvane x64.exe" "x32/Korvane x32.exe" "x64/Korvane x64.com" "x32/Korvane x32.com" \
-  Korvane.chm x64/korvane.dsc.resource.json "release/Korvane-$version.zip")
+(cd "$release" && sha256sum "Korvane-$version.zip" "Korvane-$version-x64.msi" "Korvane-$version-x86.msi" winget/*)

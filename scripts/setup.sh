@@ -17,6 +17,8 @@ packages=(
   # the help check renders every page at the help viewer's width, and validates the examples
   # against the clients' published schemas
   chromium python3-jsonschema python3-yaml
+  # the Windows Installer packages: wixl writes them, msibuild adds what it cannot
+  wixl msitools
 )
 # --list: the packages, one a line, for scripts/check-tools.py.
 if [ "${1:-}" = --list ]; then printf '%s\n' "${packages[@]}"; exit 0; fi

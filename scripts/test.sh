@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test: the sources' formatting, native unit tests (plain and under sanitizers), the
+# Runs every test: the sources' formatting, that no two source files use each other, native unit tests (plain and under sanitizers), the
 # fuzzers, checks of both Windows programs, a reproducibility check, the help check, and the
 # end-to-end tests of the 64-bit program under Wine (which start their own Xvfb). Installs what it
 # needs first.
@@ -21,6 +21,7 @@ declare_suite() {
   commands+=("$(printf '%q ' "$@")")
 }
 declare_suite "formatting" scripts/check-format.sh
+declare_suite "no two files use each other" python3 scripts/check-loops.py build/x64
 declare_suite "unit tests" ctest --test-dir build/native --output-on-failure --no-tests=error -j"$(nproc)" --timeout 120
 declare_suite "PE check x64" scripts/check-pe.sh "build/x64/Korvane x64.exe" x64
 declare_suite "PE check x32" scripts/check-pe.sh "build/x32/Korvane x32.exe" x32

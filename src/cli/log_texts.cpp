@@ -18,7 +18,9 @@ namespace logtext {
 
 const wchar_t* const kFailureMark = L"ОШИБКА: ";
 
-const wchar_t* const kWow64 = L"32-разрядная программа не работает в 64-разрядной Windows: запустите 64-разрядную программу (Korvane x64.exe или Korvane x64.com).";
+const wchar_t* const kWow64 =
+    L"32-разрядная программа не работает в 64-разрядной Windows: запустите 64-разрядную программу (Korvane x64.exe или "
+    L"Korvane x64.com).";
 const wchar_t* const kOldWindows = L"Версия Windows %s не поддерживается: нужна Windows 7 или новее.";
 const wchar_t* const kAnotherInstance = L"Уже работает другая копия Korvane.";
 const wchar_t* const kDirectoryNotWritable = L"Запуск программы невозможен: нет права записи в рабочую папку.";

@@ -1,14 +1,15 @@
 #include "cli/silent_run.h"
+#include "cli/drive_log.h"
 #include "cli/log_texts.h"
 
 #include "cli/logging_platform.h"
-#include "cli/report.h"
 #include "engine/drive_facts.h"
 #include "engine/hidden_command.h"
 #include "engine/path_form.h"
 #include "engine/registry.h"
 #include "engine/snapshot_file.h"
 #include "engine/tuner.h"
+#include "report/report.h"
 
 namespace korvane {
 

@@ -1,4 +1,5 @@
-// The start-up gates, the exit steps and the restart.
+// The start-up gates, the restore script kept in step, the hidden commands, the stop points and the
+// restart.
 #include "engine/tuner.h"
 
 #include <algorithm>
@@ -109,14 +110,6 @@ RestoreFileOutcome Tuner::SyncRestoreScript() {
     const OriginalRecord& record = *state_.keptValues.record;
     target.keysGone = KeysGone(platform.registry, RestoreSteps(record, target.server));
     return SyncRestoreFile(platform.files, record, target, &state_.restoreFileProblem);
-}
-
-bool Tuner::RunExitSteps() {
-    if (exiting_) return false;
-    exiting_ = true;
-    if (startSysMainOnExit_) RunHiddenCommand(commands::StartSysMain);
-    PageFileExitStep();
-    return true;
 }
 
 bool Tuner::RestartWanted() const {

@@ -1,5 +1,5 @@
 // What the user asks for, and apply: every option from the plan, with the special actions in
-// their places.
+// their places; then the exit steps.
 #include "engine/registry.h"
 #include "engine/tuner.h"
 #include "engine/value_sources.h"
@@ -146,6 +146,14 @@ void Tuner::ApplyPageFileRemoval() {
         if (row.available == Availability::PageFilePresent) Choose(row.option, true);
     reg.CloseKey();
     state_.pageFile = PageFileState::RemovalApplied;
+}
+
+bool Tuner::RunExitSteps() {
+    if (exiting_) return false;
+    exiting_ = true;
+    if (startSysMainOnExit_) RunHiddenCommand(commands::StartSysMain);
+    PageFileExitStep();
+    return true;
 }
 
 void Tuner::PageFileExitStep() {

@@ -1,10 +1,26 @@
-// The special cases no catalogue row can say, each in one place: TRIM, the Superfetch service,
-// Layout.ini and the defragmentation service with its scheduled-defragmentation action.
+// The special cases no catalogue row can say, each in one place: TRIM (its query started and its
+// answer read), the Superfetch service, Layout.ini and the defragmentation service with its
+// scheduled-defragmentation action.
 #include "engine/registry.h"
 #include "engine/trim.h"
 #include "engine/tuner.h"
 
 namespace korvane {
+
+namespace {
+constexpr unsigned kTrimQueryTimeoutMs = 30000;
+constexpr size_t kTrimQueryMaxBytes = 64 * 1024;
+}  // namespace
+
+// fsutil by its full path, no command interpreter between: the answer comes back through a pipe.
+void Tuner::StartTrimQuery() {
+    trimQueryStarted_ = true;
+    Str sys = platform.system.SystemDirectory();
+    if (sys.empty()) return;
+    Str fsutil = sys + L"\\fsutil.exe";
+    trimQuery_ = platform.processes.StartCaptured(fsutil, L"\"" + fsutil + L"\" " + commands::TrimQueryArguments, sys,
+                                                  kTrimQueryTimeoutMs, kTrimQueryMaxBytes);
+}
 
 // False: the option is read as its row says.
 bool Tuner::ReadByHook(const OptionInfo& row) {

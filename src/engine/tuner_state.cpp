@@ -6,9 +6,6 @@
 namespace korvane {
 
 namespace {
-constexpr unsigned kTrimQueryTimeoutMs = 30000;
-constexpr size_t kTrimQueryMaxBytes = 64 * 1024;
-
 const wchar_t* const kControllerClass =
     L"SYSTEM\\ControlSet001\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}";
 const wchar_t* const kIdeSections[] = {
@@ -22,16 +19,6 @@ bool IsStandardIdeSection(const Str& section) {
     return false;
 }
 }  // namespace
-
-// fsutil by its full path, no command interpreter between: the answer comes back through a pipe.
-void Tuner::StartTrimQuery() {
-    trimQueryStarted_ = true;
-    Str sys = platform.system.SystemDirectory();
-    if (sys.empty()) return;
-    Str fsutil = sys + L"\\fsutil.exe";
-    trimQuery_ = platform.processes.StartCaptured(fsutil, L"\"" + fsutil + L"\" " + commands::TrimQueryArguments, sys,
-                                                  kTrimQueryTimeoutMs, kTrimQueryMaxBytes);
-}
 
 void Tuner::ReadState() { ReadOptions(true); }
 

@@ -84,6 +84,9 @@ public:
 private:
     void CreateLayout();
     void BindHandlers();
+    // The source fact's place, right of the exit button and centred on the buttons: one line, two lines.
+    static constexpr int kSourceFactLeft = 327, kSourceFactWidth = 112;
+    static constexpr int kSourceFactTop[] = {480, 472}, kSourceFactHeight[] = {16, 32};
     bool terminated_ = false;
 };
 

@@ -1,14 +1,16 @@
-// The console program's entry ("Korvane x64.com"): every switch of the window program and /dsc,
-// with no window and no box at all. It waits for its work and ends with the code, its steps on
-// standard error as they happen, the result alone on standard output.
+// The console program's entry ("Korvane x64.com"): what the start asks for (start_mode.h) answered
+// with no window and no box at all, for every switch of the window program and /dsc. It waits for
+// its work and ends with the code, its steps on standard error as they happen, the result alone on
+// standard output.
 #include "win/win.h"
 
 #include "cli/command_line.h"
 #include "cli/log_texts.h"
 #include "win/silent_entry.h"
 #include "win/silent_log.h"
+#include "win/start_mode.h"
+#include "win/stop_request.h"
 #include "win/system_library.h"
-#include "win/win_platform.h"
 
 using namespace korvane;
 
@@ -54,20 +56,21 @@ int wmain(int, wchar_t**) {
     // Before anything that could load a DLL (system_library.h).
     win::RestrictDllSearch();
 
-    const CommandLine command = ParseCommandLine(SplitArguments(GetCommandLineW(), win::WinSystem().ProgramPath()));
+    const win::Start start = win::DecideStart();
+    const CommandLine& command = start.command;
     if (Changes(command)) {
         win::MakeStopEvent();
         SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     }
-    switch (command.mode) {
-        case CommandLine::Mode::Window:
+    switch (start.mode) {
+        case win::StartMode::Window:
             win::WriteStandard(STD_OUTPUT_HANDLE, Lines(ConsoleUsageText()));
             return static_cast<int>(ExitCode::Usage);
-        case CommandLine::Mode::Usage:
+        case win::StartMode::Usage:
             win::WriteStandard(STD_OUTPUT_HANDLE, Lines(ConsoleUsageText()));
             return static_cast<int>(ExitCode::Success);
-        case CommandLine::Mode::Invalid: {
-            if (command.dsc) return win::RefuseDscCommandLine(command);
+        case win::StartMode::InvalidDsc: return win::RefuseDscCommandLine(command);
+        case win::StartMode::Invalid: {
             // The problem as a failure of the log (also /log's file and the event log), then the usage.
             win::SilentLog log(command.log);
             log.EchoTo(
@@ -77,7 +80,8 @@ int wmain(int, wchar_t**) {
             win::WriteStandard(STD_ERROR_HANDLE, Lines(L"\n" + ConsoleUsageText()));
             return static_cast<int>(ExitCode::Usage);
         }
-        case CommandLine::Mode::Dsc: return win::RunDscOperation(command, win::Echo::StandardError);
-        default: return win::RunWithoutWindow(command, win::Echo::StandardError);
+        case win::StartMode::Dsc: return win::RunDscOperation(command, win::Echo::StandardError);
+        case win::StartMode::WithoutWindow: return win::RunWithoutWindow(command, win::Echo::StandardError);
     }
+    return static_cast<int>(ExitCode::Usage);
 }

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "win/win_platform.h"
+#include "win/error_text.h"
 
 namespace korvane::win {
 

@@ -11,21 +11,23 @@ if(NOT KORVANE_ARCH)
   endif()
 endif()
 
-# Each program's own entry; the rest of the Win32 layer is shared. The shared part and the console
-# entry compile against an include root without the window model (ui/) and without the window
-# layer (win/window_layer.h), and the console program links neither: it cannot contain window code.
-set(KORVANE_WINDOW_FACE ${CMAKE_SOURCE_DIR}/src/win/main.cpp ${CMAKE_SOURCE_DIR}/src/win/window_layer.cpp)
+# Each program's own entry (window_main.cpp, console_main.cpp), which answers the start as
+# start_mode.h decides it; the rest of the Win32 layer is shared. The window program's own files
+# are those named window_* (its entry and the window layer). The shared part and the console entry
+# compile against an include root without the window model (ui/) and without those files, and the
+# console program links neither: it cannot contain window code. The window program's root holds
+# the window model and all of win/, and neither the JSON library nor the resource.
+file(GLOB KORVANE_WINDOW_FACE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win/window_*.cpp)
 set(KORVANE_CONSOLE_FACE ${CMAKE_SOURCE_DIR}/src/win/console_main.cpp)
-set(KORVANE_WINDOW_LAYER_HEADER window_layer.h)
 file(GLOB KORVANE_WIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win/*.cpp)
 list(REMOVE_ITEM KORVANE_WIN_SOURCES ${KORVANE_WINDOW_FACE} ${KORVANE_CONSOLE_FACE})
-korvane_include_root(console engine cli safety)
+korvane_include_root(console engine cli dsc safety)
 set(KORVANE_CONSOLE_ROOT ${CMAKE_BINARY_DIR}/include/console)
 file(MAKE_DIRECTORY ${KORVANE_CONSOLE_ROOT}/win)
 file(GLOB KORVANE_WIN_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/win/*.h)
 foreach(header ${KORVANE_WIN_HEADERS})
   get_filename_component(name ${header} NAME)
-  if(NOT name STREQUAL KORVANE_WINDOW_LAYER_HEADER AND NOT EXISTS ${KORVANE_CONSOLE_ROOT}/win/${name})
+  if(NOT name MATCHES "^window_" AND NOT EXISTS ${KORVANE_CONSOLE_ROOT}/win/${name})
     file(CREATE_LINK ${header} ${KORVANE_CONSOLE_ROOT}/win/${name} SYMBOLIC)
   endif()
 endforeach()
@@ -48,7 +50,7 @@ add_library(korvane_win STATIC ${KORVANE_WIN_SOURCES})
 target_include_directories(korvane_win PRIVATE ${KORVANE_CONSOLE_ROOT} ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(korvane_win PRIVATE ${KORVANE_WIN_DEFINITIONS})
 target_compile_options(korvane_win PRIVATE ${KORVANE_SIZE_FLAGS} -Wall -Wextra)
-target_link_libraries(korvane_win PUBLIC korvane_cli korvane_safety korvane_engine)
+target_link_libraries(korvane_win PUBLIC korvane_dsc korvane_cli korvane_safety korvane_engine)
 
 # The load configuration (load_config.cpp): kept through --gc-sections, then entered in the
 # data directory from the link map, which GNU ld leaves empty.
@@ -78,14 +80,15 @@ function(korvane_program target subsystem suffix)
 endfunction()
 
 korvane_program(korvane -mwindows .exe ${KORVANE_WINDOW_FACE})
-target_include_directories(korvane PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(korvane PRIVATE korvane_win korvane_ui korvane_cli korvane_safety korvane_engine
+korvane_include_root(window engine cli ui win)
+target_include_directories(korvane PRIVATE ${CMAKE_BINARY_DIR}/include/window)
+target_link_libraries(korvane PRIVATE korvane_win korvane_ui korvane_dsc korvane_cli korvane_safety korvane_engine
                       comctl32 advapi32 gdi32 user32 kernel32)
 
 korvane_program(korvane_console -mconsole .com ${KORVANE_CONSOLE_FACE})
 target_compile_definitions(korvane_console PRIVATE KORVANE_CONSOLE)
 target_include_directories(korvane_console PRIVATE ${KORVANE_CONSOLE_ROOT})
-target_link_libraries(korvane_console PRIVATE korvane_win korvane_cli korvane_safety korvane_engine
+target_link_libraries(korvane_console PRIVATE korvane_win korvane_dsc korvane_cli korvane_safety korvane_engine
                       advapi32 user32 kernel32)
 
 # The configuration engine's manifest beside the 64-bit programs (the 32-bit ones refuse 64-bit
@@ -95,15 +98,16 @@ if(KORVANE_ARCH STREQUAL "x64")
   find_program(KORVANE_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
   set(KORVANE_MANIFEST_SOURCES
     ${CMAKE_SOURCE_DIR}/tools/dsc_manifest/main.cpp
-    ${CMAKE_SOURCE_DIR}/src/cli/dsc_manifest.cpp ${CMAKE_SOURCE_DIR}/src/cli/json_writer.cpp
-    ${CMAKE_SOURCE_DIR}/src/cli/json_input.cpp
+    ${CMAKE_SOURCE_DIR}/src/dsc/dsc_manifest.cpp ${CMAKE_SOURCE_DIR}/src/json/json_writer.cpp
+    ${CMAKE_SOURCE_DIR}/src/json/json_input.cpp
     ${CMAKE_SOURCE_DIR}/src/engine/catalogue.cpp ${CMAKE_SOURCE_DIR}/src/engine/text.cpp)
-  file(GLOB KORVANE_MANIFEST_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.h ${CMAKE_SOURCE_DIR}/src/engine/*.h)
+  file(GLOB KORVANE_MANIFEST_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/dsc/*.h ${CMAKE_SOURCE_DIR}/src/json/*.h
+       ${CMAKE_SOURCE_DIR}/src/engine/*.h)
   set(KORVANE_MANIFEST_TOOL ${CMAKE_BINARY_DIR}/host/korvane-dsc-manifest)
   set(KORVANE_MANIFEST ${CMAKE_BINARY_DIR}/korvane.dsc.resource.json)
   add_custom_command(OUTPUT ${KORVANE_MANIFEST}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-    COMMAND ${KORVANE_HOST_CXX} -std=c++17 -O1 -I${CMAKE_BINARY_DIR}/include/cli ${KORVANE_MANIFEST_SOURCES}
+    COMMAND ${KORVANE_HOST_CXX} -std=c++17 -O1 -I${CMAKE_BINARY_DIR}/include/dsc ${KORVANE_MANIFEST_SOURCES}
             -o ${KORVANE_MANIFEST_TOOL}
     COMMAND ${KORVANE_MANIFEST_TOOL} ${PROJECT_VERSION} "Korvane x64.com" ${KORVANE_MANIFEST}
     DEPENDS ${KORVANE_MANIFEST_SOURCES} ${KORVANE_MANIFEST_HEADERS}

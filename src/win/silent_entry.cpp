@@ -3,15 +3,15 @@
 #include <memory>
 #include <set>
 
-#include "cli/console_face.h"
-#include "cli/dsc_document.h"
-#include "cli/dsc_run.h"
 #include "cli/event_source.h"
-#include "cli/json_input.h"
 #include "cli/log_texts.h"
 #include "cli/silent_run.h"
+#include "dsc/dsc_document.h"
+#include "dsc/dsc_run.h"
+#include "dsc/dsc_streams.h"
 #include "engine/tuner.h"
 #include "win/silent_log.h"
+#include "win/stop_request.h"
 #include "win/win_platform.h"
 
 namespace korvane::win {
@@ -47,7 +47,8 @@ struct InputReader {
 DWORD WINAPI ReadToEnd(void* parameter) {
     auto* reader = static_cast<InputReader*>(parameter);
     char buffer[4096];
-    while (reader->data.size() <= kJsonInputMaxBytes) {
+    const std::size_t most = InputMaxBytes();
+    while (reader->data.size() <= most) {
         DWORD got = 0;
         const BOOL ok = ReadFile(reader->in, buffer, sizeof buffer, &got, nullptr);
         // A message of a message-mode pipe longer than the buffer comes in parts, each but the

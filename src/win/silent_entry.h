@@ -1,6 +1,5 @@
 // The work without a window, the same in both programs: the silent mode's switches and /dsc on the
-// Win32 platform. The window program comes here for its switches; the console program for every
-// command line but the usage.
+// Win32 platform, for a start that asks for them (start_mode.h).
 #pragma once
 #include "win/win.h"
 
@@ -10,10 +9,10 @@
 
 namespace korvane::win {
 
-// Where a run's steps go besides the log and the event log, as they happen.
+// Where a run's steps go besides the log and the event log, as they happen (the entry says).
 enum class Echo {
-    None,           // the window program: nowhere
-    StandardError,  // the console program: each log line; under /dsc as the configuration engine's trace lines
+    None,           // nowhere
+    StandardError,  // each log line on standard error; under /dsc as the configuration engine's trace lines
 };
 
 // /save, /apply, /verify, /restore, /report: the exit code. A stop requested ends the run at the

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "cli/event_source.h"
+#include "win/error_text.h"
 #include "win/file_walk.h"
-#include "win/win_platform.h"
 
 namespace korvane::win {
 

@@ -29,7 +29,7 @@ public:
     void Failure(const Str& text) override;
 
     // Each step also goes there as it happens, with or without a file: its text and its line as
-    // the file has it (the console program's standard error).
+    // the file has it (standard error, when the entry asks for it).
     using Echo = std::function<void(bool failure, const Str& text, const Str& line)>;
     void EchoTo(Echo echo) { echo_ = std::move(echo); }
 

@@ -14,7 +14,7 @@ from rig import Prefix
 PROBE_SOURCES = [os.path.join(rig.HERE, "silent_log_probe", "probe.cpp"),
                  os.path.join(rig.REPO, "src", "win", "silent_log.cpp"),
                  os.path.join(rig.REPO, "src", "win", "file_walk.cpp"),
-                 os.path.join(rig.REPO, "src", "win", "win_platform.cpp"),
+                 os.path.join(rig.REPO, "src", "win", "error_text.cpp"),
                  os.path.join(rig.REPO, "src", "win", "system_library.cpp")]
 LIBS = [os.path.join(os.path.dirname(rig.PROGRAM), "libkorvane_%s.a" % lib) for lib in ("cli", "safety", "engine")]
 LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)\r$")

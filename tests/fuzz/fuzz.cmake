@@ -8,10 +8,11 @@ if(KORVANE_FUZZ)
   endif()
   set(KORVANE_FUZZ_FLAGS -g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=all)
 
-  # The engine and the window model once more, instrumented for coverage and the sanitizers but
-  # without libFuzzer's main.
-  add_library(korvane_fuzz_libs STATIC ${KORVANE_engine_SOURCES} ${KORVANE_cli_SOURCES} ${KORVANE_ui_SOURCES})
-  target_include_directories(korvane_fuzz_libs PUBLIC ${CMAKE_BINARY_DIR}/include/ui ${CMAKE_BINARY_DIR}/include/cli
+  # The engine, the command line's rooms and the window model once more, instrumented for coverage
+  # and the sanitizers but without libFuzzer's main.
+  add_library(korvane_fuzz_libs STATIC ${KORVANE_engine_SOURCES} ${KORVANE_json_SOURCES} ${KORVANE_report_SOURCES}
+              ${KORVANE_cli_SOURCES} ${KORVANE_dsc_SOURCES} ${KORVANE_ui_SOURCES})
+  target_include_directories(korvane_fuzz_libs PUBLIC ${CMAKE_BINARY_DIR}/include/ui ${CMAKE_BINARY_DIR}/include/dsc
                              ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(korvane_fuzz_libs PRIVATE ${KORVANE_FUZZ_FLAGS} -fsanitize=fuzzer-no-link,address,undefined)
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/dsc_document.h"
-#include "cli/json_input.h"
+#include "dsc/dsc_document.h"
+#include "json/json_input.h"
 #include "fuzz_check.h"
 
 using namespace korvane;

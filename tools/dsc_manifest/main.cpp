@@ -4,7 +4,7 @@
 //   korvane-dsc-manifest VERSION EXECUTABLE OUTPUT
 #include <cstdio>
 
-#include "cli/dsc_manifest.h"
+#include "dsc/dsc_manifest.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

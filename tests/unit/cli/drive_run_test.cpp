@@ -2,8 +2,8 @@
 // /verify and /save log the facts, /report writes the inventory document and changes nothing.
 #include <gtest/gtest.h>
 
-#include "cli/json_writer.h"
-#include "cli/report.h"
+#include "json/json_writer.h"
+#include "report/report.h"
 #include "json_lookup.h"
 #include "keys.h"
 #include "recording_log.h"

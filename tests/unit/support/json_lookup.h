@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "cli/json_input.h"
+#include "json/json_input.h"
 
 namespace korvane::test {
 
