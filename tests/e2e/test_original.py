@@ -5,6 +5,7 @@ import unittest
 
 from korvane import (APPLIED, APPLY, BOOT, CAPTIONS, DEFRAG, EXIT, FS, LAYOUT, MM, OK_CYR, PREFETCH, RESTART, SR,
                      SYSMAIN, WSEARCH, Box, Prefix, box, dismiss, main_window, seed, settle, states, visible_dialog)
+from rig import CONSOLE_PROGRAM
 
 TITLE = "Korvane — исходные настройки"
 GIVE_BACK = "Вернуть выбранные"
@@ -123,6 +124,36 @@ class Dialog(unittest.TestCase):
             p.click(main_window(app).control(caption=EXIT))
             p.click(visible_dialog(app, RESTART).control(caption="Нет"))
             self.assertEqual(app.wait_exit(), 0)
+
+
+class RestoreByName(unittest.TestCase):
+    def test_named_options_go_back_and_nothing_else(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(r"C:\Deploy\all.txt", "01111111111111")
+            self.assertEqual(p.run("/apply", r"C:\Deploy\all.txt", exe=CONSOLE_PROGRAM)["exit"], 3010)
+            tuned_values = values(p)
+            p.clear_commands()
+            self.assertEqual(p.run("/restore", "superfetchOff,indexingOff", exe=CONSOLE_PROGRAM),
+                             {"exit": 3010, "windows": []})
+            self.assertEqual(changed(tuned_values, values(p)),
+                             {(PREFETCH, "EnableSuperfetch"), (SYSMAIN, "Start"), (WSEARCH, "Start")})
+            self.assertEqual(p.reg_get(WSEARCH, "Start"), ("dword", 2))
+            sc = p.commands().of("sc")
+            self.assertEqual(len(sc), 2, sc.lines)
+            self.assertIn("sc config SysMain start= auto", sc)
+            self.assertIn("sc config WSearch start= delayed-auto", sc)
+
+    def test_a_name_it_does_not_know_changes_nothing(self):
+        with Prefix() as p:
+            seed(p)
+            p.write_file(r"C:\Deploy\all.txt", "01111111111111")
+            self.assertEqual(p.run("/apply", r"C:\Deploy\all.txt", exe=CONSOLE_PROGRAM)["exit"], 3010)
+            tuned_values = values(p)
+            p.clear_commands()
+            self.assertEqual(p.run("/restore", "nonsense", exe=CONSOLE_PROGRAM), {"exit": 1639, "windows": []})
+            self.assertEqual(changed(tuned_values, values(p)), set())
+            self.assertEqual(p.commands().lines, [])
 
 
 if __name__ == "__main__":
