@@ -127,6 +127,8 @@ TEST(OriginalSettingsDialog, WithoutASoundRecordItSaysWhyAndOffersNothing) {
             EXPECT_EQ(Narrow(row->before.caption), "неизвестно");
         }
         EXPECT_EQ(Narrow(d.rows[1]->now.caption), "выключено");
+        // Who set it: nothing says what Windows had with a damaged record.
+        EXPECT_EQ(Narrow(d.rows[1]->source.caption), damaged ? "неизвестно" : "как в Windows");
         EXPECT_FALSE(d.giveBackButton.enabled);
     }
 }
