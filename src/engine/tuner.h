@@ -158,7 +158,7 @@ public:
 private:
     ProcessApi::Started RunHiddenCommand(const Str& parameters);  // 0: not started
     void StopPoint();                                             // throws Stopped when a stop is requested
-    Restored GiveBack(const OptionSet& options, bool rest, std::vector<Str>* keysLeftOut, OptionSet* putBack);
+    Restored WayBack(const OptionSet& options, bool rest, std::vector<Str>* keysLeftOut, OptionSet* putBack);
     void MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps);
     void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
     // The restore script made this PC's, for the keys that exist now; needs the record.

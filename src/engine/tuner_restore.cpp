@@ -48,17 +48,17 @@ bool PutBack(RegistryApi& registry, const Str& key, const RestoreValue& v) {
 }  // namespace
 
 Tuner::Restored Tuner::RestoreOriginalValues(std::vector<Str>* keysLeftOut) {
-    return GiveBack(OptionSet::All(), true, keysLeftOut, nullptr);
+    return WayBack(OptionSet::All(), true, keysLeftOut, nullptr);
 }
 
 Tuner::Restored Tuner::RestoreOptions(const OptionSet& options, std::vector<Str>* keysLeftOut, OptionSet* putBack) {
-    return GiveBack(options, false, keysLeftOut, putBack);
+    return WayBack(options, false, keysLeftOut, putBack);
 }
 
 // The one way back: the record's values key by key, as the restore script has them, those of the
 // options asked for (and, with rest, those of no option); then what makes them take effect.
-Tuner::Restored Tuner::GiveBack(const OptionSet& options, bool rest, std::vector<Str>* keysLeftOut,
-                                OptionSet* putBackOptions) {
+Tuner::Restored Tuner::WayBack(const OptionSet& options, bool rest, std::vector<Str>* keysLeftOut,
+                               OptionSet* putBackOptions) {
     const KeptRecord kept = ReadOriginalValues(platform.registry);
     if (kept.outcome == RecordOutcome::Missing) return Restored::NoRecord;
     if (!kept.record) return Restored::RecordDamaged;
