@@ -61,12 +61,13 @@ def include_loops(files):
 
 
 def objects(build, files):
-    """The object of every .cpp under src in the build, by its source path; an object left from a
-    source that is gone is no one's."""
+    """The newest object of every .cpp under src in the build, by its source path; an object left
+    from a source that is gone is no one's, and one left by a target that no longer builds it (an
+    incremental build across a change of targets) loses to the current one."""
     found = {}
     for path in glob.glob(os.path.join(build, "CMakeFiles", "*", "src", "**", "*.cpp.obj"), recursive=True):
         source = path.split(os.sep + "src" + os.sep, 1)[1].rsplit(".", 1)[0]
-        if source in files:
+        if source in files and (source not in found or os.path.getmtime(path) > os.path.getmtime(found[source])):
             found[source] = path
     return found
 

@@ -26,6 +26,26 @@ struct OperationName {
 const OperationName kOperations[] = {
     {L"GET", Operation::Get}, {L"TEST", Operation::Test}, {L"SET", Operation::Set}, {L"EXPORT", Operation::Export}};
 
+// The options /restore names, or the problem: an unknown or repeated name, or an empty item.
+Str ParseOptionNames(const Str& names, OptionSet* options) {
+    Str known;
+    for (const OptionInfo& row : kCatalogue) known += (known.empty() ? L"" : L", ") + Utf8ToStr(row.property);
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = names.find(L',', from);
+        const Str name = names.substr(from, comma == Str::npos ? Str::npos : comma - from);
+        if (name.empty()) return logtext::kRestoreNameEmpty;
+        std::optional<Option> option;
+        for (const OptionInfo& row : kCatalogue)
+            if (AsciiUpper(name) == AsciiUpper(Utf8ToStr(row.property))) option = row.option;
+        if (!option) return Fill(logtext::kRestoreNameUnknown, {name, known});
+        if (options->Has(*option)) return Fill(logtext::kRestoreNameTwice, {name});
+        options->Add(*option);
+        if (comma == Str::npos) return Str();
+        from = comma + 1;
+    }
+}
+
 }  // namespace
 
 ExitCode WithLogLost(ExitCode code) {
@@ -99,6 +119,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
     Str files[kSlots];
     bool usage = false, whatIf = false;
     Str problem;
+    Str restoreNames;  // the word after /restore
     auto fail = [&problem](const Str& text) {
         if (problem.empty()) problem = text;  // the first problem is the one reported
     };
@@ -130,7 +151,15 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         const bool repeated = seen[slot];
         seen[slot] = true;
         if (repeated) fail(Fill(logtext::kSwitchTwice, {kSlotNames[slot]}));
-        if (slot == kRestore || slot == kAnyDrive) continue;  // no FILE
+        if (slot == kAnyDrive) continue;  // no FILE
+        if (slot == kRestore) {
+            // Names, not a FILE: none at all is the whole way back.
+            if (i + 1 < args.size() && !IsSwitch(args[i + 1])) {
+                if (!repeated) result.restoreNamed = true, restoreNames = args[i + 1];
+                ++i;
+            }
+            continue;
+        }
         if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != L'/') {
             if (!repeated) files[slot] = args[i + 1];
             ++i;
@@ -174,6 +203,7 @@ CommandLine ParseCommandLine(const std::vector<Str>& args) {
         else if (actions.size() == 1) {
             result.mode = kSlotModes[actions[0]];
             result.file = files[actions[0]];
+            if (result.restoreNamed) problem = ParseOptionNames(restoreNames, &result.restoreOptions);
         } else
             problem = logtext::kLogAlone;
     }

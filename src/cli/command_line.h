@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "engine/catalogue.h"
 #include "engine/text.h"
 
 namespace korvane {
@@ -42,7 +43,7 @@ struct CommandLine {
         Save,     // "/save FILE"
         Apply,    // "/apply FILE"
         Verify,   // "/verify FILE": compares, changes nothing
-        Restore,  // "/restore": the kept original values put back
+        Restore,  // "/restore [NAMES]": the kept original values put back (only the options named)
         Report,   // "/report FILE": the inventory document written, nothing changed
         Dsc,      // "/dsc get|test|set|export": the configuration engine's operation, JSON in and out
         Invalid,  // anything else; problem says why
@@ -55,6 +56,9 @@ struct CommandLine {
     enum class DscOperation { Get, Test, Set, Export } operation = DscOperation::Get;  // of /dsc
     bool whatIf = false;  // /whatif: /dsc set says what it would do and does nothing
     bool dsc = false;     // /dsc was given, also on an Invalid line: the answer goes to standard error, never a box
+    // /restore with names: only these options go back (named: the word after /restore was given)
+    bool restoreNamed = false;
+    OptionSet restoreOptions;
 };
 
 // The words of a command line as the Microsoft C runtime splits it: the program name runs to the
@@ -72,7 +76,9 @@ std::vector<Str> SplitArguments(const Str& commandLine, const Str& programPath =
 // word) and are case-insensitive; the word after /save, /apply, /verify, /report or /log is its FILE unless
 // it is empty or starts with "/"; /log FILE may stand anywhere and needs one of /save, /apply,
 // /verify, /restore, /report, of which only one; /anydrive only with /apply; "/?" must be the only
-// argument. "/dsc" takes the operation (get, test, set or export, in any case) as its word, and
+// argument. The word after /restore, unless it starts with "/", names the options to give back:
+// their property names (as /report writes them, in any case) separated by commas, each once. "/dsc" takes the operation
+// (get, test, set or export, in any case) as its word, and
 // "/whatif" goes only with "/dsc set".
 CommandLine ParseCommandLine(const std::vector<Str>& args);
 

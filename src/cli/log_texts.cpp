@@ -67,6 +67,8 @@ const wchar_t* const kRecordDamaged =
     L"исходном состоянии, удалите это значение.";
 const wchar_t* const kAlreadyAsRecorded = L"Всё уже как в записи исходных настроек.";
 const wchar_t* const kRestored = L"Исходные настройки возвращены.";
+const wchar_t* const kRestoredOptions = L"Исходные настройки возвращены: %s.";
+const wchar_t* const kOptionsAsRecorded = L"%s: всё уже как в записи исходных настроек.";
 const wchar_t* const kKeyGone =
     L"Раздела HKEY_LOCAL_MACHINE\\%s сейчас нет: он не создаётся, его значения не возвращаются.";
 const wchar_t* const kApplyRecordDamaged =
@@ -95,6 +97,11 @@ const wchar_t* const kUsageAlone = L"Ключ /? указывается без �
 const wchar_t* const kSwitchesTogether = L"Ключи %s и %s нельзя указывать вместе.";
 const wchar_t* const kLogAlone = L"Ключ /log указывается только вместе с /save, /apply, /verify, /restore или /report.";
 const wchar_t* const kAnyDriveAlone = L"Ключ /anydrive указывается только вместе с /apply.";
+const wchar_t* const kRestoreNameUnknown =
+    L"Неизвестное имя опции \"%s\" после /restore: имена те же, что в отчёте /report (%s).";
+const wchar_t* const kRestoreNameTwice = L"Опция \"%s\" названа после /restore более одного раза.";
+const wchar_t* const kRestoreNameEmpty =
+    L"Пустое имя опции после /restore: имена разделяются одной запятой, без пробелов.";
 const wchar_t* const kUnknownOperation = L"Неизвестная операция \"%s\" ключа /dsc: нужна get, test, set или export.";
 const wchar_t* const kNoOperation = L"После ключа /dsc не указана операция (get, test, set или export).";
 const wchar_t* const kWhatIfOnlyWithSet = L"Ключ /whatif указывается только с /dsc set.";
@@ -164,7 +171,9 @@ const wchar_t* const kUsage =
     L"/apply ФАЙЛ — загрузить состояние опций из ФАЙЛА (формат файла \"Save\") и применить его, "
     L"как кнопка \"Применить изменения\". Windows программа не перезагружает.\n"
     L"/verify ФАЙЛ — только сравнить систему с ФАЙЛОМ, ничего не меняя.\n"
-    L"/restore — вернуть исходные настройки из записи программы в реестре.\n"
+    L"/restore [ОПЦИЯ[,ОПЦИЯ…]] — вернуть исходные настройки из записи программы в реестре; с именами "
+    L"опций (как в отчёте /report, через запятую без пробелов) — только их, например "
+    L"/restore superfetchOff,indexingOff.\n"
     L"/report ФАЙЛ — записать в ФАЙЛ отчёт для инвентаризации (JSON, UTF-8): компьютер, Windows, "
     L"накопитель, опции; ничего не меняя.\n"
     L"/anydrive — вместе с /apply: применять и на жёстком диске (без него /apply на системном жёстком диске "

@@ -60,6 +60,8 @@ extern const wchar_t* const kNoRecord;
 extern const wchar_t* const kRecordDamaged;
 extern const wchar_t* const kAlreadyAsRecorded;
 extern const wchar_t* const kRestored;
+extern const wchar_t* const kRestoredOptions;  // "%s": the options' captions
+extern const wchar_t* const kOptionsAsRecorded;
 extern const wchar_t* const kKeyGone;
 // An apply refused without the record ("%s": where it is kept).
 extern const wchar_t* const kApplyRecordDamaged;
@@ -91,6 +93,10 @@ extern const wchar_t* const kUsageAlone;
 extern const wchar_t* const kSwitchesTogether;
 extern const wchar_t* const kLogAlone;
 extern const wchar_t* const kAnyDriveAlone;
+// The option names after /restore.
+extern const wchar_t* const kRestoreNameUnknown;
+extern const wchar_t* const kRestoreNameTwice;
+extern const wchar_t* const kRestoreNameEmpty;
 // /dsc's command line.
 extern const wchar_t* const kUnknownOperation;
 extern const wchar_t* const kNoOperation;

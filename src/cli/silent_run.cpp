@@ -260,10 +260,22 @@ ExitCode Report(Tuner& tuner, const DriveFacts& facts, const CommandLine& comman
     return ExitCode::Success;
 }
 
-ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) {
+// The options /restore names, by their captions as the log names them.
+Str Captions(const OptionSet& options) {
+    Str out;
+    for (const OptionInfo& row : kCatalogue)
+        if (options.Has(row.option)) out += (out.empty() ? L"" : L", ") + Caption(row.option);
+    return out;
+}
+
+ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, const CommandLine& command, StepLog& log) {
     Tuner::Restored restored = Tuner::Restored::NoRecord;
     std::vector<Str> leftOut;
-    const bool done = Try(log, [&] { restored = tuner.RestoreOriginalValues(&leftOut); });
+    const bool named = command.restoreNamed;
+    const bool done = Try(log, [&] {
+        restored =
+            named ? tuner.RestoreOptions(command.restoreOptions, &leftOut) : tuner.RestoreOriginalValues(&leftOut);
+    });
     for (const Str& key : leftOut) log.Step(Fill(logtext::kKeyGone, {key}));
     // With a record there, the script is made this PC's again, as every start that writes makes it:
     // a key gone since is left out of it too.
@@ -281,8 +293,13 @@ ExitCode Restore(Tuner& tuner, const LoggingProcesses& processes, StepLog& log) 
         case Tuner::Restored::RecordDamaged:
             log.Failure(Fill(logtext::kRecordDamaged, {kRecordPlace}));
             return ExitCode::Failed;
-        case Tuner::Restored::AlreadyAsRecorded: log.Step(logtext::kAlreadyAsRecorded); break;
-        case Tuner::Restored::Changed: log.Step(logtext::kRestored); break;
+        case Tuner::Restored::AlreadyAsRecorded:
+            log.Step(named ? Fill(logtext::kOptionsAsRecorded, {Captions(command.restoreOptions)})
+                           : logtext::kAlreadyAsRecorded);
+            break;
+        case Tuner::Restored::Changed:
+            log.Step(named ? Fill(logtext::kRestoredOptions, {Captions(command.restoreOptions)}) : logtext::kRestored);
+            break;
     }
     if (!CommandsSucceeded(tuner, processes, log)) return ExitCode::Failed;
     if (restored == Tuner::Restored::AlreadyAsRecorded) return ExitCode::Success;
@@ -331,7 +348,7 @@ ExitCode RunSilent(Platform& platform, const CommandLine& command, StepLog& log,
     // A check writes nothing, not even the probe of the working folder.
     if (!Try(log, [&] { gate = tuner.PassGates(!verify); })) return ExitCode::Failed;
     if (gate != Tuner::Gate::Passed) return Refused(gate, tuner, log);
-    if (command.mode == CommandLine::Mode::Restore) return Restore(tuner, logged.processes, log);
+    if (command.mode == CommandLine::Mode::Restore) return Restore(tuner, logged.processes, command, log);
     const DriveFacts facts = ReadSystemDriveFacts(platform.drives, tuner.WindowsDirectory());
     if (command.mode == CommandLine::Mode::Report) return Report(tuner, facts, command, log);
     if (command.mode == CommandLine::Mode::Verify) return Verify(tuner, command, log, facts);

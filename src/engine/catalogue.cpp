@@ -44,6 +44,7 @@ using K = OptionKind;
 using A = Availability;
 using M = WhenMissing;
 using H = OptionHook;
+using E = TakesEffect;
 
 const std::array<OptionInfo, kOptionCount> kCatalogue = {{
     {.option = Option::Trim,
@@ -52,11 +53,15 @@ const std::array<OptionInfo, kOptionCount> kCatalogue = {{
      .caption = L"Включить Trim",
      .kind = K::Command,
      .type = ValueType::None,
+     .tickedWhen = 0,  // DisableDeleteNotification
      .ticked = {.before = commands::TrimOn},
      .restart = true,
      .hover = {L"Очень важная команда.Обязательно должна быть включена.", nullptr,
                L"Команда: fsutil behavior set disabledeletenotify"},
-     .hook = H::Trim},
+     .hook = H::Trim,
+     // fsutil sets the ReFS value only when asked for ReFS by name, which the program never does
+     .also = {{{{keys::FileSystem, L"DisableDeleteNotification"}, true, E::DeleteNotification},
+               {{keys::FileSystem, L"RefsDisableDeleteNotification"}}}}},
     {.option = Option::Superfetch,
      .property = "superfetchOff",
      .summary = "Superfetch is off: EnableSuperfetch = 0 and the SysMain service disabled.",
@@ -72,7 +77,9 @@ const std::array<OptionInfo, kOptionCount> kCatalogue = {{
      .slowsHardDisk = true,
      .hover = {L"Поддерживает и улучшает производительность системы.",
                L"Однако для SSD эта служба совершенно не нужна.", L"Ключ ветки реестра: EnableSuperfetch"},
-     .hook = H::SysMain},
+     .hook = H::SysMain,
+     // sc config sets the service's start type, and the start-up writes it while Superfetch is off
+     .also = {{{{keys::SysMain, L"Start"}, true, E::ServiceStart}, {{keys::SysMain, L"DelayedAutoStart"}}}}},
     {.option = Option::Prefetcher,
      .property = "prefetcherOff",
      .summary = "The prefetcher is off: EnablePrefetcher = 0.",
@@ -161,7 +168,8 @@ const std::array<OptionInfo, kOptionCount> kCatalogue = {{
      .slowsHardDisk = true,
      .hover = {L"Хранит информацию,используемую дефрагментатором Windows.",
                L"Для системы,установленной на SSD,можно отключить.", L"Ключ ветки реестра: EnableAutoLayout"},
-     .hook = H::LayoutIni},
+     .hook = H::LayoutIni,
+     .also = {{{{keys::OptimalLayout, L"LayoutFilePath"}}}}},  // only ever deleted
     {.option = Option::ShortNames,
      .property = "shortNamesOff",
      .summary = "No MS-DOS 8.3 short names are created: NtfsDisable8dot3NameCreation = 1.",
@@ -190,18 +198,22 @@ const std::array<OptionInfo, kOptionCount> kCatalogue = {{
      .presentWith = L"DelayedAutoStart",
      .restart = true,
      .hover = {L"Отключает службу индексирования Windows.",
-               L"Можно отключить,если используете стороннюю программу поиска.", L"Ключ ветки реестра: Start"}},
+               L"Можно отключить,если используете стороннюю программу поиска.", L"Ключ ветки реестра: Start"},
+     .effect = E::ServiceStart,
+     .also = {{{{keys::WSearch, L"DelayedAutoStart"}}}}},
     {.option = Option::Hibernation,
      .property = "hibernationOff",
      .summary = "Hibernation is off (powercfg /h off): no hiberfil.sys.",
      .caption = L"Отключить режим гибернации",
      .kind = K::Command,
      .type = ValueType::None,
+     .tickedWhen = 0,  // HibernateEnabled
      .tickedWithout = L"hiberfil.sys",
      .ticked = {.before = commands::HibernationOff},
      .cleared = {.before = commands::HibernationOn},
      .hover = {L"Отключает режим гибернации и удаляет файл hiberfil.sys.", L"Освобождает место на системном диске.",
-               L"Команда: powercfg /h"}},
+               L"Команда: powercfg /h"},
+     .also = {{{{keys::Power, L"HibernateEnabled"}, true, E::Hibernation}}}},
     {.option = Option::SystemRestore,
      .property = "systemRestoreOff",
      .summary = "System protection is off by policy: DisableSR = 1. Not on a server.",
@@ -229,7 +241,9 @@ const std::array<OptionInfo, kOptionCount> kCatalogue = {{
      .slowsHardDisk = true,
      .hover = {L"Отключает службу дефрагментации и штатный дефрагментатор.",
                L"В Windows 8 и новее остановится и еженедельный ReTrim SSD.", L"Ключ ветки реестра: Start"},
-     .hook = H::DefragService},
+     .hook = H::DefragService,
+     .effect = E::ServiceStart,
+     .also = {{{{keys::DefragSvc, L"DelayedAutoStart"}}}}},
     {.option = Option::ClearPageFile,
      .property = "pageFileClearingOff",
      .summary = "The page file is not cleared at shutdown: ClearPageFileAtShutdown = 0.",
@@ -261,7 +275,32 @@ const std::array<Option, kOptionCount> kApplyOrder = {
     Option::ShortNames,  Option::NtfsMemory,      Option::DefragService, Option::ClearPageFile,
 };
 
+// As the way back has always run them: hibernation and TRIM, then the services.
+const std::array<Option, kOptionCount> kRestoreOrder = {
+    Option::Hibernation,   Option::Trim,          Option::Superfetch,      Option::DefragService,
+    Option::Indexing,      Option::Prefetcher,    Option::PagingExecutive, Option::SystemCache,
+    Option::NtfsMemory,    Option::BootDefrag,    Option::LayoutIni,       Option::ShortNames,
+    Option::SystemRestore, Option::ClearPageFile,
+};
+
 const OptionInfo& Info(Option option) { return kCatalogue[static_cast<size_t>(option)]; }
+
+std::vector<Place> PlacesOf(Option option) {
+    const OptionInfo& row = Info(option);
+    std::vector<Place> out;
+    if (row.key) out.push_back({row.key, row.value});
+    for (const OtherPlace& other : row.also)
+        if (other.place.key) out.push_back(other.place);
+    return out;
+}
+
+std::optional<Option> OwnerOf(const Str& key, const Str& name) {
+    const Str k = AsciiUpper(key), n = AsciiUpper(name);
+    for (const OptionInfo& row : kCatalogue)
+        for (const Place& p : PlacesOf(row.option))
+            if (AsciiUpper(p.key) == k && AsciiUpper(p.name) == n) return row.option;
+    return std::nullopt;
+}
 
 Str JumpPath(Option option) {
     const OptionInfo& row = Info(option);

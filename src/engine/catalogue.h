@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 #include "engine/text.h"
 
 namespace korvane {
@@ -67,6 +69,29 @@ struct Setting {
     const wchar_t* after = nullptr;   // a command run after it
 };
 
+// What the way back runs when it puts one of the option's values back, so that it takes effect
+// now as it was recorded.
+enum class TakesEffect {
+    ByItself,
+    Hibernation,         // powercfg /h on or off, as HibernateEnabled was
+    DeleteNotification,  // fsutil behavior set disabledeletenotify, as the value was
+    ServiceStart,        // sc config with the start type, the service's DelayedAutoStart beside it
+};
+
+// A registry value under HKEY_LOCAL_MACHINE.
+struct Place {
+    const wchar_t* key = nullptr;
+    const wchar_t* name = nullptr;
+};
+
+// A value beside the row's own that the option's commands or its hook change: recorded at the
+// first start, and given back with the option.
+struct OtherPlace {
+    Place place{};
+    bool created = false;  // its command creates it where Windows lacks it: the way back removes it then
+    TakesEffect effect = TakesEffect::ByItself;
+};
+
 // The footer's three lines while the pointer is over the option.
 struct Description {
     const wchar_t* line1 = nullptr;
@@ -84,7 +109,8 @@ struct OptionInfo {
     const wchar_t* value = nullptr;
     ValueType type = ValueType::Dword;
     // What ticks it: the value (or text) read; a command option without a hook is ticked when
-    // the file tickedWithout is not in the root of the Windows drive.
+    // the file tickedWithout is not in the root of the Windows drive. The record is judged by the
+    // same value at the option's place (PlaceOf: a command option's is what its command changes).
     std::int32_t tickedWhen = 0;
     const wchar_t* tickedText = nullptr;
     const wchar_t* tickedWithout = nullptr;
@@ -99,6 +125,8 @@ struct OptionInfo {
     const wchar_t* jumpKey = nullptr;      // the key as the registry editor is sent to it, where spelled otherwise
     Description hover{};
     OptionHook hook = OptionHook::None;
+    TakesEffect effect = TakesEffect::ByItself;  // of its own value, put back
+    std::array<OtherPlace, 2> also{};            // the values beside it its commands and hook change
 };
 
 extern const std::array<OptionInfo, kOptionCount> kCatalogue;
@@ -108,6 +136,16 @@ const OptionInfo& Info(Option option);
 // command option first, then the special steps, then the others in the list's order.
 extern const std::array<Option, kOptionCount> kReadOrder;
 extern const std::array<Option, kOptionCount> kApplyOrder;
+// The order the way back runs the options' commands in (its values go back key by key, as the
+// record holds them).
+extern const std::array<Option, kOptionCount> kRestoreOrder;
+
+// Every value the option owns: its own, then those beside it. No two options share one, so giving
+// one option back never touches another's values.
+std::vector<Place> PlacesOf(Option option);
+// The option whose value that is (keys and names compared without regard to ASCII case); nullopt
+// for a value of no option (the page file's list).
+std::optional<Option> OwnerOf(const Str& key, const Str& name);
 
 // A set of options, such as those changed since the last apply.
 class OptionSet {

@@ -17,24 +17,13 @@ namespace {
 
 using W = WhenAbsent;
 
-// What the commands the program starts write, beside the catalogue's own values.
-// ExistingPageFiles is left out: the system rewrites it at every start from the page files it
-// opened, and neither page-file command touches it. AutomaticManagedPagefile is not a registry
-// value: the system derives it from PagingFiles ("?:\pagefile.sys"), so it comes back with it.
-// A service's values are changed only where the service is installed, and a start type
-// command never creates DelayedAutoStart.
-const CaptureSpot kCommandValues[] = {
-    {keys::FileSystem, L"DisableDeleteNotification", W::Removed},  // fsutil behavior set disabledeletenotify
-    // fsutil sets it only when asked for ReFS by name, which the program never does
-    {keys::FileSystem, L"RefsDisableDeleteNotification", W::LeftOut},
-    {keys::Power, L"HibernateEnabled", W::Removed},  // powercfg /h
-    {keys::SysMain, L"Start", W::Removed},           // sc config, and the start-up's own write
-    {keys::SysMain, L"DelayedAutoStart", W::LeftOut},
-    {keys::DefragSvc, L"Start", W::LeftOut},
-    {keys::DefragSvc, L"DelayedAutoStart", W::LeftOut},
-    {keys::WSearch, L"DelayedAutoStart", W::LeftOut},
+// What the program's commands change beside the options' values, and belongs to no option:
+// given back only by the whole way back. ExistingPageFiles is left out: the system rewrites it at
+// every start from the page files it opened, and neither page-file command touches it.
+// AutomaticManagedPagefile is not a registry value: the system derives it from PagingFiles
+// ("?:\pagefile.sys"), so it comes back with it.
+const CaptureSpot kPlacesOfNoOption[] = {
     {keys::MemoryManagement, L"PagingFiles", W::LeftOut},  // only a configured page file is removed
-    {keys::OptimalLayout, L"LayoutFilePath", W::LeftOut},  // only ever deleted
 };
 
 // Whether the program may create an option's value where it is missing: the defaults of the
@@ -151,7 +140,13 @@ std::vector<CaptureSpot> CaptureList() {
     };
     for (const OptionInfo& row : kCatalogue)
         if (row.key) add({row.key, row.value, CatalogueWhenAbsent(row)});
-    for (const CaptureSpot& s : kCommandValues) add(s);
+    // What the options' commands and hooks change beside, in the order apply runs the options. A
+    // service's values are changed only where the service is installed, and a start type command
+    // never creates DelayedAutoStart.
+    for (Option o : kApplyOrder)
+        for (const OtherPlace& other : Info(o).also)
+            if (other.place.key) add({other.place.key, other.place.name, other.created ? W::Removed : W::LeftOut});
+    for (const CaptureSpot& s : kPlacesOfNoOption) add(s);
     return out;
 }
 

@@ -18,18 +18,21 @@ Str Quoted(const Str& s) { return L"\"" + s + L"\""; }
 
 Str HelpFilePath(SystemApi& system) { return Join(system.CurrentDirectory(), kHelpFile); }
 
-std::optional<Str> OpenHelp(Platform& platform) {
+std::optional<Str> OpenHelp(Platform& platform, const Str& page) {
     const Str help = HelpFilePath(platform.system);
     // Nothing to open: the shell would only report it in words of its own, or not at all.
     if (!platform.files.FileExists(help)) return messages::kNoHelpFile + help;
     const Str system = platform.system.SystemDirectory();
-    if (platform.shell.ExecuteUnelevated(L"open", help, L"", system, kSwShowNormal)) return std::nullopt;
-    // A help file can run script: never an elevated viewer on a file from a folder users can write.
     const Str windows = platform.system.WindowsDirectory();
-    if (!windows.empty() && !system.empty()) {
-        const Str viewer = Join(windows, L"hh.exe");
-        if (platform.shell.StartAsShellUser(viewer, Quoted(viewer) + L" " + Quoted(help), system)) return std::nullopt;
-    }
+    const Str viewer = windows.empty() ? Str() : Join(windows, L"hh.exe");
+    const Str topic = page.empty() ? help : help + L"::/" + page;
+    if (page.empty() ? platform.shell.ExecuteUnelevated(L"open", help, L"", system, kSwShowNormal)
+                     : !viewer.empty() &&
+                           platform.shell.ExecuteUnelevated(L"open", viewer, Quoted(topic), system, kSwShowNormal))
+        return std::nullopt;
+    // A help file can run script: never an elevated viewer on a file from a folder users can write.
+    if (!viewer.empty() && !system.empty())
+        if (platform.shell.StartAsShellUser(viewer, Quoted(viewer) + L" " + Quoted(topic), system)) return std::nullopt;
     return messages::kHelpIsAt + help;
 }
 

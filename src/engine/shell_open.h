@@ -14,7 +14,8 @@ Str HelpFilePath(SystemApi& system);
 // The desktop's shell opens the help file; without it, the system's own viewer (<Windows
 // directory>\hh.exe) as the desktop's user. nullopt when one of them did; else the line to show:
 // the help file's path, or, when there is no such file, that it is missing there (nothing started).
-std::optional<Str> OpenHelp(Platform& platform);
+// page: one of its pages ("original.htm"), which only the viewer can open: the shell starts it.
+std::optional<Str> OpenHelp(Platform& platform, const Str& page = Str());
 
 // The desktop's shell opens the page; without it, the desktop user's browser through the URL
 // handler (<system directory>\rundll32.exe url.dll,FileProtocolHandler) as that user. nullopt when

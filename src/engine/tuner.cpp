@@ -113,6 +113,7 @@ RestoreFileOutcome Tuner::SyncRestoreScript() {
 }
 
 bool Tuner::RestartWanted() const {
+    if (givenBackNeedingRestart_.Any()) return true;
     if (!changesApplied_) return false;
     for (const OptionInfo& row : kCatalogue) {
         if (!row.restart || !plan_.needsRestart.Has(row.option)) continue;

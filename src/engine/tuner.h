@@ -7,6 +7,7 @@
 #include <optional>
 #include "engine/build.h"
 #include "engine/errors.h"
+#include "engine/original_settings.h"
 #include "engine/platform.h"
 #include "engine/system_state.h"
 #include "engine/value_sources.h"
@@ -71,13 +72,25 @@ public:
     // reads or replaces the record otherwise. Throws on a registry failure.
     // A key of the record that no longer exists (a service uninstalled since) is never created:
     // it is left out, and named in keysLeftOut.
-    // A stop requested (SystemApi::StopRequested) is honoured between two keys: what was put back
-    // is made to take effect, then Stopped is thrown.
+    // A stop requested (SystemApi::StopRequested) is honoured between two options: an option begun
+    // is put back whole and made to take effect, none other is begun, then Stopped is thrown.
     enum class Restored { Changed, AlreadyAsRecorded, NoRecord, RecordDamaged };
     Restored RestoreOriginalValues(std::vector<Str>* keysLeftOut = nullptr);
+    // The same way back for the given options alone: exactly the recorded values of their places
+    // (catalogue.h, PlacesOf) and their commands; what belongs to another option or to none is not
+    // touched. putBack: the options of which a value was not as recorded and is now.
+    Restored RestoreOptions(const OptionSet& options, std::vector<Str>* keysLeftOut = nullptr,
+                            OptionSet* putBack = nullptr);
     // The restore script made this PC's again from the record as it is, which is never stored
     // here, as a start that writes makes it; the outcome as KeepOriginalValues leaves it.
     void RewriteRestoreScript();
+    // The record beside what is in force, option by option (original_settings.h); reads only.
+    OriginalSettings ReadOriginalSettings();
+    // The window's way back for the options ticked: RestoreOptions, then, once the commands it
+    // started have ended (within waitMs), their state read again, writing nothing. One given back
+    // whose change needs a restart asks for it on leaving, as after an apply. Throws as
+    // RestoreOptions does.
+    Restored GiveBack(const OptionSet& options, unsigned waitMs);
 
     // ---- what the user asks for
     // The option asked on or off. False when it already was, or when this system cannot change
@@ -136,7 +149,7 @@ public:
     void KillProcessByName(const Str& exeName);
     // Each opens what it names for the desktop's user, never elevated; when nothing could, the line
     // the window shows instead (where to find it).
-    std::optional<Str> OpenHelp();
+    std::optional<Str> OpenHelp(const Str& page = Str());  // page: one of the help file's pages
     std::optional<Str> OpenAuthorPage();
 
     // The Windows directory, at most 260 characters; empty when unknown.
@@ -145,6 +158,7 @@ public:
 private:
     ProcessApi::Started RunHiddenCommand(const Str& parameters);  // 0: not started
     void StopPoint();                                             // throws Stopped when a stop is requested
+    Restored WayBack(const OptionSet& options, bool rest, std::vector<Str>* keysLeftOut, OptionSet* putBack);
     void MakeRestoredTakeEffect(const std::map<Str, RestoredStep>& steps);
     void WriteOptions(const OptionSet& only, std::vector<std::pair<Option, bool>>& written);
     // The restore script made this PC's, for the keys that exist now; needs the record.
@@ -154,6 +168,7 @@ private:
     void SyncRestoreScriptWithRecord();
     void ReadOptions(bool writes);
     void ReadCommandOption(const OptionInfo& row);
+    void ReadAgain(const OptionSet& options);
     void ReadServicePresence(const OptionInfo& row);
     void ReadValueOption(const OptionInfo& row, bool writes);
     std::int32_t ReadNumber(const OptionInfo& row, bool writes);
@@ -168,6 +183,7 @@ private:
     bool BeforeApplying(const OptionInfo& row, bool on);
     void AfterWriting(const OptionInfo& row, bool on, RegistryKey& key);
     void AfterApplying(const OptionInfo& row, bool on);
+    void AfterGivingBack(const OptionInfo& row);
     bool OnlyTurnedOn(const OptionInfo& row) const;
     bool StaysOn(const OptionInfo& row) const;
     bool InForce(const OptionInfo& row) const;
@@ -186,6 +202,7 @@ private:
     Plan plan_;
     bool changesApplied_ = false;
     bool startSysMainOnExit_ = false;
+    OptionSet givenBackNeedingRestart_;  // given back in the window, each needing a restart
     bool exiting_ = false;
     bool trimQueryStarted_ = false;
     std::unique_ptr<ProcessApi::Capture> trimQuery_;  // running until the state reading collects it

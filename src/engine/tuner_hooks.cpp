@@ -41,7 +41,7 @@ void Tuner::ReadTrim(const OptionInfo& row) {
     const Str first = state_.trimAnswer.empty() ? Str() : state_.trimAnswer[0];
     state_.trimOn = TrimLineSaysOn(first);
     state_.trimKnown = TrimLineIsAnswer(first);
-    if (state_.trimOn) plan_.ticked.Add(row.option);
+    plan_.ticked.Set(row.option, state_.trimOn);
 }
 
 // TRIM is only ever turned on; found on, it stays on: asking it off would switch nothing off anyway.
@@ -105,6 +105,17 @@ void Tuner::AfterApplying(const OptionInfo& row, bool on) {
             plan_.pendingChanges = true;
             break;
         // The service follows the value: stopped now, or started again when the program ends.
+        case OptionHook::SysMain: startSysMainOnExit_ = !on; break;
+        case OptionHook::DefragService: state_.defragScheduleOffered = !on; break;
+        default: break;
+    }
+}
+
+// Read again after the way back: the service and the scheduled-defragmentation action follow the
+// value given back, as after an apply.
+void Tuner::AfterGivingBack(const OptionInfo& row) {
+    const bool on = plan_.Ticked(row.option);
+    switch (row.hook) {
         case OptionHook::SysMain: startSysMainOnExit_ = !on; break;
         case OptionHook::DefragService: state_.defragScheduleOffered = !on; break;
         default: break;

@@ -57,7 +57,7 @@ void Tuner::OpenRegistryEditorAt(Option option) {
     platform.processes.StartShown(editor, L"\"" + editor + L"\"");
 }
 
-std::optional<Str> Tuner::OpenHelp() { return korvane::OpenHelp(platform); }
+std::optional<Str> Tuner::OpenHelp(const Str& page) { return korvane::OpenHelp(platform, page); }
 
 std::optional<Str> Tuner::OpenAuthorPage() { return korvane::OpenAuthorPage(platform, kAuthorPage); }
 

@@ -88,13 +88,8 @@ std::optional<CivilTime> ParseUtcTime(const Str& text) {
     return t;
 }
 
-// The two commands' values: TRIM's (fsutil) and, the other command, hibernation's (powercfg).
-ValuePlace PlaceOf(Option option) {
-    const OptionInfo& row = Info(option);
-    if (row.hook == OptionHook::Trim) return {keys::FileSystem, L"DisableDeleteNotification"};
-    if (row.kind == OptionKind::Command) return {keys::Power, L"HibernateEnabled"};
-    return {row.key, row.value};
-}
+// A command option's is the first value its command changes: TRIM's (fsutil), hibernation's (powercfg).
+Place PlaceOf(Option option) { return PlacesOf(option).front(); }
 
 StoredValue WrittenFor(Option option, bool on) {
     const OptionInfo& row = Info(option);
@@ -131,7 +126,7 @@ std::vector<OptionSource> ReadSources(RegistryApi& registry, const KeptRecord& k
     const bool damaged = kept.outcome == RecordOutcome::Damaged;
     std::vector<OptionSource> out;
     for (const OptionInfo& row : kCatalogue) {
-        const ValuePlace place = PlaceOf(row.option);
+        const Place place = PlaceOf(row.option);
         OptionSource s{row.option, ValueSource::Changed, Str()};
         StoredValue now;
         const long r = ReadValue(registry, place.key, place.name, &now);

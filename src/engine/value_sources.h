@@ -11,13 +11,9 @@
 
 namespace korvane {
 
-// Where an option's value in force stands (under HKEY_LOCAL_MACHINE): its own value, or what its
-// command changes (TRIM: DisableDeleteNotification; hibernation: HibernateEnabled).
-struct ValuePlace {
-    const wchar_t* key;
-    const wchar_t* name;
-};
-ValuePlace PlaceOf(Option option);
+// Where an option's value in force stands: its own value, or what its command changes (TRIM:
+// DisableDeleteNotification; hibernation: HibernateEnabled).
+Place PlaceOf(Option option);
 
 // What an apply of the option in that state leaves at its place, as type and data.
 StoredValue WrittenFor(Option option, bool on);

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include "engine/tuner.h"
 #include "ui/controls.h"
@@ -17,6 +18,7 @@ class NoWayBackNotice;
 class RestoreFileNotice;
 class DriveFactsDialog;
 class DriveQuestion;
+class OriginalSettingsDialog;
 
 // "Korvane x64.Версия 2.10.Автор:Orlek": the first footer line at rest.
 Str AboutCaption(const BuildInfo& build);
@@ -24,6 +26,7 @@ Str AboutCaption(const BuildInfo& build);
 class MainWindow : public Form {
 public:
     MainWindow(Tuner& tuner, UiApi& ui);
+    ~MainWindow() override;
     Tuner& tuner;
 
     // The dialogs, created by the program entry after this window.
@@ -36,6 +39,10 @@ public:
     RestoreFileNotice* restoreFileNotice = nullptr;
     DriveFactsDialog* driveFacts = nullptr;  // the system drive's facts, and Apply's question on them
     DriveQuestion* driveQuestion = nullptr;
+    // The original settings (system menu, Ctrl+R): built, and its window made, when first opened.
+    std::unique_ptr<OriginalSettingsDialog> originalSettings;
+    // Makes a dialog's window when the dialog is first needed; the program entry sets it.
+    std::function<void(Form&)> makeWindow;
 
     std::array<CheckBox, kOptionCount> optionBoxes;  // one per option, in the catalogue's order
     Label footerLine1, footerLine2, manualActionsHeading, defragLink, drivePropertiesLink, footerLine3, saveLink,

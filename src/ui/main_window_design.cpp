@@ -9,6 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/drive_dialogs.h"
 #include "ui/main_window_handlers.h"
+#include "ui/original_dialog.h"
 
 namespace korvane {
 
@@ -80,6 +81,8 @@ MainWindow::MainWindow(Tuner& tuner, UiApi& ui)
     CreateLayout();
     BindHandlers();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::CreateLayout() {
     clientWidth = 447;
@@ -248,9 +251,10 @@ void MainWindow::BindHandlers() {
     onCloseQuery = [this] { return CloseRequested(*this); };
     onClose = [this] { Closed(*this); };
     // Beside the window's own items, so that nothing on the window moves.
-    systemMenu = {{kDriveFactsCommand, texts::kDriveMenuItem}};
+    systemMenu = {{kDriveFactsCommand, texts::kDriveMenuItem}, {kOriginalSettingsCommand, texts::kOriginalMenuItem}};
     onSystemCommand = [this](unsigned id) {
         if (id == kDriveFactsCommand) OpenDriveFacts(*this);
+        if (id == kOriginalSettingsCommand) OpenOriginalSettings(*this);
     };
 }
 

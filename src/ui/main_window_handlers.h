@@ -31,8 +31,11 @@ void OptionMouseDown(MainWindow& w, Option option, MouseButton button);
 
 // The system drive's facts (the system menu's item, Ctrl+D; questions).
 void OpenDriveFacts(MainWindow& w);
+// The original settings beside what holds now, and the way back one option at a time (the system
+// menu's item, Ctrl+R; original).
+void OpenOriginalSettings(MainWindow& w);
 
-// F1, Ctrl+A, Ctrl+Z, Ctrl+D; trimBox: the TRIM box's own Space rule (keys).
+// F1, Ctrl+A, Ctrl+Z, Ctrl+D, Ctrl+R; trimBox: the TRIM box's own Space rule (keys).
 void KeyDown(MainWindow& w, unsigned vk);
 void KeyPress(MainWindow& w, wchar_t ch, bool trimBox);
 

@@ -1,5 +1,6 @@
-// F1, Ctrl+A, Ctrl+Z, Ctrl+D and the Space rule of the TRIM box.
+// F1, Ctrl+A, Ctrl+Z, Ctrl+D, Ctrl+R and the Space rule of the TRIM box.
 #include "ui/drive_dialogs.h"
+#include "ui/original_dialog.h"
 #include "ui/main_window_handlers.h"
 
 namespace korvane::handlers {
@@ -22,6 +23,7 @@ void KeyPress(MainWindow& w, wchar_t ch, bool trimBox) {
     if (trimBox && ch == kSpace && w.tuner.state().trimOn) w.tuner.Choose(Option::Trim, false);
     if (ch == kCtrlA || ch == kCtrlZ || (trimBox && ch == kSpace)) w.Sync();
     if (ch == kDriveFactsKey) OpenDriveFacts(w);
+    if (ch == kOriginalSettingsKey) OpenOriginalSettings(w);
 }
 
 }  // namespace korvane::handlers

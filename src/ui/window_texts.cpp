@@ -81,4 +81,32 @@ const wchar_t* const kNvmeDrive = L"Том Windows на %s.";
 const wchar_t* const kAhciNotForNvme = L"Режим AHCI его не касается: он нужен только дискам SATA.";
 const wchar_t* const kApplyChanges = L"Применить изменения?";
 
+const wchar_t* const kOriginalMenuItem = L"Исходные настройки…\tCtrl+R";
+const wchar_t* const kOriginalTitle = L"Korvane — исходные настройки";
+const wchar_t* const kOriginalKeptAt = L"Исходные настройки этого компьютера сохранены %s, до первого изменения.";
+const wchar_t* const kOriginalKept = L"Исходные настройки этого компьютера сохранены до первого изменения.";
+const wchar_t* const kOriginalDamaged = L"Запись исходных настроек повреждена: вернуть их программа не может.";
+const wchar_t* const kOriginalNotStored =
+    L"Исходные настройки не удалось сохранить при первом запуске: вернуть их программа не может.";
+const wchar_t* const kColumnOption = L"Опция";
+const wchar_t* const kColumnBefore = L"До Korvane";
+const wchar_t* const kColumnNow = L"Сейчас";
+const wchar_t* const kColumnSource = L"Кем задано";
+const wchar_t* const kColumnBack = L"Вернуть";
+const wchar_t* const kWordOn = L"включено";
+const wchar_t* const kWordOff = L"выключено";
+const wchar_t* const kWordNoValueBefore = L"значения не было";
+const wchar_t* const kWordNoValueNow = L"значения нет";
+const wchar_t* const kWordUnknown = L"неизвестно";
+const wchar_t* const kReasonAsRecorded = L"уже как было";
+const wchar_t* const kReasonNotHere = L"нет в системе";
+const wchar_t* const kReasonNotRecorded = L"нет записи";
+const wchar_t* const kOriginalHint =
+    L"Снятая галочка в окне — не путь назад: она записывает значение программы. F1 — справка.";
+const wchar_t* const kOriginalHelpPage = L", страница «Исходные настройки»";
+const wchar_t* const kGiveBack = L"Вернуть выбранные";
+const wchar_t* const kGivenBack = L"Исходные настройки возвращены.";
+const wchar_t* const kNothingToGiveBack = L"Возвращать было нечего.";
+const wchar_t* const kRecordGone = L"Запись повреждена: ничего не изменено.";
+
 }  // namespace korvane::texts

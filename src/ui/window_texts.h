@@ -80,6 +80,35 @@ extern const wchar_t* const kNvmeDrive;
 extern const wchar_t* const kAhciNotForNvme;
 extern const wchar_t* const kApplyChanges;
 
+// The original settings: the system menu's item, the dialog's title, its first line (the record
+// kept, with "%s" its time; or why there is none), the columns, the words for a state, why a row
+// cannot be given back, the hint, the button, and the line after giving back.
+extern const wchar_t* const kOriginalMenuItem;
+extern const wchar_t* const kOriginalTitle;
+extern const wchar_t* const kOriginalKeptAt;
+extern const wchar_t* const kOriginalKept;
+extern const wchar_t* const kOriginalDamaged;
+extern const wchar_t* const kOriginalNotStored;
+extern const wchar_t* const kColumnOption;
+extern const wchar_t* const kColumnBefore;
+extern const wchar_t* const kColumnNow;
+extern const wchar_t* const kColumnSource;
+extern const wchar_t* const kColumnBack;
+extern const wchar_t* const kWordOn;
+extern const wchar_t* const kWordOff;
+extern const wchar_t* const kWordNoValueBefore;
+extern const wchar_t* const kWordNoValueNow;
+extern const wchar_t* const kWordUnknown;
+extern const wchar_t* const kReasonAsRecorded;
+extern const wchar_t* const kReasonNotHere;
+extern const wchar_t* const kReasonNotRecorded;
+extern const wchar_t* const kOriginalHint;
+extern const wchar_t* const kOriginalHelpPage;  // after the help file's path when it could not be opened
+extern const wchar_t* const kGiveBack;
+extern const wchar_t* const kGivenBack;
+extern const wchar_t* const kNothingToGiveBack;
+extern const wchar_t* const kRecordGone;  // damaged or gone since the dialog opened
+
 // Message boxes: the start refused, and the ending of an error.
 extern const wchar_t* const kStartImpossible;
 extern const wchar_t* const kWillClose;  // after the error's own text

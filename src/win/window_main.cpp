@@ -112,6 +112,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     layer.Guard([&] { running = windows->Finish(); });
     if (!running || windows->mainWindow.Terminated()) return 0;
 
+    // The dialogs built when first opened get their windows as they are built.
+    windows->mainWindow.makeWindow = [&layer, &main](Form& form) { layer.Create({&form, main.hwnd}); };
     layer.ShowMain(windows->mainWindow);
     // Not needed to show the window: made once it shows.
     for (Form* dialog : {static_cast<Form*>(&windows->driveFacts), static_cast<Form*>(&windows->driveQuestion)})

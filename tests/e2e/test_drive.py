@@ -44,8 +44,8 @@ class FactsDialog(unittest.TestCase):
             app = p.start()
             w = main_window(app)
             before = [(c.caption, c.rect) for c in w.walk()]
-            p.key("alt+space")  # the window's system menu; the drive's item is its last
-            p.key("Up", "Return")
+            p.key("alt+space")  # the window's system menu; the drive's item is the last but one
+            p.key("Up", "Up", "Return")
             d = facts_dialog(app)
             self.assertFalse(main_window(app).enabled, "the window waits behind its dialog")
             text = facts_text(d)

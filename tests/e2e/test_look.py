@@ -109,5 +109,28 @@ class Look(unittest.TestCase):
                 app.wait_exit(10)
 
 
+    def test_the_original_settings_dialog_at_96_and_144_dpi(self):
+        """Every row whole on one line, inside the dialog and the screen, beside a tuned window."""
+        from test_original import dialog, tuned
+        os.makedirs(SHOTS, exist_ok=True)
+        for dpi in (96, 144):
+            with self.subTest(dpi=dpi), prefix(dpi) as p:
+                seed(p)
+                app = tuned(p, Box.SUPERFETCH, Box.INDEXING, Box.BOOT_DEFRAG)
+                p.key("ctrl+r")
+                d = dialog(app)
+                p.screenshot_settled(os.path.join(SHOTS, "original-settings-%d.png" % dpi))
+                self.assertEqual(d.dpi, dpi)
+                self.assertEqual(clipped(d, dpi), [])
+                for c in d.children:
+                    if c.visible:
+                        self.assertTrue(d.client.contains(c.rect), repr(c))
+                width, height = (int(x) for x in DESKTOP.split("x"))
+                self.assertTrue(0 <= d.rect.left and d.rect.right <= width and 0 <= d.rect.top
+                                and d.rect.bottom <= height, repr(d.rect))
+                p.key("Escape")
+                app.wait_for(lambda: main_window(app).enabled, 5, what="Esc to close the dialog")
+
+
 if __name__ == "__main__":
     unittest.main()

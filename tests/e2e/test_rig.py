@@ -121,6 +121,20 @@ class Input(unittest.TestCase):
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
+class Snapshots(unittest.TestCase):
+    def test_a_snapshot_starts_nothing_in_the_program(self):
+        """Under Wine a thread made in another process is created there by a signal handler, which
+        deadlocks a program caught in fork() by its CreateProcess: fonts are read without one."""
+        with Prefix() as p:
+            app = p.start_standin()
+            count = r"C:\e2e\standin-threads.txt"
+            threads = lambda: int(p.read_file(count)) if p.exists(count) else 0  # noqa: E731
+            before = threads()
+            for _ in range(3):
+                self.assertEqual(app.window("Korvane").control(id=101).font.face, "Tahoma")
+            self.assertEqual(threads(), before)
+
+
 class Dpi(unittest.TestCase):
     def test_prefix_dpi_reaches_program(self):
         for dpi in (96, 144):

@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <map>
+
+#include "font_hook.h"
 
 namespace {
 
@@ -124,94 +127,74 @@ Str class_of(HWND h) {
     return Str(b, n > 0 ? n : 0);
 }
 
-// WM_GETFONT does not come back across processes under Wine, and a font handle only means
-// something inside the process that made it; so both calls run in the target process
-// through a tiny remote thread.
-struct Remote {
-    DWORD pid = 0;
-    HANDLE proc = nullptr;
-    BYTE* mem = nullptr;
-    ULONG_PTR send = 0, getobj = 0;
+// A font handle only means something inside the process that made it, so the fonts are read
+// there, by the window hook of font_hook.cpp, in the windows' own thread while it handles the
+// request: a thread that is busy elsewhere only makes the request wait, and the helper never runs
+// anything in the program of its own accord.
+struct FontFacts {
+    ULONG_PTR handle = 0;
+    bool read = false;
+    LOGFONTW lf = {};
 };
+std::map<HWND, FontFacts> g_fonts;  // of the windows being described
 
-ULONG_PTR remote_proc(DWORD pid, const wchar_t* module, const char* fn) {
-    HMODULE local = GetModuleHandleW(module);
-    if (!local) local = LoadLibraryW(module);
-    FARPROC f = GetProcAddress(local, fn);
-    if (!f) return 0;
-    BYTE* base = (BYTE*)local;  // normally the same base, but look it up
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
-    if (snap != INVALID_HANDLE_VALUE) {
-        MODULEENTRY32W me = {sizeof me};
-        for (BOOL m = Module32FirstW(snap, &me); m; m = Module32NextW(snap, &me))
-            if (!lstrcmpiW(me.szModule, module)) {
-                base = me.modBaseAddr;
-                break;
+// Within this bound a thread answers that handles its messages at all; SMTO_ABORTIFHUNG gives up
+// at once on one that Windows already judges hung.
+constexpr UINT kFontAnswerMs = 5000;
+
+void with_descendants(HWND h, std::vector<HWND>& out) {
+    out.push_back(h);
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) with_descendants(c, out);
+}
+
+HMODULE font_hook_module() {
+    static HMODULE dll = [] {
+        wchar_t path[MAX_PATH * 2];
+        DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+        Str p(path, n);
+        return LoadLibraryW((p.substr(0, p.find_last_of(L'\\') + 1) + L"e2efonthook.dll").c_str());
+    }();
+    return dll;
+}
+
+// One request to each thread that owns some of the windows: a window hook on that thread alone
+// for the time of one sent message. Windows of a thread that does not answer have no font.
+void read_fonts(const std::vector<HWND>& windows) {
+    g_fonts.clear();
+    HMODULE dll = font_hook_module();
+    HOOKPROC proc = dll ? (HOOKPROC)(void*)GetProcAddress(dll, "e2e_font_hook") : nullptr;
+    UINT message = RegisterWindowMessageW(kFontRequestMessage);
+    if (!proc || !message) return;
+    std::map<DWORD, std::vector<HWND>> by_thread;
+    for (HWND h : windows) by_thread[GetWindowThreadProcessId(h, nullptr)].push_back(h);
+    static DWORD sequence = 0;
+    for (auto& [tid, list] : by_thread) {
+        wchar_t name[64];
+        font_request_name(name, GetCurrentProcessId(), ++sequence);
+        HANDLE map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(FontRequest), name);
+        if (!map) continue;
+        auto* r = static_cast<FontRequest*>(MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 0));
+        if (r) {
+            r->count = (DWORD)std::min<size_t>(list.size(), kFontRequestMax);
+            for (DWORD i = 0; i < r->count; ++i) r->items[i].hwnd = (ULONG_PTR)list[i];
+            DWORD_PTR ignored = 0;
+            if (HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, proc, dll, tid)) {
+                SendMessageTimeoutW(list[0], message, GetCurrentProcessId(), sequence, SMTO_ABORTIFHUNG, kFontAnswerMs,
+                                    &ignored);
+                UnhookWindowsHookEx(hook);
             }
-        CloseHandle(snap);
+            // Read only once the hook has gone through the list; a late answer finds the name gone.
+            const bool answered = InterlockedCompareExchange(&r->answered, 0, 0);
+            for (DWORD i = 0; answered && i < r->count; ++i) {
+                FontFacts& f = g_fonts[list[i]];
+                f.handle = (ULONG_PTR)r->items[i].font;
+                f.read = r->items[i].read;
+                f.lf = r->items[i].lf;
+            }
+            UnmapViewOfFile(r);
+        }
+        CloseHandle(map);
     }
-    return (ULONG_PTR)base + ((ULONG_PTR)f - (ULONG_PTR)local);
-}
-
-Remote& remote_for(DWORD pid) {
-    static Remote r;
-    if (r.pid == pid) return r;
-    if (r.mem) VirtualFreeEx(r.proc, r.mem, 0, MEM_RELEASE);
-    if (r.proc) CloseHandle(r.proc);
-    r = Remote();
-    r.pid = pid;
-    r.proc = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
-    if (r.proc) r.mem = (BYTE*)VirtualAllocEx(r.proc, nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-    r.send = remote_proc(pid, L"user32.dll", "SendMessageW");
-    r.getobj = remote_proc(pid, L"gdi32.dll", "GetObjectW");
-    return r;
-}
-
-bool remote_font(HWND h, ULONG_PTR* font, LOGFONTW* lf) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    Remote& r = remote_for(pid);
-    if (!r.mem || !r.send || !r.getobj) return false;
-    BYTE *buf = r.mem + 512, *hslot = r.mem + 1024;
-    std::vector<BYTE> c;
-    auto imm64 = [&](ULONG_PTR v) {
-        for (int i = 0; i < 8; ++i) c.push_back((BYTE)(v >> (8 * i)));
-    };
-    auto bytes = [&](std::initializer_list<BYTE> b) { c.insert(c.end(), b); };
-    bytes({0x48, 0x83, 0xEC, 0x28});  // sub rsp,40
-    bytes({0x48, 0xB9});
-    imm64((ULONG_PTR)h);                          // mov rcx,hwnd
-    bytes({0xBA, WM_GETFONT, 0, 0, 0});           // mov edx,WM_GETFONT
-    bytes({0x45, 0x31, 0xC0, 0x45, 0x31, 0xC9});  // xor r8d,r8d; xor r9d,r9d
-    bytes({0x48, 0xB8});
-    imm64(r.send);        // mov rax,SendMessageW
-    bytes({0xFF, 0xD0});  // call rax
-    bytes({0x48, 0xB9});
-    imm64((ULONG_PTR)hslot);                                // mov rcx,hslot
-    bytes({0x48, 0x89, 0x01, 0x48, 0x85, 0xC0, 0x74, 30});  // mov [rcx],rax; test rax,rax; jz done
-    bytes({0x48, 0x89, 0xC1});                              // mov rcx,rax
-    bytes({0xBA, (BYTE)sizeof(LOGFONTW), 0, 0, 0});         // mov edx,sizeof(LOGFONTW)
-    bytes({0x49, 0xB8});
-    imm64((ULONG_PTR)buf);  // mov r8,buf
-    bytes({0x48, 0xB8});
-    imm64(r.getobj);                        // mov rax,GetObjectW
-    bytes({0xFF, 0xD0});                    // call rax
-    bytes({0x48, 0x83, 0xC4, 0x28, 0xC3});  // done: add rsp,40; ret
-    std::vector<BYTE> zero(1024 + 8, 0);
-    SIZE_T w;
-    if (!WriteProcessMemory(r.proc, r.mem + 512, zero.data(), 1024 - 512 + 8, &w)) return false;
-    if (!WriteProcessMemory(r.proc, r.mem, c.data(), c.size(), &w)) return false;
-    HANDLE t = CreateRemoteThread(r.proc, nullptr, 0, (LPTHREAD_START_ROUTINE)r.mem, nullptr, 0, nullptr);
-    if (!t) return false;
-    bool done = WaitForSingleObject(t, 2000) == WAIT_OBJECT_0;
-    CloseHandle(t);
-    if (!done) {  // the window's thread is stuck; leave the buffer alone from now on
-        r.mem = nullptr;
-        return false;
-    }
-    SIZE_T got;
-    return ReadProcessMemory(r.proc, hslot, font, sizeof *font, &got) &&
-           ReadProcessMemory(r.proc, buf, lf, sizeof *lf, &got);
 }
 
 // The caption's extent in the control's font, measured here with an equal font (the handle
@@ -239,10 +222,11 @@ std::string extent_of(HWND h, const LOGFONTW& lf) {
 }
 
 std::string font_of(HWND h) {
-    ULONG_PTR f = 0;
-    LOGFONTW lf = {};
-    if (!remote_font(h, &f, &lf) || !f) return "null";
-    if (!lf.lfFaceName[0] && !lf.lfHeight) return "{\"handle\":" + num((long long)f) + "}";
+    auto it = g_fonts.find(h);
+    if (it == g_fonts.end() || !it->second.handle) return "null";
+    const ULONG_PTR f = it->second.handle;
+    const LOGFONTW& lf = it->second.lf;
+    if (!it->second.read || (!lf.lfFaceName[0] && !lf.lfHeight)) return "{\"handle\":" + num((long long)f) + "}";
     return "{\"handle\":" + num((long long)f) + ",\"face\":" + jstr(lf.lfFaceName) + ",\"height\":" + num(lf.lfHeight) +
            ",\"weight\":" + num(lf.lfWeight) + ",\"italic\":" + jbool(lf.lfItalic) +
            ",\"charset\":" + num(lf.lfCharSet) + extent_of(h, lf) + "}";
@@ -360,7 +344,7 @@ std::string cmd_inspect(const std::vector<Str>& a) {
     ReleaseDC(nullptr, dc);
     RECT vs = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     r += ",\"screen\":" + jrect(vs) + ",\"windows\":[";
-    bool first = true;
+    std::vector<HWND> taken, described;
     for (HWND h : tops) {
         DWORD pid = 0;
         GetWindowThreadProcessId(h, &pid);
@@ -374,10 +358,11 @@ std::string cmd_inspect(const std::vector<Str>& a) {
         if (want_pid && pid == want_pid) take = true;
         if (!exe.empty() && !lstrcmpiW(exe_of_pid(pid).c_str(), exe.c_str())) take = true;
         if (!take) continue;
-        if (!first) r += ",";
-        first = false;
-        r += describe(h, true);
+        taken.push_back(h);
+        with_descendants(h, described);
     }
+    read_fonts(described);
+    for (size_t i = 0; i < taken.size(); ++i) r += (i ? "," : "") + describe(taken[i], true);
     return r + "]}";
 }
 

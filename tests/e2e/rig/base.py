@@ -80,11 +80,14 @@ class _Lock:
 
 # ---------------------------------------------------------------- building
 
-def _build_exe(src, name, gui=False, libs=(), dll=False):
+def _build_exe(src, name, gui=False, libs=(), dll=False, headers=()):
     flags = ["-std=c++17", "-O2", "-s", "-static", "-municode"] + (["-mwindows"] if gui else []) + \
         (["-shared"] if dll else [])
-    with open(src, "rb") as f:
-        key = _sha(f.read(), flags, libs)
+    parts = []
+    for path in (src,) + tuple(headers):
+        with open(path, "rb") as f:
+            parts.append(f.read())
+    key = _sha(*parts, flags, libs)
     out = os.path.join(BUILD, "bin", "%s-%s.%s" % (name, key, "dll" if dll else "exe"))
     if os.path.exists(out):
         return out
@@ -100,11 +103,21 @@ def _build_exe(src, name, gui=False, libs=(), dll=False):
     return out
 
 
+FONT_HOOK_H = os.path.join(HERE, "helper", "font_hook.h")
+
+
 def helper_exe(gui=False):
     """The helper; the GUI build stands in for the windowed tools (dfrgui, regedit, hh), which
     must not open a console window of their own over the program under test."""
     return _build_exe(os.path.join(HERE, "helper", "helper.cpp"), "helper-gui" if gui else "helper", gui=gui,
-                      libs=("user32", "gdi32", "advapi32"))
+                      libs=("user32", "gdi32", "advapi32"), headers=(FONT_HOOK_H,))
+
+
+def font_hook_dll():
+    """The helper's window hook, which reads fonts in the inspected windows' own thread; the
+    template has it beside the helper as C:\\e2e\\e2efonthook.dll."""
+    return _build_exe(os.path.join(HERE, "helper", "font_hook.cpp"), "fonthook", dll=True, libs=("user32", "gdi32"),
+                      headers=(FONT_HOOK_H,))
 
 
 def planted_dll():

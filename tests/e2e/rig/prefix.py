@@ -12,7 +12,7 @@ import unittest
 
 from .base import (BUILD, DESKTOP, FAKE_FOLDERS, FAKE_OVERRIDES, FAKES, GUI_FAKES, PROGRAM, TEMPLATE_RECIPE,
                    TIMEOUT_SCALE, WINE, WINE_START_FAILURE, WINESERVER, RigError, _counter, _Lock, _log, _sha, _wait,
-                   helper_exe, standin_exe)
+                   font_hook_dll, helper_exe, standin_exe)
 from .display import Screen, ensure_display
 from .input import Input
 from .registry import Registry, enc_sz
@@ -41,7 +41,7 @@ def template():
         raise RigError("Liberation Sans is missing (%s): captions would be drawn in another width; "
                        "scripts/setup.sh installs fonts-liberation" % LIBERATION_SANS)
     helper = helper_exe()
-    key = _sha(TEMPLATE_RECIPE, _wine_version(), os.path.basename(helper), DESKTOP)
+    key = _sha(TEMPLATE_RECIPE, _wine_version(), os.path.basename(helper), os.path.basename(font_hook_dll()), DESKTOP)
     path = os.path.join(BUILD, "template-" + key)
     if os.path.exists(os.path.join(path, ".e2e-ready")):
         return path
@@ -70,6 +70,7 @@ def _make_template(path, helper):
     e2e = os.path.join(path, "drive_c", "e2e")
     os.makedirs(e2e, exist_ok=True)
     shutil.copy2(helper, os.path.join(e2e, "e2ehelper.exe"))
+    shutil.copy2(font_hook_dll(), os.path.join(e2e, "e2efonthook.dll"))
     for tool, folders in FAKE_FOLDERS.items():
         for folder in folders:
             _replace_ci(os.path.join(win, *folder.split("\\")), tool + ".exe",
@@ -132,6 +133,27 @@ def _copy_prefix(src, dst, mode):
                 os.link(s, t)
             else:
                 shutil.copy2(s, t)
+
+
+def _prefix_processes(root):
+    """ps lines of the processes whose WINEPREFIX is root, each thread with the kernel function it
+    waits in: where a hang sits."""
+    ps = subprocess.run(["ps", "-eo", "pid,ppid,stat,etimes,args"], capture_output=True, text=True).stdout
+    lines = ps.splitlines()[:1]
+    for line in ps.splitlines()[1:]:
+        pid = line.split()[0]
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if ("WINEPREFIX=" + root).encode() not in f.read().split(b"\0"):
+                    continue
+            threads = []
+            for tid in sorted(os.listdir("/proc/%s/task" % pid), key=int):
+                with open("/proc/%s/task/%s/wchan" % (pid, tid)) as f:
+                    threads.append("%s:%s" % (tid, f.read().strip() or "-"))
+        except OSError:
+            continue  # ended meanwhile, or not ours to read
+        lines += [line, "      threads " + " ".join(threads)]
+    return "\n".join(lines)
 
 
 class _StartAgain(Exception):
@@ -367,9 +389,8 @@ class Prefix(Registry, Input, Screen):
             try:
                 proc.wait(timeout * TIMEOUT_SCALE)
             except subprocess.TimeoutExpired:
-                # Evidence of what hangs, before the process is ended.
-                ps = subprocess.run(["ps", "-eo", "pid,ppid,stat,etimes,args"], capture_output=True, text=True).stdout
-                wine = "\n".join(l for l in ps.splitlines() if "wine" in l or l.lstrip().startswith("PID"))
+                # Evidence of what hangs, before the process is ended: this prefix's processes only.
+                wine = _prefix_processes(self.root)
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
                 e.seek(0)

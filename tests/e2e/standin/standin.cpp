@@ -1,12 +1,27 @@
 // Small stand-in for the real program, used by the rig's own tests.
 // Window "Korvane" with a check box, a push button, an edit box and two labels:
 // label 103 shows the DPI, label 105 the last mouse or key event seen.
+// C:\e2e\standin-threads.txt counts the threads started in it after its own.
 #include <windows.h>
 #include <shellapi.h>
 #include <cstdio>
 #include <string>
 
 static HWND g_main, g_last;
+
+// Runs in each new thread of the process before anything else of it, also in one made from outside.
+static void NTAPI thread_started(PVOID, DWORD reason, PVOID) {
+    static LONG count = 0;
+    if (reason != DLL_THREAD_ATTACH) return;
+    char b[16];
+    DWORD n = (DWORD)snprintf(b, sizeof b, "%ld", InterlockedIncrement(&count)), w;
+    HANDLE f = CreateFileW(L"C:\\e2e\\standin-threads.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    WriteFile(f, b, n, &w, nullptr);
+    CloseHandle(f);
+}
+extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK e2e_thread_started = thread_started;
 
 static void show_last(const wchar_t* what, int x, int y) {
     wchar_t b[128];

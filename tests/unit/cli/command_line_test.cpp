@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{L"/Verify", L"s", L"/log", L"l"}, Mode::Verify, L"s", L"l"},
         ParseCase{{L"/restore"}, Mode::Restore, L"", L""},
         ParseCase{{L"/log", L"l", L"/RESTORE"}, Mode::Restore, L"", L"l"},
-        // /restore takes no FILE; /verify needs one; only one action at a time.
+        // /restore takes option names, not a FILE; /verify needs one; only one action at a time.
         ParseCase{{L"/restore", L"s"}, Mode::Invalid, L"", L""}, ParseCase{{L"/verify"}, Mode::Invalid, L"", L""},
         ParseCase{{L"/verify", L"s", L"/apply", L"t"}, Mode::Invalid, L"", L""},
         ParseCase{{L"/restore", L"/save", L"t", L"/log", L"l"}, Mode::Invalid, L"", L"l"},
@@ -171,6 +171,51 @@ TEST(ParseCommandLine, DscOperationsAndWhatIf) {
               L"Неизвестная операция \"frob\" ключа /dsc: нужна get, test, set или export.");
     EXPECT_EQ(ParseCommandLine({L"k", L"/dsc", L"get", L"/whatif"}).problem,
               L"Ключ /whatif указывается только с /dsc set.");
+}
+
+// /restore's word names the options to give back, by /report's names in any case, each once.
+TEST(ParseCommandLine, RestoreNamesTheOptionsByTheirPropertyNames) {
+    struct Case {
+        Words args;
+        std::vector<Option> options;  // empty: the whole way back
+        const char* problem;          // nullptr: valid
+    };
+    const char* const unknown =
+        "Неизвестное имя опции \"nonsense\" после /restore: имена те же, что в отчёте /report (trim, superfetchOff, "
+        "prefetcherOff, kernelInMemory, largeSystemCache, ntfsMemoryUnlimited, bootDefragOff, layoutIniOff, "
+        "shortNamesOff, indexingOff, hibernationOff, systemRestoreOff, defragServiceOff, pageFileClearingOff).";
+    const char* const empty = "Пустое имя опции после /restore: имена разделяются одной запятой, без пробелов.";
+    for (const Case& c : std::vector<Case>{
+             {{L"/restore"}, {}, nullptr},
+             {{L"/restore", L"superfetchOff,indexingOff"}, {Option::Superfetch, Option::Indexing}, nullptr},
+             {{L"/log", L"l", L"/RESTORE", L"TRIM"}, {Option::Trim}, nullptr},
+             {{L"/restore", L"pageFileClearingOff", L"/log", L"l"}, {Option::ClearPageFile}, nullptr},
+             {{L"/restore", L"nonsense"}, {}, unknown},
+             {{L"/restore", L"trim,superfetchOff,Trim"},
+              {},
+              "Опция \"Trim\" названа после /restore более одного раза."},
+             {{L"/restore", L"trim,"}, {}, empty},
+             {{L"/restore", L",trim"}, {}, empty},
+             {{L"/restore", L"trim,,indexingOff"}, {}, empty},
+             {{L"/restore", L""}, {}, empty},
+             {{L"/restore", L"trim", L"indexingOff"}, {}, "Лишний параметр \"indexingOff\"."},
+         }) {
+        Words args{L"k"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandLine got = ParseCommandLine(args);
+        const std::string line = StrToUtf8(c.args.size() > 1 ? c.args[1] : c.args[0]);
+        if (c.problem) {
+            EXPECT_EQ(got.mode, Mode::Invalid) << line;
+            EXPECT_EQ(StrToUtf8(got.problem), c.problem) << line;
+            continue;
+        }
+        EXPECT_EQ(got.mode, Mode::Restore) << line << ": " << StrToUtf8(got.problem);
+        EXPECT_EQ(got.restoreNamed, !c.options.empty()) << line;
+        for (const OptionInfo& row : kCatalogue)
+            EXPECT_EQ(got.restoreOptions.Has(row.option),
+                      std::find(c.options.begin(), c.options.end(), row.option) != c.options.end())
+                << line << " " << row.property;
+    }
 }
 
 TEST(ParseCommandLine, ReportAndAnyDrive) {

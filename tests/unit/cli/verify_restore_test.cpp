@@ -147,6 +147,42 @@ TEST(Restore, PutsBackWhatTheRecordHoldsThenFindsNothingToDo) {
     EXPECT_TRUE(w.Entries("reg ").empty() && w.Entries("cmd ").empty());
 }
 
+// /restore with names: those options alone go back, the log names them, and the codes are /restore's.
+TEST(Restore, NamedOptionsAloneGoBackUnderTheSameCodes) {
+    Machine w;
+    w.files.Put(Utf8ToStr(kTuned), "11111111111111");
+    ASSERT_EQ(Silent(w, With(CommandLine::Mode::Apply, kTuned)), ExitCode::RestartRequired);
+    w.ClearJournal();
+    CommandLine named = With(CommandLine::Mode::Restore);
+    named.restoreNamed = true;
+    named.restoreOptions.Add(Option::Superfetch);
+    named.restoreOptions.Add(Option::Indexing);
+    RecordingLog log;
+    EXPECT_EQ(Silent(w, named, &log), ExitCode::RestartRequired);
+    std::vector<std::string> written;
+    for (const std::string& e : w.Entries("reg ")) written.push_back(e.substr(0, e.find(" = ")));
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"reg set " + kPrefetch + "\\EnableSuperfetch",
+                                        "reg set " + kWSearch + "\\Start", "reg set " + kSysMain + "\\Start"}));
+    EXPECT_EQ(w.processes.Commands(), (std::vector<std::string>{"/c sc config SysMain start= auto",
+                                                                "/c sc config WSearch start= delayed-auto"}));
+    EXPECT_TRUE(
+        log.Has("Исходные настройки возвращены: «Отключить Superfetch», «Отключить систему индексирования "
+                "Windows»."));
+    EXPECT_TRUE(log.failures.empty());
+    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u) << "not named: stays tuned";
+
+    RecordingLog again;
+    EXPECT_EQ(Silent(w, named, &again), ExitCode::Success);
+    EXPECT_TRUE(
+        again.Has("«Отключить Superfetch», «Отключить систему индексирования Windows»: всё уже как в записи "
+                  "исходных настроек."));
+    w.registry.SetRaw(kOwn, "OriginalValues", kRegBinary, B("junk"));
+    RecordingLog damaged;
+    EXPECT_EQ(Silent(w, named, &damaged), ExitCode::Failed);
+    EXPECT_EQ(damaged.failures.size(), 1u);
+}
+
 // /restore makes the restore script this PC's again, as every start that writes: a service removed
 // since is left out of it, which importing the old file would have created again.
 TEST(Restore, WritesTheRestoreScriptAgainWithoutAKeyGoneSince) {

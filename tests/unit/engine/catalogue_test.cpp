@@ -1,10 +1,13 @@
-// The catalogue's rows: every option once, by the names other programs read them under, and the
-// read and apply orders each holding every option once.
+// The catalogue's rows: every option once, by the names other programs read them under, the
+// read, apply and restore orders each holding every option once, and the values each option owns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "engine/catalogue.h"
+#include "engine/original_values.h"
+#include "machine.h"
 
 namespace korvane::test {
 namespace {
@@ -65,8 +68,8 @@ TEST(CatalogueRows, EachRowsKeyAndValueAreSpelledExactly) {
     EXPECT_STREQ(Info(Option::Indexing).presentWith, L"DelayedAutoStart");
 }
 
-TEST(CatalogueRows, ReadAndApplyOrdersHoldEveryOptionOnce) {
-    for (const auto* order : {&kReadOrder, &kApplyOrder}) {
+TEST(CatalogueRows, ReadApplyAndRestoreOrdersHoldEveryOptionOnce) {
+    for (const auto* order : {&kReadOrder, &kApplyOrder, &kRestoreOrder}) {
         std::array<Option, kOptionCount> sorted = *order;
         std::sort(sorted.begin(), sorted.end());
         for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(static_cast<size_t>(sorted[i]), i);
@@ -84,6 +87,84 @@ TEST(CatalogueRows, EachKindCarriesWhatItsLoopReads) {
         if (row.missing == WhenMissing::CreatedByApply) EXPECT_NE(row.hover.line3, nullptr) << row.property;
         if (command && row.hook == OptionHook::None) EXPECT_NE(row.tickedWithout, nullptr) << row.property;
     }
+}
+
+std::string Id(const Str& key, const Str& name) { return Narrow(AsciiUpper(key) + L"\\" + AsciiUpper(name)); }
+
+// Giving one option back never touches another's values because no value is two options': every
+// captured value is one option's or, like the page file's list, none's; a service's second value
+// is its option's.
+TEST(CatalogueRows, NoTwoOptionsShareAValueAndEveryCapturedValueHasOneOwner) {
+    std::map<std::string, Option> owner;
+    for (const OptionInfo& row : kCatalogue)
+        for (const Place& p : PlacesOf(row.option)) {
+            const auto [at, added] = owner.emplace(Id(p.key, p.name), row.option);
+            EXPECT_TRUE(added) << Id(p.key, p.name) << ": " << row.property << " and " << Info(at->second).property;
+            EXPECT_EQ(OwnerOf(p.key, p.name), row.option) << Id(p.key, p.name);
+        }
+    std::map<std::string, int> captured;
+    for (const CaptureSpot& spot : CaptureList()) ++captured[Id(spot.key, spot.name)];
+    for (const auto& [id, option] : owner) EXPECT_EQ(captured[id], 1) << id << " of " << Info(option).property;
+    std::vector<std::string> ofNone;
+    for (const auto& [id, count] : captured)
+        if (!owner.count(id)) ofNone.push_back(id);
+    EXPECT_EQ(ofNone, std::vector<std::string>{Id(keys::MemoryManagement, L"PagingFiles")});
+    EXPECT_EQ(OwnerOf(keys::WSearch, Info(Option::Indexing).presentWith), Option::Indexing);
+}
+
+// Where the rows and hooks really write: everything an option's apply (either way) and the
+// start-up write, and what their commands change, is that option's.
+TEST(CatalogueRows, WhatEachOptionWritesIsItsOwn) {
+    auto captured = [](Machine& w) {
+        std::map<std::string, std::optional<RegValue>> out;
+        for (const CaptureSpot& spot : CaptureList()) {
+            const std::string key = "HKLM\\" + Narrow(spot.key), name = Narrow(spot.name);
+            const RegValue* v = w.registry.Get(key, name);
+            out[Id(spot.key, spot.name)] = v ? std::optional<RegValue>(*v) : std::nullopt;
+        }
+        return out;
+    };
+    auto ownerOfEntry = [](const std::string& e) {
+        const size_t at = e.find("HKLM\\") + 5, end = std::min(e.find(" = "), e.size());
+        const std::string place = e.substr(at, end - at);
+        const size_t cut = place.rfind('\\');
+        return OwnerOf(Utf8ToStr(place.substr(0, cut)), Utf8ToStr(place.substr(cut + 1)));
+    };
+    for (const OptionInfo& row : kCatalogue)
+        for (bool on : {true, false}) {
+            Machine w;
+            w.registry.DeleteValue(kBoot, "Enable");  // created only by an apply that asks it on
+            w.registry.SetString(kLayout, "LayoutFilePath", L"C:\\Windows\\Prefetch\\Layout.ini");
+            w.processes.trimAnswer = B("DisableDeleteNotify = 1\r\n");
+            Tuner& t = w.Started();
+            t.Choose(row.option, !on);
+            t.Choose(row.option, on);
+            const auto before = captured(w);
+            OptionSet only;
+            only.Add(row.option);
+            t.ApplyOptions(only);
+            for (const std::string& e : w.Entries("reg "))
+                EXPECT_EQ(ownerOfEntry(e), row.option) << row.property << " " << on << ": " << e;
+            const auto after = captured(w);
+            for (const auto& [id, value] : after) {
+                const std::optional<RegValue>& was = before.at(id);
+                const bool same = value.has_value() == was.has_value() &&
+                                  (!value || (value->type == was->type && value->data == was->data));
+                if (!same) {
+                    const size_t cut = id.rfind('\\');
+                    EXPECT_EQ(OwnerOf(Utf8ToStr(id.substr(0, cut)), Utf8ToStr(id.substr(cut + 1))), row.option)
+                        << row.property << " " << on << ": " << id;
+                }
+            }
+        }
+    // The start-up: each default, and the Superfetch service made to agree, for its own option.
+    Machine w;
+    w.registry.SetDword(kPrefetch, "EnableSuperfetch", 0);
+    for (const char* name : {"LargeSystemCache", "DisablePagingExecutive"}) w.registry.DeleteValue(kMM, name);
+    w.registry.DeleteValue(kFs, "NtfsMemoryUsage");
+    w.Start();
+    ASSERT_FALSE(w.Entries("reg set").empty());
+    for (const std::string& e : w.Entries("reg set")) EXPECT_TRUE(ownerOfEntry(e)) << e;
 }
 
 }  // namespace

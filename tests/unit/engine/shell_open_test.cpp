@@ -47,6 +47,31 @@ TEST(OpenHelp, DesktopShellThenTheShellsUserElseTheFilesPath) {
     }
 }
 
+// A page of the help file: only the system's viewer opens one, started by the desktop's shell or
+// as the shell's user, by its full path.
+TEST(OpenHelp, APageOpensInTheSystemsViewerTheSameTwoWays) {
+    for (const Route& r : kRoutes) {
+        SCOPED_TRACE(r.what);
+        Machine w;
+        w.shell.desktopShell = r.desktopShell;
+        w.shell.shellToken = r.shellToken;
+        Tuner& t = w.Started();
+        w.files.Put(L"Korvane.chm", "ITSF");
+        const std::optional<Str> line = t.OpenHelp(L"original.htm");
+        const std::string topic = "\"C:\\Users\\me\\Downloads\\Korvane.chm::/original.htm\"";
+        std::vector<std::string> tried = {"desktop shell " + std::string(r.desktopShell ? "" : "(none) ") +
+                                          "verb=open file=C:\\Windows\\hh.exe params=" + topic +
+                                          " dir=C:\\Windows\\system32 show=1"};
+        if (r.secondTried)
+            tried.push_back("as shell user " + std::string(r.shellToken ? "" : "(none) ") +
+                            "C:\\Windows\\hh.exe | \"C:\\Windows\\hh.exe\" " + topic + " | C:\\Windows\\system32");
+        EXPECT_EQ(w.journal, tried);
+        EXPECT_EQ(line,
+                  r.opened ? std::nullopt : std::optional<Str>(L"Справка: C:\\Users\\me\\Downloads\\Korvane.chm"));
+        ExpectNothingElevated(w);
+    }
+}
+
 TEST(OpenHelp, ThePathFollowsTheWorkingDirectoryAndTheViewerTheWindowsDirectory) {
     struct Case {
         const wchar_t* currentDir;

@@ -70,31 +70,29 @@ TEST(Stop, TheOptionBegunIsWrittenWholeAndNoneAfterItBegins) {
     }
 }
 
-// The way back stops between two keys: a key begun is put back whole and made to take effect,
-// and a second run puts back only the rest.
-TEST(Stop, TheWayBackStopsBetweenKeysAndASecondRunFinishesIt) {
+// The way back stops between two options: the option begun is put back whole, also where its
+// values stand in two keys (Superfetch's value and its service's start type), with its command;
+// none other is begun, and a second run puts back only the rest.
+TEST(Stop, TheWayBackStopsBetweenOptionsAndASecondRunFinishesIt) {
     Machine w;
     Tuner& t = w.Started();
     for (const OptionInfo& row : kCatalogue) t.Choose(row.option, true);
     ASSERT_TRUE(w.Apply());
-    std::string first;  // the key of the first value put back
-    w.registry.afterWrite = [&](const std::string& value) {
-        if (first.empty()) first = value.substr(0, value.rfind('\\'));
-        w.system.stopRequested = true;
-    };
+    w.registry.afterWrite = [&](const std::string&) { w.system.stopRequested = true; };
     w.ClearJournal();
     EXPECT_THROW(t.RestoreOriginalValues(), Stopped);
-    ASSERT_FALSE(first.empty());
-    const std::vector<std::string> stopped = w.Entries("reg ");
-    for (const std::string& e : stopped) EXPECT_NE(e.find(first + "\\"), std::string::npos) << e;
+    EXPECT_EQ(w.Changes(), (std::vector<std::string>{"reg set " + kPrefetch + "\\EnableSuperfetch = dword 3",
+                                                     "reg set " + kSysMain + "\\Start = dword 2",
+                                                     "cmd /c sc config SysMain start= auto"}));
 
     w.registry.afterWrite = nullptr;
     w.system.stopRequested = false;
     w.ClearJournal();
     EXPECT_EQ(t.RestoreOriginalValues(), Tuner::Restored::Changed);
-    const std::vector<std::string> rest = w.Entries("reg ");
+    const std::vector<std::string> rest = w.Changes();
     EXPECT_FALSE(rest.empty());
-    for (const std::string& e : rest) EXPECT_EQ(e.find(first + "\\"), std::string::npos) << e;
+    for (const std::string& e : rest)
+        EXPECT_TRUE(e.find("Superfetch") == std::string::npos && e.find("SysMain") == std::string::npos) << e;
 }
 
 // A stop while the run waits for its commands ends the wait: no fresh reading, no command more.

@@ -14,7 +14,7 @@ TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsAtEachOpening) {
     w.machine.drives.NvmeSsd();
     MainWindow& f = w.Opened();
     EXPECT_TRUE(w.machine.drives.asked.empty());  // nothing is read at start-up
-    ASSERT_EQ(f.systemMenu.size(), 1u);
+    ASSERT_EQ(f.systemMenu.size(), 2u);
     EXPECT_EQ(Narrow(f.systemMenu[0].text), "Накопитель…\tCtrl+D");
 
     DriveFactsDialog& d = w.windows->driveFacts;

@@ -55,6 +55,11 @@ WindowSet& Desktop::Open(BuildInfo build) {
                                                 &windows->saveLoadNotice, &windows->damagedSaveNotice,
                                                 &windows->restoreFileNotice})
         f->sink = &ui;
+    // A dialog made when first needed gets its window as the program entry makes it.
+    windows->mainWindow.makeWindow = [this](Form& f) {
+        f.sink = &ui;
+        machine.journal.push_back(std::string("make ") + f.name);
+    };
     if (windows->Create()) windows->Shown();
     return *windows;
 }
