@@ -11,8 +11,7 @@ void LogDriveFacts(const DriveFacts& facts, const SystemState& state, StepLog& l
         if (first.size() > 200) first = first.substr(0, 200) + L"...";
         log.Step(answer.empty() ? Str(logtext::kTrimNoAnswer) : Fill(logtext::kTrimAnswerUnknown, {first}));
     }
-    for (const Str& line : DescribeDriveFacts(facts, state.TrimInWindows()))
-        log.Step(Fill(logtext::kDriveFact, {line}));
+    for (const Str& line : DescribeDriveFacts(facts, state)) log.Step(Fill(logtext::kDriveFact, {line}));
 }
 
 }  // namespace korvane

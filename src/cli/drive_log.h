@@ -6,8 +6,8 @@
 
 namespace korvane {
 
-// The facts, one log line each, with TRIM in Windows as the state reading found it; an answer of
-// the TRIM query that is none is quoted first.
+// The facts, one log line each, with TRIM in Windows and the scheduled optimisation as the state
+// reading found them; an answer of the TRIM query that is none is quoted first.
 void LogDriveFacts(const DriveFacts& facts, const SystemState& state, StepLog& log);
 
 }  // namespace korvane

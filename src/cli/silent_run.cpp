@@ -5,6 +5,7 @@
 #include "cli/logging_platform.h"
 #include "engine/drive_facts.h"
 #include "engine/hidden_command.h"
+#include "engine/iso_time.h"
 #include "engine/path_form.h"
 #include "engine/registry.h"
 #include "engine/snapshot_file.h"
@@ -236,14 +237,16 @@ ExitCode Report(Tuner& tuner, const DriveFacts& facts, const CommandLine& comman
     LogDriveFacts(facts, s, log);
     ReportData r;
     r.program = tuner.build.Name() + L" " + kVersion;
-    r.generatedAt = platform.system.LocalTimeText();
+    r.generatedAt = IsoTimeWithOffset(platform.system);
     r.computer = platform.system.ComputerName();
     r.windowsVersion = s.windowsVersion;
     r.windowsBuild = ReadText(platform.registry, keys::CurrentVersion, L"CurrentBuildNumber");
     r.productName = ReadText(platform.registry, keys::CurrentVersion, L"ProductName");
+    r.displayVersion = ReadText(platform.registry, keys::CurrentVersion, L"DisplayVersion");
     r.installationType = ReadText(platform.registry, keys::CurrentVersion, L"InstallationType");
     r.drive = facts;
     r.trimInWindows = s.TrimInWindows();
+    r.schedule = ScheduledOptimisationOf(facts, s);
     r.options = tuner.TickedStates();
     r.record = ReadOriginalValues(platform.registry);
     r.sources = tuner.Sources();

@@ -105,7 +105,7 @@ std::string StateLine(const DscState& state) {
     j.BeginObject();
     for (const OptionInfo& p : kCatalogue) j.Key(p.property).Bool(state.on.Has(p.option));
     j.Key("computer").String(state.computer);
-    if (state.drive) WriteSystemDrive(j.Key("systemDrive"), *state.drive, state.trimInWindows);
+    if (state.drive) WriteSystemDrive(j.Key("systemDrive"), *state.drive, state.trimInWindows, state.schedule);
     if (!state.sources.empty()) {
         j.Key("sources").BeginObject();
         for (const auto& [option, source] : state.sources) j.Key(PropertyName(option)).String(SourceWord(source));

@@ -35,6 +35,7 @@ struct DscState {
     Str computer;
     std::optional<DriveFacts> drive;    // the drive holding Windows, as /report has it
     std::optional<bool> trimInWindows;  // unknown when fsutil did not answer
+    ScheduledOptimisation schedule;     // with the drive
     std::vector<std::pair<Option, ValueSource>> sources;
     std::vector<std::pair<Option, Str>> appliedAt;  // ISO 8601, UTC
     std::optional<bool> inDesiredState;             // test

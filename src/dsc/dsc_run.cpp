@@ -84,6 +84,7 @@ public:
         s.drive = Drive();
         const SystemState& state = tuner_.state();
         s.trimInWindows = state.TrimInWindows();
+        s.schedule = ScheduledOptimisationOf(*s.drive, state);
         if (!s.trimInWindows) LogDriveFacts(Drive(), state, log_);
         const Str now = afterWhatIf.empty() ? Str() : tuner_.platform.system.UtcTimeText();
         for (OptionSource o : tuner_.Sources()) {

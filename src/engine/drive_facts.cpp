@@ -10,7 +10,10 @@ namespace {
 constexpr long kErrInvalidFunction = 1, kErrFileNotFoundHere = 2, kErrPathNotFound = 3, kErrAccess = 5,
                kErrNotReady = 21, kErrNotSupported = 50, kErrInvalidParameter = 87;
 
+}  // namespace
+
 Str ErrorReason(long error) {
+    if (error == kErrNoAnswer) return L"нет ответа за " + std::to_wstring(kDriveReadingDeadlineMs / 1000) + L" с";
     Str hex = L"0x";
     for (int shift = 28; shift >= 0; shift -= 4)
         hex += L"0123456789ABCDEF"[(static_cast<unsigned long>(error) >> shift) & 0xF];
@@ -27,6 +30,8 @@ Str ErrorReason(long error) {
         default: return L"ошибка Windows" + code;
     }
 }
+
+namespace {
 
 Str ShortReason(std::size_t size) { return L"ответ короче описанной структуры (" + std::to_wstring(size) + L" байт)"; }
 
@@ -234,11 +239,23 @@ Fact<bool> DriveFacts::Aligned() const {
     return Fact<bool>::Of(true);
 }
 
+Fact<ScheduledTask> ParseScheduledTask(std::optional<bool> enabled, long error) {
+    using F = Fact<ScheduledTask>;
+    if (enabled) return F::Of(*enabled ? ScheduledTask::Enabled : ScheduledTask::Disabled);
+    const unsigned long code = static_cast<unsigned long>(error) & 0xFFFFFFFFul;
+    if (code == 0x80070002ul || code == 0x80070003ul || error == kErrFileNotFoundHere)
+        return F::Of(ScheduledTask::Missing);
+    return F::Unknown(ErrorReason(error));
+}
+
+// The volume first, then its disks, the scheduler last: a disk that does not answer leaves the
+// partition known, and a scheduler that does not answer leaves everything else known.
 DriveFacts ReadDriveFacts(DriveApi& api, wchar_t driveLetter) {
     DriveFacts f;
     f.driveLetter = driveLetter;
     const Fact<std::vector<std::uint32_t>> disks = ParseDiskExtents(api.VolumeDiskExtents(driveLetter));
     if (!disks.Known()) f.disksReason = disks.reason;
+    f.partitionOffset = ParsePartitionOffset(api.VolumePartition(driveLetter));
     for (std::uint32_t n : disks.value.value_or(std::vector<std::uint32_t>())) {
         DiskFacts d;
         d.number = n;
@@ -257,182 +274,10 @@ DriveFacts ReadDriveFacts(DriveApi& api, wchar_t driveLetter) {
         }
         f.disks.push_back(d);
     }
-    f.partitionOffset = ParsePartitionOffset(api.VolumePartition(driveLetter));
     long error = 0;
-    const std::optional<bool> scheduled = api.ScheduledOptimisation(&error);
-    if (scheduled)
-        f.scheduledOptimisation = Fact<bool>::Of(*scheduled);
-    else if (const unsigned long code = static_cast<unsigned long>(error) & 0xFFFFFFFFul;
-             code == 0x80070002ul || code == 0x80070003ul || error == kErrFileNotFoundHere)
-        f.scheduledOptimisation = Fact<bool>::Unknown(L"задачи ScheduledDefrag нет");
-    else
-        f.scheduledOptimisation = Fact<bool>::Unknown(ErrorReason(error));
+    const std::optional<bool> enabled = api.ScheduledOptimisation(&error);
+    f.scheduledTask = ParseScheduledTask(enabled, error);
     return f;
-}
-
-DriveFacts ReadSystemDriveFacts(DriveApi& api, const Str& windowsDirectory) {
-    const wchar_t letter = windowsDirectory.empty() ? 0 : windowsDirectory[0];
-    const bool lettered = ((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z')) &&
-                          windowsDirectory.size() >= 2 && windowsDirectory[1] == L':';
-    if (lettered) return ReadDriveFacts(api, static_cast<wchar_t>(letter & ~0x20));
-    DriveFacts f;
-    f.disksReason = L"папка Windows не на диске с буквой";
-    f.partitionOffset = Fact<std::uint64_t>::Unknown(f.disksReason);
-    f.scheduledOptimisation = Fact<bool>::Unknown(f.disksReason);
-    return f;
-}
-
-bool SlowsAHardDisk(Option option) { return Info(option).slowsHardDisk; }
-
-Str SizeText(std::uint64_t bytes) {
-    constexpr std::uint64_t kK = 1024, kM = kK * 1024, kG = kM * 1024, kT = kG * 1024;
-    auto oneDecimal = [](std::uint64_t v, std::uint64_t unit, const wchar_t* name) {
-        const std::uint64_t tenths = (v % unit) * 10 / unit;
-        return Number(v / unit) + (tenths ? L"," + Number(tenths) : Str()) + L" " + name;
-    };
-    if (bytes >= kT) return oneDecimal(bytes, kT, L"ТБ");
-    if (bytes >= kG) return oneDecimal(bytes, kG, L"ГБ");
-    if (bytes >= kM && bytes % kM == 0) return Number(bytes / kM) + L" МБ";
-    if (bytes >= kM) return oneDecimal(bytes, kM, L"МБ");
-    if (bytes >= kK && bytes % (kK / 2) == 0) return oneDecimal(bytes, kK, L"КБ");
-    return Number(bytes) + L" байт";
-}
-
-Str BusName(const DeviceIdentity& id) {
-    switch (id.bus) {
-        case BusType::Scsi: return L"SCSI";
-        case BusType::Atapi: return L"ATAPI";
-        case BusType::Ata: return L"ATA";
-        case BusType::Ieee1394: return L"IEEE 1394";
-        case BusType::Ssa: return L"SSA";
-        case BusType::Fibre: return L"Fibre Channel";
-        case BusType::Usb: return L"USB";
-        case BusType::Raid: return L"RAID";
-        case BusType::IScsi: return L"iSCSI";
-        case BusType::Sas: return L"SAS";
-        case BusType::Sata: return L"SATA";
-        case BusType::Sd: return L"SD";
-        case BusType::Mmc: return L"MMC";
-        case BusType::Virtual: return L"виртуальный диск";
-        case BusType::FileBackedVirtual: return L"виртуальный диск в файле";
-        case BusType::Spaces: return L"дисковое пространство";
-        case BusType::Nvme: return L"NVMe";
-        case BusType::Scm: return L"SCM";
-        case BusType::Ufs: return L"UFS";
-        case BusType::Unknown: break;
-    }
-    return L"неизвестная шина (" + Number(id.busCode) + L")";
-}
-
-namespace {
-
-Str Unknown(const Str& reason) { return L"неизвестно (" + reason + L")"; }
-
-Str Model(const DeviceIdentity& id) {
-    Str name = id.vendor;
-    if (!id.product.empty()) name += (name.empty() ? L"" : L" ") + id.product;
-    return name.empty() ? L"без названия" : name;
-}
-
-Str WarningText(std::uint8_t w) {
-    static const wchar_t* const kBits[] = {L"резерв ниже порога", L"температура вне допустимой", L"надёжность снижена",
-                                           L"только чтение", L"отказ резервного питания памяти"};
-    Str text;
-    for (int i = 0; i < 5; ++i)
-        if (w & (1u << i)) text += (text.empty() ? L"" : L", ") + Str(kBits[i]);
-    if (w & 0xE0) text += (text.empty() ? L"" : L", ") + Str(L"код ") + Number(w);
-    return text;
-}
-
-void DescribeDisk(const DiskFacts& d, std::optional<bool> trimInWindows, std::vector<Str>& out) {
-    const Str head = L"Диск " + Number(d.number) + L": ";
-    if (d.identity.Known()) {
-        const DeviceIdentity& id = *d.identity.value;
-        out.push_back(head + Model(id) + (id.revision.empty() ? L"" : L", прошивка " + id.revision) + L", шина " +
-                      BusName(id));
-    } else {
-        out.push_back(head + L"модель и шина " + Unknown(d.identity.reason));
-    }
-    if (d.rotating.Known())
-        out.push_back(*d.rotating.value ? L"Тип: жёсткий диск (Windows видит задержку позиционирования)"
-                                        : L"Тип: твердотельный (SSD), как его видит Windows");
-    else
-        out.push_back(L"Тип: " + Unknown(d.rotating.reason));
-
-    const Str windows = !trimInWindows   ? L"в Windows неизвестно"
-                        : *trimInWindows ? L"включён в Windows"
-                                         : L"выключен в Windows";
-    const Str device = !d.trimSupported.Known() ? L"поддержка накопителем " + Unknown(d.trimSupported.reason)
-                       : *d.trimSupported.value ? L"поддерживается накопителем"
-                                                : L"накопитель его не поддерживает";
-    out.push_back(L"TRIM: " + windows + L", " + device);
-
-    if (d.sectors.Known())
-        out.push_back(L"Сектор: логический " + Number(d.sectors.value->logical) + L" байт, физический " +
-                      Number(d.sectors.value->physical) + L" байт");
-
-    if (d.health.Known()) {
-        const NvmeHealth& h = *d.health.value;
-        out.push_back(L"Износ: " + Number(h.percentageUsed) + L" %, резерв " + Number(h.availableSpare) +
-                      L" % (порог " + Number(h.availableSpareThreshold) + L" %)");
-        out.push_back(h.criticalWarning ? L"Критическое предупреждение: " + WarningText(h.criticalWarning)
-                                        : Str(L"Критических предупреждений нет"));
-        Str line = L"Ошибки носителя: " + (h.mediaErrors ? Number(*h.mediaErrors) : Str(L"неизвестно"));
-        line += L"; записано: " + (h.dataWrittenBytes ? SizeText(*h.dataWrittenBytes) : Str(L"неизвестно"));
-        line += L"; наработка: " + (h.powerOnHours ? Number(*h.powerOnHours) + L" ч" : Str(L"неизвестно"));
-        line += L"; температура: " +
-                (h.temperatureCelsius ? std::to_wstring(*h.temperatureCelsius) + L" °C" : Str(L"неизвестно"));
-        out.push_back(line);
-    } else if (d.identity.Known() && d.identity.value->bus == BusType::Nvme) {
-        out.push_back(L"Износ и здоровье: " + Unknown(d.health.reason));
-    } else if (d.failurePredicted.Known()) {
-        out.push_back(*d.failurePredicted.value ? L"SMART: накопитель предсказывает свой отказ, сохраните данные"
-                                                : L"SMART: накопитель не предсказывает отказа");
-    } else {
-        out.push_back(L"SMART: " + Unknown(d.failurePredicted.reason));
-    }
-}
-
-}  // namespace
-
-std::vector<Str> DescribeDriveFacts(const DriveFacts& f, std::optional<bool> trimInWindows) {
-    std::vector<Str> out;
-    const Str volume = Str(1, f.driveLetter) + L":";
-    if (f.disks.empty()) {
-        out.push_back(L"Диски тома Windows " + volume + L" " + Unknown(f.disksReason));
-        out.push_back(L"TRIM: " +
-                      Str(!trimInWindows   ? L"в Windows неизвестно"
-                          : *trimInWindows ? L"включён в Windows"
-                                           : L"выключен в Windows") +
-                      L", поддержка накопителем неизвестна");
-    } else {
-        out.push_back(L"Том Windows " + volume + L" на " + DisksText(f));
-        for (const DiskFacts& d : f.disks) DescribeDisk(d, trimInWindows, out);
-    }
-    const Fact<bool> aligned = f.Aligned();
-    if (aligned.Known())
-        out.push_back((*aligned.value ? L"Раздел выровнен (смещение " : L"Раздел не выровнен (смещение ") +
-                      SizeText(*f.partitionOffset.value) + L")");
-    else if (f.partitionOffset.Known())
-        out.push_back(L"Выравнивание раздела (смещение " + SizeText(*f.partitionOffset.value) + L"): " +
-                      Unknown(aligned.reason));
-    else
-        out.push_back(L"Выравнивание раздела: " + Unknown(aligned.reason));
-    out.push_back(L"Оптимизация дисков Windows по расписанию: " +
-                  (f.scheduledOptimisation.Known() ? Str(*f.scheduledOptimisation.value ? L"включена" : L"выключена")
-                                                   : Unknown(f.scheduledOptimisation.reason)));
-    return out;
-}
-
-Str DisksText(const DriveFacts& f) {
-    if (f.disks.empty()) return L"неизвестном диске";
-    Str text;
-    for (const DiskFacts& d : f.disks) {
-        if (!text.empty()) text += L", ";
-        text += L"диске " + Number(d.number);
-        if (d.identity.Known()) text += L" (" + Model(*d.identity.value) + L", " + BusName(*d.identity.value) + L")";
-    }
-    return text;
 }
 
 }  // namespace korvane

@@ -31,6 +31,9 @@ struct SystemState {
     AhciState ahci = AhciState::Offered;
     // The manual action that switches off scheduled defragmentation: not while the service is off.
     bool defragScheduleOffered = true;
+    // The defragmentation service as in force (as read, then as applied): disabled, or not
+    // installed. Scheduled optimisation cannot run then.
+    bool DefragServiceOff() const { return !defragScheduleOffered; }
 
     // TRIM in Windows as far as it is known. The box counts an unknown TRIM as off.
     std::optional<bool> TrimInWindows() const { return trimKnown ? std::optional<bool>(trimOn) : std::nullopt; }

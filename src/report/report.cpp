@@ -80,8 +80,14 @@ void WriteDisk(JsonWriter& j, const DiskFacts& d) {
                 j.Null();
         };
         j.BeginObject();
-        j.Key(L"criticalWarning").Unsigned(h.criticalWarning);
+        // Each bit by its name; the byte itself too, with the reserved bits a newer drive may set.
+        j.Key(L"criticalWarning").BeginObject();
+        for (const CriticalWarningBit& bit : kCriticalWarningBits)
+            j.Key(Utf8ToStr(bit.property)).Bool((h.criticalWarning & bit.mask) != 0);
+        j.EndObject();
+        j.Key(L"criticalWarningValue").Unsigned(h.criticalWarning);
         j.Key(L"percentageUsed").Unsigned(h.percentageUsed);
+        j.Key(L"remainingLifePercent").Unsigned(static_cast<unsigned>(RemainingLifePercent(h)));
         j.Key(L"availableSpare").Unsigned(h.availableSpare);
         j.Key(L"availableSpareThreshold").Unsigned(h.availableSpareThreshold);
         counter(L"mediaErrors", h.mediaErrors);
@@ -97,6 +103,32 @@ void WriteDisk(JsonWriter& j, const DiskFacts& d) {
     u.Put(j, L"smartFailurePredicted", d.failurePredicted, [&j](bool v) { j.Bool(v); });
     u.Write(j);
     j.EndObject();
+}
+
+const wchar_t* ScheduleStateKey(ScheduledOptimisation::State state) {
+    switch (state) {
+        case ScheduledOptimisation::State::Runs: return L"runs";
+        case ScheduledOptimisation::State::CannotRun: return L"cannotRun";
+        case ScheduledOptimisation::State::NotOnThisWindows: return L"notOnThisWindows";
+        case ScheduledOptimisation::State::Unknown: break;
+    }
+    return L"unknown";
+}
+
+// Whether it runs (null when unknown, with the reason), its state, and what stops it.
+void WriteSchedule(JsonWriter& j, const ScheduledOptimisation& s, Unknowns& u) {
+    using State = ScheduledOptimisation::State;
+    const Fact<bool> runs =
+        s.state == State::Unknown ? Fact<bool>::Unknown(s.reason) : Fact<bool>::Of(s.state == State::Runs);
+    u.Put(j, L"scheduledOptimisation", runs, [&j](bool v) { j.Bool(v); });
+    j.Key(L"scheduledOptimisationState").String(ScheduleStateKey(s.state));
+    j.Key(L"scheduledOptimisationBlockedBy").BeginArray();
+    for (auto [holds, key] : {std::pair<bool, const wchar_t*>{s.taskDisabled, L"taskDisabled"},
+                              {s.taskMissing, L"taskMissing"},
+                              {s.serviceDisabled, L"defragServiceDisabled"},
+                              {s.serviceMissing, L"defragServiceMissing"}})
+        if (holds) j.String(key);
+    j.EndArray();
 }
 
 const wchar_t* KindKey(DriveKind k) {
@@ -122,7 +154,24 @@ const char* SourceWord(ValueSource source) {
     return "unknown";
 }
 
-void WriteSystemDrive(JsonWriter& j, const DriveFacts& f, std::optional<bool> trimInWindows) {
+std::optional<Str> WindowsName(const std::optional<Str>& productName, const std::optional<Str>& build) {
+    if (!productName) return std::nullopt;
+    const Str ten = L"Windows 10";
+    unsigned long number = 0;
+    bool digits = build && !build->empty() && build->size() <= 9;
+    for (wchar_t c : build.value_or(Str())) {
+        digits = digits && c >= L'0' && c <= L'9';
+        if (digits) number = number * 10 + static_cast<unsigned long>(c - L'0');
+    }
+    const bool windows11 = digits && number >= 22000;
+    if (windows11 && productName->compare(0, ten.size(), ten) == 0 &&
+        (productName->size() == ten.size() || (*productName)[ten.size()] == L' '))
+        return L"Windows 11" + productName->substr(ten.size());
+    return productName;
+}
+
+void WriteSystemDrive(JsonWriter& j, const DriveFacts& f, std::optional<bool> trimInWindows,
+                      const ScheduledOptimisation& schedule) {
     Unknowns u;
     j.BeginObject();
     j.Key(L"volume").String(Str(1, f.driveLetter) + L":");
@@ -135,7 +184,7 @@ void WriteSystemDrive(JsonWriter& j, const DriveFacts& f, std::optional<bool> tr
         j.Null();
     u.Put(j, L"partitionOffset", f.partitionOffset, [&j](std::uint64_t v) { j.Unsigned(v); });
     u.Put(j, L"aligned", f.Aligned(), [&j](bool v) { j.Bool(v); });
-    u.Put(j, L"scheduledOptimisation", f.scheduledOptimisation, [&j](bool v) { j.Bool(v); });
+    WriteSchedule(j, schedule, u);
     j.Key(L"disks").BeginArray();
     for (const DiskFacts& d : f.disks) WriteDisk(j, d);
     j.EndArray();
@@ -156,14 +205,18 @@ std::string ReportDocument(const ReportData& r) {
     Optional(j, r.windowsVersion);
     j.Key(L"build");
     Optional(j, r.windowsBuild);
+    j.Key(L"name");
+    Optional(j, WindowsName(r.productName, r.windowsBuild));
     j.Key(L"productName");
     Optional(j, r.productName);
+    j.Key(L"displayVersion");
+    Optional(j, r.displayVersion);
     j.Key(L"installationType");
     Optional(j, r.installationType);
     j.EndObject();
 
     j.Key(L"systemDrive");
-    WriteSystemDrive(j, r.drive, r.trimInWindows);
+    WriteSystemDrive(j, r.drive, r.trimInWindows, r.schedule);
 
     j.Key(L"options").BeginObject();
     for (int i = 0; i < kOptionCount; ++i)

@@ -46,6 +46,9 @@ public:
     virtual int MeasureText(const Str& text, const FontSpec& font) = 0;
     // Stops the message loop; the process then exits.
     virtual void Quit() = 0;
+    // Runs work on the window's thread from its message loop; called from any thread. Work posted
+    // after the loop has stopped never runs.
+    virtual void Post(std::function<void()> work) = 0;
 };
 
 class Control {

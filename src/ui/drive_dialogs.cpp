@@ -57,22 +57,47 @@ DriveFactsDialog::DriveFactsDialog(MainWindow& main)
     };
 }
 
-const DriveFacts& DriveFactsDialog::Facts() {
-    if (!facts_) facts_ = ReadSystemDriveFacts(main.tuner.platform.drives, main.tuner.WindowsDirectory());
-    return *facts_;
+void DriveFactsDialog::StartReading() {
+    UiApi& ui = main.ui;
+    reading_.emplace(main.tuner.platform.drives, main.tuner.WindowsDirectory(),
+                     [&ui, this] { ui.Post([this] { ReadingEnded(); }); });
+    if (reading_->Wait(kDriveGlanceMs)) TakeFacts();
 }
 
-void DriveFactsDialog::Open() {
-    const SystemState& s = main.tuner.state();
-    const std::optional<bool> trim = s.TrimInWindows();
-    // Afresh at each opening: the schedule may have been changed meanwhile.
-    facts_ = ReadSystemDriveFacts(main.tuner.platform.drives, main.tuner.WindowsDirectory());
-    std::vector<Str> lines = DescribeDriveFacts(*facts_, trim);
+void DriveFactsDialog::ReadingEnded() {
+    // A message of a reading taken already, or of one given up, finds nothing to do.
+    if (reading_ && reading_->Wait(0)) TakeFacts();
+}
+
+void DriveFactsDialog::TakeFacts() {
+    facts_ = reading_->Facts();
+    reading_.reset();
+    if (shown) ShowFacts();
+    if (main.driveQuestion && main.driveQuestion->Waiting()) main.driveQuestion->FactsRead();
+}
+
+void DriveFactsDialog::ShowFacts() {
+    std::vector<Str> lines = DescribeDriveFacts(*facts_, main.tuner.state());
     lines.push_back(L"");
     lines.push_back(texts::kDriveFactsHelp);
     factsText.SetCaption(Joined(lines));
+}
+
+const DriveFacts* DriveFactsDialog::FactsForApply() {
+    if (!facts_ && !reading_) StartReading();
+    return facts_ ? &*facts_ : nullptr;
+}
+
+void DriveFactsDialog::Open() {
+    // Afresh at each opening (the schedule may have been changed meanwhile), unless a reading runs.
+    if (!reading_) {
+        facts_.reset();
+        factsText.SetCaption(With(texts::kDriveReading, std::to_wstring(kDriveReadingDeadlineMs / 1000)));
+        StartReading();
+    }
     SetColor(main.color);
     main.ShowNotice(*this);
+    if (facts_) ShowFacts();
 }
 
 void DriveFactsDialog::Dismiss() {
@@ -116,15 +141,38 @@ DriveQuestion::DriveQuestion(MainWindow& main)
 }
 
 bool DriveQuestion::AskBeforeApply() {
-    const Str text = DriveQuestionText(main.driveFacts->Facts(), main.tuner);
-    if (text.empty()) return false;
-    message.SetCaption(text);
+    if (const DriveFacts* facts = main.driveFacts->FactsForApply()) return Ask(*facts);
+    // Still reading: the question says so, and Apply goes on once the facts are in.
+    waiting_ = true;
+    message.SetCaption(With(texts::kDriveReadingBeforeApply, std::to_wstring(kDriveReadingDeadlineMs / 1000)));
+    yesButton.SetEnabled(false);
     SetColor(main.color);
     main.ShowNotice(*this);
     return true;
 }
 
+bool DriveQuestion::Ask(const DriveFacts& facts) {
+    const Str text = DriveQuestionText(facts, main.tuner);
+    if (text.empty()) return false;
+    message.SetCaption(text);
+    yesButton.SetEnabled(true);
+    if (!shown) {
+        SetColor(main.color);
+        main.ShowNotice(*this);
+    }
+    return true;
+}
+
+void DriveQuestion::FactsRead() {
+    waiting_ = false;
+    const DriveFacts* facts = main.driveFacts->FactsForApply();
+    if (facts && Ask(*facts)) return;
+    // Nothing to ask: Apply goes on as it would have at once.
+    Yes();
+}
+
 void DriveQuestion::Yes() {
+    if (waiting_) return;
     main.SetEnabled(true);
     Hide();
     main.Focus();
@@ -132,6 +180,7 @@ void DriveQuestion::Yes() {
 }
 
 void DriveQuestion::No() {
+    waiting_ = false;
     main.SetEnabled(true);
     Hide();
     main.Focus();

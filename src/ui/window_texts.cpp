@@ -70,6 +70,9 @@ const wchar_t* const kOutOfMemory = L"Out of memory. Программа буде
 const wchar_t* const kDriveMenuItem = L"Накопитель…\tCtrl+D";
 const wchar_t* const kDriveFactsTitle = L"Korvane — накопитель";
 const wchar_t* const kDriveFactsHelp = L"Что значит каждая строка и что делать: F1, страница \"Накопитель\".";
+const wchar_t* const kDriveReading = L"Сведения о накопителе: читаю… (не дольше %s с)";
+const wchar_t* const kDriveReadingBeforeApply =
+    L"Перед применением читаю сведения о накопителе… (не дольше %s с)\r\nКнопка «Нет» отменяет применение.";
 const wchar_t* const kClose = L"Закрыть";
 const wchar_t* const kRotatingDrive = L"Том Windows на %s — это жёсткий диск.";
 const wchar_t* const kSlowingOptions = L"Эти отмеченные опции замедлят его:";

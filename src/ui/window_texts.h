@@ -69,6 +69,9 @@ extern const wchar_t* const kScriptNotToUse;
 extern const wchar_t* const kDriveMenuItem;
 extern const wchar_t* const kDriveFactsTitle;
 extern const wchar_t* const kDriveFactsHelp;
+// While the facts are read ("%s": the deadline in seconds).
+extern const wchar_t* const kDriveReading;
+extern const wchar_t* const kDriveReadingBeforeApply;
 extern const wchar_t* const kClose;
 extern const wchar_t* const kRotatingDrive;
 extern const wchar_t* const kSlowingOptions;

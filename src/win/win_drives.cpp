@@ -118,7 +118,7 @@ std::optional<bool> WinDrives::ScheduledOptimisation(long* error) {
     auto free = SystemFunction<Free>(L"oleaut32.dll", "SysFreeString");
     *error = ERROR_PROC_NOT_FOUND;
     if (!getClassObject || !alloc || !free) return std::nullopt;
-    EnsureCom();
+    // COM is the asking thread's: the worker's own apartment (or the window's, asked in place).
 
     ComRef<IClassFactory> factory;
     ComRef<ITaskService> service;
@@ -149,6 +149,138 @@ std::optional<bool> WinDrives::ScheduledOptimisation(long* error) {
     }
     *error = 0;
     return enabled != VARIANT_FALSE;
+}
+
+namespace {
+
+// A reading's state, shared by the reading object, the worker and the watcher: each holds a share
+// and the last to let go frees it, so that none ever waits for another.
+struct ReadingState {
+    ReadingState() { InitializeCriticalSection(&lock); }
+    ~ReadingState() {
+        if (worker) CloseHandle(worker);
+        if (endedEvent) CloseHandle(endedEvent);
+        DeleteCriticalSection(&lock);
+    }
+    ReadingState(const ReadingState&) = delete;
+    ReadingState& operator=(const ReadingState&) = delete;
+    LONG shares = 3;
+    WinDrives queries;  // its own: the worker may outlive the caller's platform
+    wchar_t letter = 0;
+    DWORD deadlineMs = 0;
+    std::function<void()> ended;
+    HANDLE worker = nullptr, endedEvent = nullptr;
+    CRITICAL_SECTION lock;
+    // Under the lock.
+    DriveAnswers answers;
+    bool givenUp = false;
+};
+
+void Drop(ReadingState* s) {
+    if (InterlockedDecrement(&s->shares) == 0) delete s;
+}
+
+class Locked {
+public:
+    explicit Locked(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
+    ~Locked() { LeaveCriticalSection(&cs_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    CRITICAL_SECTION& cs_;
+};
+
+// Ends the reading, once; given up, the worker's pending query is cancelled. False when it had
+// ended already.
+bool End(ReadingState* s, bool giveUp) {
+    {
+        Locked locked(s->lock);
+        if (s->answers.ended) return false;
+        s->answers.ended = true;
+        s->givenUp = giveUp;
+    }
+    if (giveUp) CancelSynchronousIo(s->worker);
+    SetEvent(s->endedEvent);
+    return true;
+}
+
+// The worker: it writes nothing, and hands each answer over under the lock until it is told the
+// reading was given up.
+DWORD WINAPI AskAll(void* param) {
+    auto* s = static_cast<ReadingState*>(param);
+    // The scheduler's objects in this thread's own apartment.
+    using CoInit = HRESULT(WINAPI*)(LPVOID, DWORD);
+    using CoUninit = void(WINAPI*)();
+    auto init = SystemFunction<CoInit>(L"ole32.dll", "CoInitializeEx");
+    const bool com = init && SUCCEEDED(init(nullptr, COINIT_MULTITHREADED));
+    AskDriveQueries(s->queries, s->letter, [s](const DriveQueryId& id, const DeviceAnswer& a) {
+        Locked locked(s->lock);
+        if (s->givenUp) return false;
+        s->answers.answers.emplace_back(id, a);
+        return true;
+    });
+    if (com)
+        if (auto uninit = SystemFunction<CoUninit>(L"ole32.dll", "CoUninitialize")) uninit();
+    Drop(s);
+    return 0;
+}
+
+// The watcher: the worker at most until the deadline, then the reading given up.
+DWORD WINAPI Watch(void* param) {
+    auto* s = static_cast<ReadingState*>(param);
+    const bool answered = WaitForSingleObject(s->worker, s->deadlineMs) == WAIT_OBJECT_0;
+    if (End(s, !answered) && s->ended) s->ended();
+    // A query the worker began just as the deadline passed is cancelled too; past that it is left
+    // to end on its own, holding nothing but its share.
+    for (int i = 0; !answered && i < 4 && WaitForSingleObject(s->worker, 250) == WAIT_TIMEOUT; ++i)
+        CancelSynchronousIo(s->worker);
+    Drop(s);
+    return 0;
+}
+
+class WinReading : public DriveReading {
+public:
+    explicit WinReading(ReadingState* s) : s_(s) {}
+    ~WinReading() override {
+        End(s_, true);
+        Drop(s_);
+    }
+    WinReading(const WinReading&) = delete;
+    WinReading& operator=(const WinReading&) = delete;
+    bool Wait(unsigned timeoutMs) override { return WaitForSingleObject(s_->endedEvent, timeoutMs) == WAIT_OBJECT_0; }
+    DriveAnswers Answers() override {
+        Locked locked(s_->lock);
+        return s_->answers;
+    }
+
+private:
+    ReadingState* s_;
+};
+
+}  // namespace
+
+std::unique_ptr<DriveReading> WinDrives::StartReading(wchar_t driveLetter, unsigned deadlineMs,
+                                                      std::function<void()> ended) {
+    auto* s = new ReadingState;
+    s->letter = driveLetter;
+    s->deadlineMs = deadlineMs;
+    s->ended = std::move(ended);
+    s->endedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (s->endedEvent) s->worker = CreateThread(nullptr, 0, AskAll, s, CREATE_SUSPENDED, nullptr);
+    HANDLE watcher = s->worker ? CreateThread(nullptr, 0, Watch, s, 0, nullptr) : nullptr;
+    if (!watcher) {
+        // No thread to read on: asked here and now, as the engine does without a worker. The
+        // suspended worker never ran a line.
+        if (s->worker) TerminateThread(s->worker, 0);
+        std::function<void()> tell = std::move(s->ended);
+        delete s;
+        EnsureCom();
+        return DriveApi::StartReading(driveLetter, deadlineMs, std::move(tell));
+    }
+    CloseHandle(watcher);
+    ResumeThread(s->worker);
+    return std::make_unique<WinReading>(s);
 }
 
 }  // namespace korvane::win

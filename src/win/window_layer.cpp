@@ -167,6 +167,11 @@ LRESULT WindowLayer::FormProc(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp) {
     Form& form = *fw.model;
     HWND hwnd = fw.hwnd;
     switch (msg) {
+        case kPostedWork: {
+            std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lp));
+            Guard(*work);
+            return 0;
+        }
         case WM_ERASEBKGND: {
             RECT r;
             GetClientRect(hwnd, &r);

@@ -77,6 +77,9 @@ struct FormWindow {
     ChildWindow* Find(HWND h) const;
 };
 
+// The message that carries work posted from another thread (lParam: a std::function<void()>*).
+constexpr UINT kPostedWork = WM_APP + 1;
+
 class WindowLayer : public UiApi, public ViewSink {
 public:
     WindowLayer(HINSTANCE instance, std::function<void(const Exception&)> reportError);
@@ -101,6 +104,7 @@ public:
     std::optional<std::uint32_t> ChooseColour(std::uint32_t initial) override;
     int MeasureText(const Str& text, const FontSpec& font) override;
     void Quit() override;
+    void Post(std::function<void()> work) override;
 
     // ViewSink
     void ControlChanged(Control& control, Prop what) override;

@@ -163,6 +163,13 @@ int WindowLayer::MeasureText(const Str& text, const FontSpec& font) {
 
 void WindowLayer::Quit() { PostQuitMessage(0); }
 
+// To the main window, which every loop of this thread dispatches to (modal ones too); a thread
+// message would be lost in a message box's loop.
+void WindowLayer::Post(std::function<void()> work) {
+    auto* posted = new std::function<void()>(std::move(work));
+    if (!MainWindow() || !PostMessageW(MainWindow(), kPostedWork, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+}
+
 // ---- ViewSink
 
 void WindowLayer::ControlChanged(Control& control, Prop what) {

@@ -16,8 +16,8 @@ SHOTS = os.path.join(REPO, "build", "e2e", "screenshots")
 WRITTEN_AT = r"HKLM\SOFTWARE\Korvane\WrittenAt"
 PREFETCHER_ROW = ("Компонент системы,сокращающий время запуска приложений.",
                   "Для системы,установленной на SSD,абсолютно бесполезен.", "Ключ ветки реестра: EnablePrefetcher")
-DEFRAG_SERVICE_ROW = ("Отключает службу дефрагментации дисков.", "Запуск штатного дефрагментатора не будет возможен.",
-                      "Ключ ветки реестра: Start")
+DEFRAG_SERVICE_ROW = ("Отключает службу дефрагментации и штатный дефрагментатор.",
+                      "В Windows 8 и новее остановится и еженедельный ReTrim SSD.", "Ключ ветки реестра: Start")
 TRIM_ROW = ("Очень важная команда.Обязательно должна быть включена.", "На данный момент Trim ВКЛЮЧЁН в системе.",
             "Команда: fsutil behavior set disabledeletenotify")
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/drive_facts.h"
+#include "engine/system_state.h"
 #include "fuzz_check.h"
 
 using namespace korvane;
@@ -61,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             SameAnswer api;
             api.answer = a;
             const DriveFacts f = ReadDriveFacts(api, L'C');
-            for (const Str& line : DescribeDriveFacts(f, true)) FUZZ_CHECK(!line.empty());
+            SystemState state;
+            state.windowsVersion = L"6.3";
+            for (const Str& line : DescribeDriveFacts(f, state)) FUZZ_CHECK(!line.empty());
             (void)f.Kind();
             (void)f.AllNvme();
             break;

@@ -107,11 +107,27 @@ def text_blocks(name, text):
     return [], list(enumerate(text.split("\n"), 1))
 
 
+def joined(code):
+    """The lines with each continued command (cmd's "^", PowerShell's "`" at the end) on one line, at
+    the number of its first line: a command broken to fit its box is checked whole."""
+    out = []
+    for line, text in code:
+        if out and out[-1][2] and line == out[-1][3] + 1:
+            first, so_far, _, _ = out[-1]
+            out[-1] = (first, so_far + " " + text.strip(), False, line)
+        else:
+            out.append((line, text, False, line))
+        stripped = out[-1][1].rstrip()
+        if stripped.endswith((" ^", " `")):
+            out[-1] = (out[-1][0], stripped[:-1].rstrip(), True, line)
+    return [(first, text) for first, text, _, _ in out]
+
+
 def command_lines(code):
     """(line, client, words after the command or None, the raw rest) of every command in the code that
     runs a configuration file or Korvane's resource; client is "winget", "dsc config" or "dsc resource"."""
     found = []
-    for line, text in code:
+    for line, text in joined(code):
         for m in re.finditer(r"\bwinget\s+configure\b([^\n`]*)", text):
             found.append((line, "winget", m.group(1)))
         for m in re.finditer(r"\bdsc(?:\s+-\S+\s+\S+)*\s+(config|resource)\s+(get|set|test|export)\b([^\n`]*)", text):
@@ -263,7 +279,7 @@ class Examples:
                                  "end of a pipeline and whose code never reaches $LASTEXITCODE: start Korvane x64.com")
         if "$LASTEXITCODE" in block.text and not CONSOLE_PROGRAM.search(block.text):
             self.problems.append(f"{block.at()}: reads $LASTEXITCODE but starts no console program (Korvane x64.com)")
-        for m in re.finditer(r"'(\{[^'\n]*\})'", block.text):
+        for m in re.finditer(r"'(\{[^']*\})'", block.text):  # a JSON text may go on over lines
             at = block.at(block.text.count("\n", 0, m.start()))
             try:
                 value = json.loads(m.group(1))

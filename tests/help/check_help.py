@@ -11,7 +11,8 @@
 - the index names the restore script by the name the program gives it, no other .reg file, and
   every switch of the usage text (src/cli/log_texts.cpp);
 - every page fits the viewer's default page width (600 pixels) without a horizontal scroll bar,
-  rendered by headless Chromium (Debian package chromium), all pages in one browser run;
+  and every code block fits its box there (the viewer wraps none of its lines), rendered by
+  headless Chromium (Debian package chromium), all pages in one browser run;
 - the examples of the help, README.md and release/README-RU.txt work with the clients that run them
   (check_examples.py: YAML against the published schemas and the built manifest, PowerShell with
   the console program); this needs the build's manifest, also with --no-build.
@@ -192,13 +193,18 @@ def check_sources(problems, version):
 
 VIEWER_WIDTH = 600  # the help viewer's page at its default size: 900 wide, 240 of it the contents pane
 # What a page reports: its scroll width against the width it has (the viewport less a vertical
-# scroll bar), and the first three innermost elements that reach past that width.
+# scroll bar), the first three innermost elements that reach past that width, and each code block
+# whose lines are wider than its box: the page stays within the viewer there (the block scrolls),
+# but the ends of its lines are hidden, and the viewer wraps no line of a block.
 MEASURE = """document.fonts.ready.then(() => {
   const root = document.documentElement, room = root.clientWidth;
   const over = [...document.body.querySelectorAll('*')]
     .filter(e => e.getBoundingClientRect().right > room + 0.5 && ![...e.children].some(c => c.getBoundingClientRect().right > room + 0.5))
     .slice(0, 3).map(e => e.tagName.toLowerCase() + ': ' + e.textContent.replace(/\\s+/g, ' ').trim().slice(0, 60));
-  return JSON.stringify({scroll: root.scrollWidth, room: room, over: over});
+  const blocks = [...document.body.querySelectorAll('pre')].filter(e => e.scrollWidth > e.clientWidth)
+    .map(e => ({scroll: e.scrollWidth, room: e.clientWidth,
+                line: e.textContent.split('\\n').reduce((a, b) => b.length > a.length ? b : a, '').slice(0, 70)}));
+  return JSON.stringify({scroll: root.scrollWidth, room: room, over: over, blocks: blocks});
 })"""
 
 
@@ -316,6 +322,9 @@ def check_widths(problems, names, screenshots=None):
                 if m["scroll"] > m["room"]:
                     problems.append(f"{name}: {m['scroll']} pixels wide at the viewer's {VIEWER_WIDTH}, "
                                     f"{m['room']} of them for the page: " + "; ".join(m["over"]))
+                for b in m["blocks"]:
+                    problems.append(f"{name}: a code block {b['scroll']} pixels wide in its box of {b['room']}, "
+                                    f"the longest line hidden at its end: {b['line']}")
                 if screenshots:
                     browser.screenshot(Path(screenshots) / (Path(name).stem + ".png"))
         except (OSError, EOFError, TimeoutError, RuntimeError, StopIteration) as e:

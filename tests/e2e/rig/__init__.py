@@ -10,7 +10,7 @@ screenshots), prefix (the template, Prefix and App), registry (the prefix's regi
 """
 from .base import (BUILD, CONSOLE_PROGRAM, CXX, DESKTOP, FAKE_FOLDERS, FAKE_OVERRIDES, FAKES, GUI_FAKES, HERE, POLL,
                    PROGRAM, REPO, TEMPLATE_RECIPE, TIMEOUT_SCALE, WINE, WINE_START_FAILURE, WINESERVER, RigError, _Lock,
-                   _log, _sha, helper_exe, planted_dll, standin_exe, wait_for)
+                   _log, _sha, hanging_scheduler_dll, helper_exe, planted_dll, standin_exe, wait_for)
 from .display import Display, Screen, ensure_display
 from .input import Input
 from .prefix import LIBERATION_SANS, App, Prefix, standin_exe_in, template
@@ -19,7 +19,8 @@ from .snapshots import BS_TYPEMASK, WS_TABSTOP, Command, CommandLog, Control, Fo
 
 __all__ = ["BUILD", "CONSOLE_PROGRAM", "CXX", "DESKTOP", "FAKE_FOLDERS", "FAKE_OVERRIDES", "FAKES", "GUI_FAKES", "HERE",
            "POLL", "PROGRAM", "REPO", "TEMPLATE_RECIPE", "TIMEOUT_SCALE", "WINE", "WINE_START_FAILURE", "WINESERVER",
-           "RigError", "_Lock", "_log", "_sha", "helper_exe", "planted_dll", "standin_exe", "wait_for", "Display",
-           "Screen", "ensure_display", "Input", "LIBERATION_SANS", "App", "Prefix", "standin_exe_in", "template",
+           "RigError", "_Lock", "_log", "_sha", "hanging_scheduler_dll", "helper_exe", "planted_dll", "standin_exe",
+           "wait_for", "Display", "Screen", "ensure_display", "Input", "LIBERATION_SANS", "App", "Prefix",
+           "standin_exe_in", "template",
            "Registry", "enc_sz", "BS_TYPEMASK", "WS_TABSTOP", "Command", "CommandLog", "Control", "Font", "Rect",
            "Window"]

@@ -1,5 +1,5 @@
 """What every part of the rig shares: where things are, the fake tools, errors, waits, and the
-small Windows programs it builds (the helper, the planted DLL, the stand-in)."""
+small Windows programs it builds (the helper, the planted DLL, the hanging scheduler, the stand-in)."""
 import fcntl
 import hashlib
 import os
@@ -123,6 +123,13 @@ def font_hook_dll():
 def planted_dll():
     """A DLL whose entry point leaves C:\\e2e\\planted-<its file name>.txt and refuses the load."""
     return _build_exe(os.path.join(HERE, "planted", "planted.cpp"), "planted", dll=True)
+
+
+def hanging_scheduler_dll():
+    """A taskschd.dll whose ITaskService::Connect blocks until its read is cancelled
+    (hanging_scheduler/taskschd.cpp): C:\\e2e\\scheduler-asked.txt when it begins,
+    C:\\e2e\\scheduler-cancelled.txt (the read's error) when CancelSynchronousIo ends it."""
+    return _build_exe(os.path.join(HERE, "hanging_scheduler", "taskschd.cpp"), "taskschd", libs=("uuid",), dll=True)
 
 
 def standin_exe():

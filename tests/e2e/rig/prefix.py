@@ -432,15 +432,16 @@ class Prefix(Registry, Input, Screen):
             shutil.copy2(unix, dest)
         return dest
 
-    def run(self, *args, exe=None, cwd=None, timeout=150, unseen=False):
+    def run(self, *args, exe=None, cwd=None, timeout=150, unseen=False, env=None):
         """Runs the program in C:\\Korvane with args to its end, with the stand-ins in place; returns
         {"exit": the whole exit code, "windows": captions of every window it showed}. unseen: in a
         window station nobody sees, as a deployment tool's SYSTEM process; a window shown there
-        ends the program (exit 0xDEAD)."""
+        ends the program (exit 0xDEAD). env: added to Wine's environment (TZ="Europe/Moscow" is
+        Windows' time zone there)."""
         dest = self.install_program(exe)
         self.park_pointer()
         return self.helper("run-unseen" if unseen else "run", cwd or r"C:\Korvane", self.win_path(dest), *args, timeout=timeout,
-                           env={"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="})
+                           env=dict({"WINEDLLOVERRIDES": FAKE_OVERRIDES + ";mscoree,mshtml="}, **(env or {})))
 
     # -- programs
     def start(self, exe=None, cwd=None, wait_window=True, args=(), title="Korvane", timeout=20, env=None,

@@ -75,6 +75,23 @@ TEST(SilentDrive, ApplyGoesOnWhereTheDriveIsAnSsdOrUnknown) {
     }
 }
 
+// A query that never returns holds nothing up: /apply waits for the facts at most the deadline,
+// the query is cancelled, and what did not answer is unknown (here the drive's type, so it applies).
+TEST(SilentDrive, ApplyGoesOnPastTheDeadlineOfAQueryThatNeverReturns) {
+    Machine w;
+    w.drives.HardDisk();
+    w.drives.hang = {"disk 0 1"};  // the seek penalty: hard disk or not
+    w.files.Put(Utf8ToStr(kTuned), "11111111111111");
+    RecordingLog log;
+    EXPECT_EQ(RunSilentOn(w, With(CommandLine::Mode::Apply, kTuned), log), ExitCode::RestartRequired);
+    EXPECT_EQ(w.drives.cancelled, 1);
+    EXPECT_EQ(w.drives.deadlines, std::vector<unsigned>{10000});
+    EXPECT_TRUE(log.Has("Тип системного накопителя неизвестен: применяется без проверки."));
+    EXPECT_TRUE(log.Has("Накопитель: Тип: неизвестно (нет ответа за 10 с)."));
+    EXPECT_TRUE(log.Has("Накопитель: Оптимизация дисков Windows по расписанию: неизвестно (нет ответа за 10 с)."));
+    EXPECT_EQ(w.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
+}
+
 TEST(SilentDrive, VerifyAndSaveLogTheFacts) {
     for (CommandLine::Mode mode : {CommandLine::Mode::Verify, CommandLine::Mode::Save}) {
         Machine w;
@@ -85,6 +102,9 @@ TEST(SilentDrive, VerifyAndSaveLogTheFacts) {
         EXPECT_TRUE(log.Has("Накопитель: Диск 0: KINGSTON SA400S37240G, прошивка S1Z40102, шина SATA."));
         EXPECT_TRUE(log.Has("Накопитель: TRIM: выключен в Windows, накопитель его не поддерживает."));
         EXPECT_TRUE(log.Has("Накопитель: Раздел выровнен (смещение 1 МБ)."));
+        EXPECT_TRUE(
+            log.Has("Накопитель: Оптимизация дисков Windows по расписанию: выполняется: задача "
+                    "ScheduledDefrag включена, служба defragsvc не отключена."));
         EXPECT_TRUE(log.failures.empty());
     }
 }
@@ -205,6 +225,122 @@ TEST(Report, WhatIsNotKnownIsNullWithItsReasonAndADamagedRecordIsThere) {
         log.Has("Накопитель: Выравнивание раздела (смещение 1 МБ): неизвестно (размер физического сектора "
                 "неизвестен)."));
     EXPECT_FALSE(log.Has("Раздел выровнен"));
+}
+
+// Windows as it names itself: ProductName says "Windows 10" on Windows 11, its DisplayVersion where
+// the registry has one; the time with its offset, so that a fleet's documents compare.
+TEST(Report, NamesWindowsAsWindowsDoesWithTheTimesOffset) {
+    struct Case {
+        const wchar_t* build;
+        const wchar_t* product;
+        const wchar_t* displayVersion;  // null: not in the registry
+        const char* name;
+    };
+    for (const Case& c : {
+             Case{L"22000", L"Windows 10 Pro", L"21H2", "Windows 11 Pro"},
+             Case{L"26100", L"Windows 10 Enterprise LTSC", L"24H2", "Windows 11 Enterprise LTSC"},
+             Case{L"19045", L"Windows 10 Pro", L"22H2", "Windows 10 Pro"},
+             Case{L"21999", L"Windows 10 Home", nullptr, "Windows 10 Home"},
+             Case{L"20348", L"Windows Server 2022 Datacenter", L"21H2", "Windows Server 2022 Datacenter"},
+             Case{L"26100", L"Windows Server 2025 Standard", L"24H2", "Windows Server 2025 Standard"},
+             Case{L"9600", L"Windows 8.1 Pro", nullptr, "Windows 8.1 Pro"},
+         }) {
+        Machine w;
+        w.registry.SetString(kCurrentVersion, "CurrentBuildNumber", c.build);
+        w.registry.SetString(kCurrentVersion, "ProductName", c.product);
+        if (c.displayVersion) w.registry.SetString(kCurrentVersion, "DisplayVersion", c.displayVersion);
+        RecordingLog log;
+        ASSERT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json"), log), ExitCode::Success);
+        std::string error;
+        const std::optional<JsonValue> doc = ParseJson(w.files.Content(L"C:\\Inventory\\pc.json"), &error);
+        ASSERT_TRUE(doc) << error;
+        const JsonValue& windows = At(*doc, "windows");
+        std::vector<std::string> keys;
+        for (const auto& m : windows.members) keys.push_back(m.first);
+        EXPECT_EQ(keys, (std::vector<std::string>{"version", "build", "name", "productName", "displayVersion",
+                                                  "installationType"}));
+        EXPECT_EQ(At(windows, "name").text, c.name) << c.name;
+        EXPECT_EQ(At(windows, "productName").text, Narrow(c.product)) << "the registry's text kept";
+        if (c.displayVersion)
+            EXPECT_EQ(At(windows, "displayVersion").text, Narrow(c.displayVersion));
+        else
+            EXPECT_EQ(At(windows, "displayVersion").kind, JsonValue::Kind::Null);
+        EXPECT_EQ(At(*doc, "generatedAt").text, "2026-12-16T12:00:00+03:00");  // 09:00 UTC in Moscow
+    }
+    // No ProductName: no name; no time zone: UTC.
+    EXPECT_EQ(WindowsName(std::nullopt, Str(L"22000")), std::nullopt);
+    EXPECT_EQ(WindowsName(Str(L"Windows 10 Pro"), std::nullopt), Str(L"Windows 10 Pro"));
+    Machine w;
+    w.system.utcOffsetHours = std::nullopt;
+    RecordingLog log;
+    ASSERT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json"), log), ExitCode::Success);
+    EXPECT_NE(w.files.Content(L"C:\\Inventory\\pc.json").find("\"generatedAt\": \"2026-12-16T09:00:00Z\""),
+              std::string::npos);
+}
+
+// The health log's warning by the name of each bit (the byte kept beside it, reserved bits and
+// all), Windows' remaining life, and the scheduled optimisation in the dialog's three states.
+TEST(Report, TheHealthLogsBitsAndTheScheduleByName) {
+    Machine w;
+    answers::Health h;
+    h.warning = 0x02 | 0x10 | 0x40;
+    h.used = 104;
+    w.drives.NvmeSsd(h);
+    w.registry.SetDword(kDefrag, "Start", 4);
+    RecordingLog log;
+    ASSERT_EQ(RunSilentOn(w, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json"), log), ExitCode::Success);
+    std::string error;
+    const std::optional<JsonValue> doc = ParseJson(w.files.Content(L"C:\\Inventory\\pc.json"), &error);
+    ASSERT_TRUE(doc) << error;
+    const JsonValue& drive = At(*doc, "systemDrive");
+    const JsonValue& health = At(drive, "disks").items.at(0);
+    const JsonValue& warning = At(health, "nvmeHealth", "criticalWarning");
+    std::vector<std::pair<std::string, bool>> bits;
+    for (const auto& [name, value] : warning.members) bits.emplace_back(name, value.boolean);
+    EXPECT_EQ(bits, (std::vector<std::pair<std::string, bool>>{{"availableSpareBelowThreshold", false},
+                                                               {"temperature", true},
+                                                               {"reliabilityDegraded", false},
+                                                               {"readOnly", false},
+                                                               {"volatileMemoryBackupFailed", true},
+                                                               {"persistentMemoryRegionReadOnly", false}}));
+    EXPECT_EQ(At(health, "nvmeHealth", "criticalWarningValue").text, "82");
+    EXPECT_EQ(At(health, "nvmeHealth", "percentageUsed").text, "104");
+    EXPECT_EQ(At(health, "nvmeHealth", "remainingLifePercent").text, "0");
+    EXPECT_FALSE(At(drive, "scheduledOptimisation").boolean);
+    EXPECT_EQ(At(drive, "scheduledOptimisationState").text, "cannotRun");
+    ASSERT_EQ(At(drive, "scheduledOptimisationBlockedBy").items.size(), 1u);
+    EXPECT_EQ(At(drive, "scheduledOptimisationBlockedBy").items[0].text, "defragServiceDisabled");
+    EXPECT_EQ(drive.Find("unknown")->Find("scheduledOptimisation"), nullptr);
+    EXPECT_TRUE(
+        log.Has("Накопитель: Оптимизация дисков Windows по расписанию: не может выполняться: служба "
+                "defragsvc отключена."));
+
+    // Windows 7: none on this Windows; a task that cannot be read: null, with its reason.
+    struct Case {
+        std::function<void(Machine&)> arrange;
+        JsonValue::Kind runs;
+        const char* state;
+    };
+    for (const Case& c : {Case{[](Machine& m) { m.registry.SetString(kCurrentVersion, "CurrentVersion", L"6.1"); },
+                               JsonValue::Kind::Boolean, "notOnThisWindows"},
+                          Case{[](Machine& m) { m.drives.scheduled = std::nullopt, m.drives.scheduledError = 5; },
+                               JsonValue::Kind::Null, "unknown"},
+                          Case{[](Machine&) {}, JsonValue::Kind::Boolean, "runs"}}) {
+        Machine m;
+        m.drives.SataSsd();
+        c.arrange(m);
+        RecordingLog l;
+        ASSERT_EQ(RunSilentOn(m, With(CommandLine::Mode::Report, "C:\\Inventory\\pc.json"), l), ExitCode::Success);
+        const std::optional<JsonValue> d = ParseJson(m.files.Content(L"C:\\Inventory\\pc.json"), &error);
+        ASSERT_TRUE(d) << error;
+        const JsonValue& sd = At(*d, "systemDrive");
+        EXPECT_EQ(At(sd, "scheduledOptimisation").kind, c.runs) << c.state;
+        EXPECT_EQ(At(sd, "scheduledOptimisation").boolean, std::string(c.state) == "runs") << c.state;
+        EXPECT_EQ(At(sd, "scheduledOptimisationState").text, c.state);
+        EXPECT_TRUE(At(sd, "scheduledOptimisationBlockedBy").items.empty()) << c.state;
+        if (c.runs == JsonValue::Kind::Null)
+            EXPECT_EQ(At(sd, "unknown", "scheduledOptimisation").text, "нет доступа к устройству (код 5)");
+    }
 }
 
 TEST(JsonWriter, EscapesAndNests) {

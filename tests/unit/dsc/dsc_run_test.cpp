@@ -70,6 +70,9 @@ TEST(DscGet, PrintsTheFourteenOptionsAndChangesNothing) {
         EXPECT_FALSE(Prop(a.lines[0], "largeSystemCache"));  // judged as Windows does without the value
         EXPECT_EQ(a.lines[0].members.size(), 18u);           // the fourteen, computer, systemDrive, sources, appliedAt
         EXPECT_EQ(At(a.lines[0], "systemDrive", "kind").text, "unknown");  // the machine has no disk
+        // The scheduled optimisation as /report and the drive dialog have it: no task here.
+        EXPECT_EQ(At(a.lines[0], "systemDrive", "scheduledOptimisationState").text, "cannotRun");
+        EXPECT_EQ(At(a.lines[0], "systemDrive", "scheduledOptimisationBlockedBy").items.at(0).text, "taskMissing");
         EXPECT_EQ(At(a.lines[0], "computer").text, "DESKTOP-1");
         EXPECT_TRUE(a.err.empty());
     }

@@ -14,9 +14,18 @@ namespace {
 using namespace answers;
 using Query = DriveApi::Query;
 
+// Windows 8.1 with the defragmentation service as it comes, TRIM as given (nullopt: no answer).
+SystemState StateWith(std::optional<bool> trim) {
+    SystemState s;
+    s.windowsVersion = L"6.3";
+    s.trimKnown = trim.has_value();
+    s.trimOn = trim.value_or(false);
+    return s;
+}
+
 std::vector<std::string> Lines(const DriveFacts& f, std::optional<bool> trim = true) {
     std::vector<std::string> out;
-    for (const Str& l : DescribeDriveFacts(f, trim)) out.push_back(Narrow(l));
+    for (const Str& l : DescribeDriveFacts(f, StateWith(trim))) out.push_back(Narrow(l));
     return out;
 }
 
@@ -38,15 +47,19 @@ TEST(DriveFacts, NvmeSsd) {
                          "Тип: твердотельный (SSD), как его видит Windows",
                          "TRIM: включён в Windows, поддерживается накопителем",
                          "Сектор: логический 512 байт, физический 512 байт",
-                         "Износ: 3 %, резерв 100 % (порог 10 %)",
+                         "Износ: 3 % ресурса по оценке накопителя (Windows показывает оставшийся срок службы: 97 %)",
+                         "Резерв: 100 % (порог 10 %)",
                          "Критических предупреждений нет",
-                         "Ошибки носителя: 0; записано: 9,5 ГБ; наработка: 1234 ч; температура: 35 °C",
+                         "Ошибки носителя: 0 (данные ни разу не терялись)",
+                         "Записано: 9,5 ГБ; наработка: 1234 ч; температура: 35 °C",
                          "Раздел выровнен (смещение 1 МБ)",
-                         "Оптимизация дисков Windows по расписанию: включена",
+                         "Оптимизация дисков Windows по расписанию: выполняется: задача ScheduledDefrag включена, "
+                         "служба defragsvc не отключена",
                      }));
-    // The NVMe log, not SMART's verdict, and every query on the disk the volume lies on.
-    EXPECT_EQ(d.asked, (std::vector<std::string>{"extents C", "disk 0 0", "disk 0 1", "disk 0 2", "disk 0 3",
-                                                 "disk 0 4", "partition C", "schedule"}));
+    // The NVMe log, not SMART's verdict, and every query on the disk the volume lies on: the
+    // volume's first, the scheduler's last.
+    EXPECT_EQ(d.asked, (std::vector<std::string>{"extents C", "partition C", "disk 0 0", "disk 0 1", "disk 0 2",
+                                                 "disk 0 3", "disk 0 4", "schedule"}));
 }
 
 TEST(DriveFacts, SataSsdWithoutTrimAndAMisalignedPartition) {
@@ -102,19 +115,111 @@ TEST(DriveFacts, HardDisk) {
     EXPECT_EQ(spanned.Kind(), DriveKind::Rotating);
 }
 
-TEST(DriveFacts, WornDriveWithACriticalWarning) {
+TEST(DriveFacts, WornDriveWithMediaErrors) {
     FakeDrives d;
     Health h;
     h.used = 104;  // the drive's rating may be exceeded
     h.spare = 5;
-    h.warning = 0x01 | 0x04;
     h.mediaErrors = 17;
     h.kelvin = 0;  // not reported
     d.NvmeSsd(h);
     const auto lines = Lines(ReadDriveFacts(d, L'C'));
-    EXPECT_TRUE(HasLine(lines, "Износ: 104 %, резерв 5 % (порог 10 %)"));
-    EXPECT_TRUE(HasLine(lines, "Критическое предупреждение: резерв ниже порога, надёжность снижена"));
-    EXPECT_TRUE(HasLine(lines, "Ошибки носителя: 17; записано: 9,5 ГБ; наработка: 1234 ч; температура: неизвестно"));
+    EXPECT_TRUE(HasLine(lines,
+                        "Износ: 104 % — расчётный ресурс израсходован, но это ещё не отказ (Windows показывает "
+                        "оставшийся срок службы: 0 %)"));
+    EXPECT_TRUE(HasLine(lines, "Резерв: 5 % (порог 10 %)"));
+    EXPECT_TRUE(HasLine(lines,
+                        "Ошибки носителя: 17 — столько раз накопитель не смог восстановить данные: данные уже "
+                        "терялись, проверьте важные файлы и копии"));
+    EXPECT_TRUE(HasLine(lines, "Записано: 9,5 ГБ; наработка: 1234 ч; температура: неизвестно"));
+}
+
+// Each bit of the critical warning, set alone in a health log laid out byte for byte: its own
+// meaning and advice, never one verdict for all. The reserved bits are named by the value.
+TEST(DriveFacts, EveryCriticalWarningBitSaysWhatItMeans) {
+    const std::vector<std::pair<std::uint8_t, std::string>> bits = {
+        {0x01, "резерв ниже порога: запасные блоки на исходе — сохраните данные и готовьте замену накопителя"},
+        {0x02,
+         "температура вне допустимых пределов — проверьте охлаждение; сам накопитель может быть исправен, "
+         "предупреждение уходит вместе с перегревом"},
+        {0x04,
+         "надёжность снижена из-за ошибок носителя или внутренней ошибки — сохраните данные и замените "
+         "накопитель"},
+        {0x08,
+         "носитель переведён в режим только для чтения — записать на него больше нельзя: скопируйте данные и "
+         "замените накопитель"},
+        {0x10,
+         "отказало резервное питание энергозависимой памяти (кэша) — при внезапном отключении питания данные "
+         "из кэша могут пропасть: сохраните данные, обратитесь к производителю"},
+        {0x20,
+         "область постоянной памяти (PMR) только для чтения или ненадёжна — касается только этой области, "
+         "которой пользуются особые программы: обратитесь к производителю"},
+        {0x40, "неописанные биты (код 64) — уточните у производителя"},
+        {0x80, "неописанные биты (код 128) — уточните у производителя"},
+    };
+    auto warnings = [](std::uint8_t byte) {
+        // The log's first byte is the critical warning: everything else as a healthy drive has it.
+        Bytes log(512, 0);
+        log[0] = byte;
+        log[3] = 100;
+        log[4] = 10;
+        DeviceAnswer a = NvmeHealth({});
+        std::copy(log.begin(), log.end(), a.bytes.begin() + 48);
+        const Fact<korvane::NvmeHealth> h = ParseNvmeHealth(a);
+        EXPECT_EQ(h.value->criticalWarning, byte);
+        DriveFacts f;
+        DiskFacts disk;
+        disk.identity = Fact<DeviceIdentity>::Of(DeviceIdentity{BusType::Nvme, 17, L"", L"X", L""});
+        disk.health = h;
+        f.disks.push_back(disk);
+        std::vector<std::string> out;
+        for (const std::string& l : Lines(f))
+            if (l.rfind("Критическ", 0) == 0) out.push_back(l);
+        return out;
+    };
+    EXPECT_EQ(warnings(0), std::vector<std::string>{"Критических предупреждений нет"});
+    for (const auto& [bit, text] : bits)
+        EXPECT_EQ(warnings(bit), std::vector<std::string>{"Критическое предупреждение: " + text}) << int(bit);
+    // Two at once: a line each, in the order of the bits.
+    EXPECT_EQ(warnings(0x02 | 0x08), (std::vector<std::string>{"Критическое предупреждение: " + bits[1].second,
+                                                               "Критическое предупреждение: " + bits[3].second}));
+    // The report names them by these properties.
+    std::vector<std::string> names;
+    for (const CriticalWarningBit& b : kCriticalWarningBits) names.push_back(b.property);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"availableSpareBelowThreshold", "temperature", "reliabilityDegraded",
+                                        "readOnly", "volatileMemoryBackupFailed", "persistentMemoryRegionReadOnly"}));
+}
+
+// "Percentage Used" is the drive's estimate: 100 is no failure, it may go beyond, and 255 stands for
+// 255 or more. Windows' remaining life is what is left of 100, never below 0.
+TEST(DriveFacts, PercentageUsedBesideWindowsRemainingLife) {
+    struct Case {
+        std::uint8_t used;
+        int remaining;
+        const char* line;
+    };
+    for (const Case& c : {
+             Case{0, 100, "Износ: 0 % ресурса по оценке накопителя (Windows показывает оставшийся срок службы: 100 %)"},
+             Case{99, 1, "Износ: 99 % ресурса по оценке накопителя (Windows показывает оставшийся срок службы: 1 %)"},
+             Case{100, 0,
+                  "Износ: 100 % — расчётный ресурс израсходован, но это ещё не отказ (Windows показывает "
+                  "оставшийся срок службы: 0 %)"},
+             Case{254, 0,
+                  "Износ: 254 % — расчётный ресурс израсходован, но это ещё не отказ (Windows показывает "
+                  "оставшийся срок службы: 0 %)"},
+             Case{255, 0,
+                  "Износ: 255 % или больше — расчётный ресурс израсходован, но это ещё не отказ (Windows "
+                  "показывает оставшийся срок службы: 0 %)"},
+         }) {
+        FakeDrives d;
+        Health h;
+        h.used = c.used;
+        d.NvmeSsd(h);
+        const DriveFacts f = ReadDriveFacts(d, L'C');
+        EXPECT_EQ(RemainingLifePercent(*f.disks[0].health.value), c.remaining) << int(c.used);
+        EXPECT_TRUE(HasLine(Lines(f), c.line)) << int(c.used);
+    }
 }
 
 TEST(DriveFacts, NothingAnswersAsUnderWine) {
@@ -127,7 +232,7 @@ TEST(DriveFacts, NothingAnswersAsUnderWine) {
                   "Диски тома Windows C: неизвестно (Windows или драйвер не отвечает на этот запрос (код 1))",
                   "TRIM: в Windows неизвестно, поддержка накопителем неизвестна",
                   "Выравнивание раздела: неизвестно (Windows или драйвер не отвечает на этот запрос (код 1))",
-                  "Оптимизация дисков Windows по расписанию: неизвестно (задачи ScheduledDefrag нет)",
+                  "Оптимизация дисков Windows по расписанию: не может выполняться: задачи ScheduledDefrag нет",
               }));
     EXPECT_EQ(d.asked, (std::vector<std::string>{"extents C", "partition C", "schedule"}));
 }

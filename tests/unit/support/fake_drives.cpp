@@ -1,5 +1,7 @@
 #include "fake_drives.h"
 
+#include <thread>
+
 namespace korvane::test {
 
 namespace answers {
@@ -145,26 +147,151 @@ void FakeDrives::HardDisk() {
     scheduled = true;
 }
 
+struct FakeDrives::Run {
+    unsigned deadline = 0;
+    std::function<void()> ended;
+    DriveAnswers answers;  // under the mutex, as the platform keeps them under its lock
+    bool blocked = false, givenUp = false;
+    std::thread worker;
+};
+
+namespace {
+thread_local FakeDrives::Run* workerRun = nullptr;  // the reading this thread works for
+}  // namespace
+
+class FakeReading : public DriveReading {
+public:
+    FakeReading(FakeDrives& drives, std::shared_ptr<FakeDrives::Run> run) : drives_(drives), run_(std::move(run)) {}
+    ~FakeReading() override {
+        {
+            std::lock_guard<std::mutex> lock(drives_.mutex_);
+            if (!run_->answers.ended) run_->givenUp = run_->answers.ended = true;
+        }
+        drives_.changed_.notify_all();
+        drives_.Join(*run_);
+    }
+    bool Wait(unsigned timeoutMs) override {
+        std::unique_lock<std::mutex> lock(drives_.mutex_);
+        drives_.changed_.wait(lock, [this] { return run_->answers.ended || run_->blocked; });
+        if (run_->answers.ended || timeoutMs < run_->deadline) return run_->answers.ended;
+        lock.unlock();
+        drives_.GiveUp(*run_);
+        return true;
+    }
+    DriveAnswers Answers() override {
+        std::lock_guard<std::mutex> lock(drives_.mutex_);
+        return run_->answers;
+    }
+
+private:
+    FakeDrives& drives_;
+    std::shared_ptr<FakeDrives::Run> run_;
+};
+
+FakeDrives::~FakeDrives() {
+    for (auto& run : runs_) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            run->givenUp = run->answers.ended = true;
+        }
+        changed_.notify_all();
+        Join(*run);
+    }
+}
+
+DeviceAnswer FakeDrives::Ask(const std::string& query, const DeviceAnswer& answer) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    asked.push_back(query);
+    Run* run = workerRun;
+    if (!hang.count(query) || !run) return answer;
+    run->blocked = true;
+    changed_.notify_all();
+    changed_.wait(lock, [run] { return run->givenUp; });
+    run->blocked = false;
+    ++cancelled;
+    return answers::Error(995);  // ERROR_OPERATION_ABORTED: CancelSynchronousIo
+}
+
 DeviceAnswer FakeDrives::VolumeDiskExtents(wchar_t driveLetter) {
-    asked.push_back("extents " + std::string(1, static_cast<char>(driveLetter)));
-    return extents;
+    return Ask("extents " + std::string(1, static_cast<char>(driveLetter)), extents);
 }
 
 DeviceAnswer FakeDrives::VolumePartition(wchar_t driveLetter) {
-    asked.push_back("partition " + std::string(1, static_cast<char>(driveLetter)));
-    return partition;
+    return Ask("partition " + std::string(1, static_cast<char>(driveLetter)), partition);
 }
 
 DeviceAnswer FakeDrives::DiskQuery(std::uint32_t disk, Query query) {
-    asked.push_back("disk " + std::to_string(disk) + " " + std::to_string(static_cast<int>(query)));
     auto it = disks.find({disk, query});
-    return it == disks.end() ? Error(1) : it->second;
+    return Ask("disk " + std::to_string(disk) + " " + std::to_string(static_cast<int>(query)),
+               it == disks.end() ? Error(1) : it->second);
 }
 
 std::optional<bool> FakeDrives::ScheduledOptimisation(long* error) {
-    asked.push_back("schedule");
-    *error = scheduled ? 0 : scheduledError;
-    return scheduled;
+    const DeviceAnswer a = Ask("schedule", DeviceAnswer{});
+    *error = a.error ? a.error : scheduled ? 0 : scheduledError;
+    return a.error ? std::nullopt : scheduled;
+}
+
+std::unique_ptr<DriveReading> FakeDrives::StartReading(wchar_t driveLetter, unsigned deadlineMs,
+                                                       std::function<void()> ended) {
+    auto run = std::make_shared<Run>();
+    run->deadline = deadlineMs;
+    run->ended = std::move(ended);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        deadlines.push_back(deadlineMs);
+        runs_.push_back(run);
+    }
+    run->worker = std::thread([this, r = run.get(), driveLetter] {
+        workerRun = r;
+        AskDriveQueries(*this, driveLetter, [this, r](const DriveQueryId& id, const DeviceAnswer& a) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (r->givenUp) return false;
+            r->answers.answers.emplace_back(id, a);
+            return true;
+        });
+        bool endedNow = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            endedNow = !r->answers.ended;
+            r->answers.ended = true;
+        }
+        changed_.notify_all();
+        if (endedNow && r->ended) r->ended();
+    });
+    return std::make_unique<FakeReading>(*this, run);
+}
+
+void FakeDrives::GiveUp(Run& run) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (run.answers.ended) return;
+        run.givenUp = run.answers.ended = true;
+    }
+    changed_.notify_all();
+    if (run.ended) run.ended();
+    Join(run);
+}
+
+void FakeDrives::Join(Run& run) {
+    if (run.worker.joinable() && run.worker.get_id() != std::this_thread::get_id()) run.worker.join();
+}
+
+void FakeDrives::PassDeadline() {
+    std::shared_ptr<Run> run;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!runs_.empty()) run = runs_.back();
+    }
+    if (run) GiveUp(*run);
+}
+
+bool FakeDrives::Blocked() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (runs_.empty()) return false;
+    Run& run = *runs_.back();
+    changed_.wait(lock, [&run] { return run.answers.ended || run.blocked; });
+    return run.blocked;
 }
 
 }  // namespace korvane::test

@@ -34,7 +34,9 @@ TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsAtEachOpening) {
     f.Box(Option::Hibernation).onKeyPress(kCtrlD);
     EXPECT_TRUE(d.shown);
     EXPECT_EQ(w.machine.drives.asked.size(), 2 * asked);
-    EXPECT_NE(Narrow(d.factsText.caption).find("Оптимизация дисков Windows по расписанию: выключена"),
+    EXPECT_NE(Narrow(d.factsText.caption)
+                  .find("Оптимизация дисков Windows по расписанию: не может выполняться: задача ScheduledDefrag "
+                        "отключена"),
               std::string::npos);
     d.factsText.onKeyDown(27);
     EXPECT_FALSE(d.shown);
@@ -42,6 +44,45 @@ TEST(DriveFactsDialog, OpensFromTheSystemMenuAndCtrlDAndReadsAtEachOpening) {
     // Apply asks nothing of the drive again.
     f.applyButton.Click();
     EXPECT_EQ(w.machine.drives.asked.size(), 2 * asked);
+}
+
+// A query that never answers: the dialog says it reads, the window's message loop goes on (the
+// dialog closes, a box ticks, Ctrl+D shows the same reading), and at the deadline the reading's
+// end comes as a message: what answered is shown, the rest has no answer.
+TEST(DriveFactsDialog, AQueryThatHangsLeavesTheWindowRunningUntilTheDeadline) {
+    Desktop w;
+    w.machine.drives.NvmeSsd();
+    w.machine.drives.hang = {"schedule"};
+    MainWindow& f = w.Opened();
+    DriveFactsDialog& d = w.windows->driveFacts;
+    f.onSystemCommand(f.systemMenu[0].id);
+    EXPECT_TRUE(d.shown);
+    EXPECT_EQ(Narrow(d.factsText.caption), "Сведения о накопителе: читаю… (не дольше 10 с)");
+    EXPECT_TRUE(w.machine.drives.Blocked());
+    EXPECT_EQ(w.ui.RunPosted(), 0);
+
+    d.closeButton.Click();
+    EXPECT_TRUE(f.enabled);
+    const bool hibernation = f.Box(Option::Hibernation).checked;
+    f.Box(Option::Hibernation).Click();
+    EXPECT_NE(f.Box(Option::Hibernation).checked, hibernation);
+    f.Box(Option::Trim).onMouseMove();
+    EXPECT_EQ(Narrow(f.footerLine3.caption), "Команда: fsutil behavior set disabledeletenotify");
+    f.Box(Option::Trim).onMouseLeave();
+    f.onKeyPress(kCtrlD);  // the same reading, not a second one
+    EXPECT_TRUE(d.shown);
+    EXPECT_EQ(Narrow(d.factsText.caption), "Сведения о накопителе: читаю… (не дольше 10 с)");
+    EXPECT_EQ(w.machine.drives.deadlines, std::vector<unsigned>{10000});
+
+    w.machine.drives.PassDeadline();
+    EXPECT_EQ(w.machine.drives.cancelled, 1);
+    EXPECT_EQ(Narrow(d.factsText.caption), "Сведения о накопителе: читаю… (не дольше 10 с)");  // until the message
+    EXPECT_EQ(w.ui.RunPosted(), 1);
+    const std::string text = Narrow(d.factsText.caption);
+    EXPECT_NE(text.find("Диск 0: Samsung SSD 980 1TB, прошивка 1B4QFXO7, шина NVMe\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Оптимизация дисков Windows по расписанию: неизвестно (нет ответа за 10 с)"), std::string::npos)
+        << text;
+    EXPECT_TRUE(w.machine.Changes().empty());
 }
 
 // An answer of fsutil that is not its answer line leaves the box cleared, as no answer does, and
@@ -94,6 +135,76 @@ TEST(DriveQuestion, AHardDiskIsAskedAboutBeforeApply) {
     q.yesButton.Click();
     EXPECT_EQ(w.machine.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
     EXPECT_TRUE(w.windows->appliedNotice.shown);
+}
+
+// Apply waits for the facts at most the deadline, the window going on: the question says it reads
+// ("Да" cannot be pressed yet, "Нет" gives up the apply), then asks, or applies when there is
+// nothing to ask.
+TEST(DriveQuestion, ApplyWaitsForTheFactsAtMostTheDeadline) {
+    {
+        Desktop w;
+        w.machine.drives.HardDisk();
+        w.machine.drives.hang = {"schedule"};
+        MainWindow& f = w.Opened();
+        f.onKeyPress(kCtrlA);
+        w.machine.ClearJournal();
+        f.applyButton.Click();
+        DriveQuestion& q = w.windows->driveQuestion;
+        ASSERT_TRUE(q.shown);
+        EXPECT_EQ(Narrow(q.message.caption),
+                  "Перед применением читаю сведения о накопителе… (не дольше 10 с)\r\n"
+                  "Кнопка «Нет» отменяет применение.");
+        EXPECT_FALSE(q.yesButton.enabled);
+        EXPECT_FALSE(f.enabled);
+        q.yesButton.Click();
+        EXPECT_TRUE(w.machine.Changes().empty());
+        w.machine.drives.PassDeadline();
+        w.ui.RunPosted();
+        ASSERT_TRUE(q.shown);
+        EXPECT_NE(Narrow(q.message.caption).find("— это жёсткий диск."), std::string::npos);
+        EXPECT_TRUE(q.yesButton.enabled);
+        q.yesButton.Click();
+        EXPECT_FALSE(q.shown);
+        EXPECT_EQ(w.machine.registry.Dword(kPrefetch, "EnablePrefetcher"), 0u);
+    }
+    {
+        // Nothing known in time: nothing to ask, the apply goes on by itself.
+        Desktop w;
+        w.machine.drives.hang = {"extents C"};
+        MainWindow& f = w.Opened();
+        f.onKeyPress(kCtrlA);
+        f.applyButton.Click();
+        ASSERT_TRUE(w.windows->driveQuestion.shown);
+        EXPECT_TRUE(w.machine.Changes().empty());
+        w.machine.drives.PassDeadline();
+        w.ui.RunPosted();
+        EXPECT_FALSE(w.windows->driveQuestion.shown);
+        EXPECT_FALSE(w.machine.Changes().empty());
+        EXPECT_TRUE(w.windows->appliedNotice.shown);
+    }
+    {
+        // "Нет" while it reads: nothing is applied, not even when the facts come in; the next Apply
+        // asks at once from them.
+        Desktop w;
+        w.machine.drives.HardDisk();
+        w.machine.drives.hang = {"schedule"};
+        MainWindow& f = w.Opened();
+        f.onKeyPress(kCtrlA);
+        w.machine.ClearJournal();
+        f.applyButton.Click();
+        DriveQuestion& q = w.windows->driveQuestion;
+        q.noButton.Click();
+        EXPECT_FALSE(q.shown);
+        EXPECT_TRUE(f.enabled);
+        w.machine.drives.PassDeadline();
+        w.ui.RunPosted();
+        EXPECT_FALSE(q.shown);
+        EXPECT_TRUE(w.machine.Changes().empty());
+        f.applyButton.Click();
+        ASSERT_TRUE(q.shown);
+        EXPECT_TRUE(q.yesButton.enabled);
+        EXPECT_EQ(w.machine.drives.deadlines.size(), 1u);
+    }
 }
 
 TEST(DriveQuestion, OnlyWhenAFactArguesAgainstTheChoice) {

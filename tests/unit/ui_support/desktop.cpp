@@ -28,6 +28,25 @@ void FakeUi::FormChanged(Form& form, FormProp what) {
     if (what == FormProp::Hidden) journal.push_back(std::string("hide ") + form.name);
 }
 
+void FakeUi::Post(std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    posted_.push_back(std::move(work));
+}
+int FakeUi::RunPosted() {
+    int run = 0;
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(postedMutex_);
+            if (posted_.empty()) return run;
+            work = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        work();
+        ++run;
+    }
+}
+
 WindowSet& Desktop::Open(BuildInfo build) {
     windows.reset();
     engine_ = std::make_unique<Tuner>(machine.platform, build);

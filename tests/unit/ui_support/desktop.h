@@ -1,6 +1,9 @@
 // The windows on the in-memory machine: a user interface that records what it would show, and a
 // desktop that opens the program's windows as the program entry does.
 #pragma once
+#include <deque>
+#include <mutex>
+
 #include "machine.h"
 #include "ui/window_set.h"
 
@@ -22,6 +25,14 @@ struct FakeUi : UiApi, ViewSink {
     void Quit() override;
     void ControlChanged(Control&, Prop) override {}
     void FormChanged(Form& form, FormProp what) override;
+    // Kept until the test runs the message loop (RunPosted); from any thread.
+    void Post(std::function<void()> work) override;
+    // The message loop: runs what was posted, in order, until nothing is left. The number run.
+    int RunPosted();
+
+private:
+    std::mutex postedMutex_;
+    std::deque<std::function<void()>> posted_;
 };
 
 // The machine the windows run on, with the windows' own engine: the machine's Start is not used.
